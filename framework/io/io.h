@@ -1,0 +1,19 @@
+// Module IO: the message console. Messages go into the router's input queue and come from a
+// program's own input queue.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace IO {
+
+void SendMessage(std::string& SourceComputer, const std::string& ToComputer,
+                 const std::string& Text);
+void Reply(const std::string& Text);
+void StartConsoleLog(bool keepPrevious);
+std::string ReceiveMessage(const std::string& AppName, int32_t AppType);
+void SendShellCommand(const std::string& AppName, std::string& SourceComputer, int32_t Command,
+                      const std::string& Parameter);
+// The computer ID of the source of the last message received.
+std::string LastSource();
+
+}  // namespace IO

@@ -1,0 +1,24 @@
+// Clock and dates in the system's forms.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Seconds since local midnight, single precision, as the system's clock.
+float SecondsSinceMidnight();
+// The fractional part of a clock reading as the logs write it: ".5", ".3710938" (at most 7
+// significant digits, no leading zero), "" at a whole second.
+std::string LogFraction(float seconds);
+// Today as "mm-dd-yyyy" and now as "hh:mm:ss" (24-hour clock).
+std::string DateText();
+std::string TimeText();
+// Now as the general date-time text "mm/dd/yyyy hh:mm:ss".
+std::string DateTimeText();
+// Nanoseconds since the epoch, for waits that must not depend on midnight.
+int64_t MonotonicNanoseconds();
+void SleepMilliseconds(int milliseconds);
+// A random number in [0, 1).
+double RandomNumber();
+
+}  // namespace platform

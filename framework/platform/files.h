@@ -1,0 +1,68 @@
+// Files with Windows semantics. Every function takes Windows names, never throws, and turns a
+// failure into a plain false / empty / 0 result.
+//
+// Sharing: every open holds a shared advisory lock for its life; MoveFile and DeleteFile first
+// take an exclusive lock without waiting and fail, as a sharing violation would, while another
+// open holds the file. A writer that opened a file that was then moved away opens the path again,
+// so no append or in-place write lands in a file that has left its name.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Freshness stamp of a file: never written anywhere, only compared.
+struct FileStamp {
+  int64_t mtime_ns = 0;
+  int64_t length = -1;  // -1: no file
+  uint64_t inode = 0;
+  bool present() const { return length >= 0; }
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Presence test: a regular file whose name does not begin with ".".
+bool FileExists(std::string_view name);
+bool FolderExists(std::string_view name);
+// Length in bytes, -1 when there is no file.
+int64_t FileLength(std::string_view name);
+// Stamp of the file; length -1 when there is none.
+FileStamp GetFileStamp(std::string_view name);
+// Last-modified local date-time as "mm/dd/yyyy hh:mm:ss"; "" when there is no file.
+std::string FileDateTime(std::string_view name);
+
+// Rename that never replaces an existing file and fails while another open holds the file.
+bool MoveFile(std::string_view from, std::string_view to);
+// Delete a file; fails while another open holds it.
+bool DeleteFile(std::string_view name);
+// Create one folder (its parent must exist); true when it exists afterwards.
+bool CreateFolder(std::string_view name);
+// Names (without folder) of the regular, not hidden files of a folder that match a pattern with
+// "*" and "?", compared and sorted without regard to case.
+std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern);
+
+enum class OpenMode {
+  kInput,   // read line by line; fails when the file is missing
+  kAppend,  // create when missing; text is written at the end when the file is closed, in one write
+  kOutput,  // create or empty the file; text is written when the file is closed
+  kBinary,  // read and write single bytes at a position; fails when the file is missing
+};
+
+// Opens a file and returns its file number: the lowest number from 1 that no open file of this
+// program holds. 0 when the file cannot be opened.
+int OpenFile(std::string_view name, OpenMode mode);
+// The number the next OpenFile would take.
+int NextFreeFileNumber();
+// Next line without its terminator (CR LF, or LF); a last line without terminator is read.
+// false at the end of the file or on a bad number.
+bool ReadLine(int number, std::string* line);
+// Queues text for an kAppend or kOutput file.
+bool WriteText(int number, std::string_view text);
+// Byte at a 0-based position of a kBinary file.
+bool ReadByte(int number, int64_t position, char* byte);
+bool WriteByte(int number, int64_t position, char byte);
+// Writes what is queued and releases the number; false when the write failed.
+bool CloseFile(int number);
+
+}  // namespace platform

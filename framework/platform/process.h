@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Starts a stored Windows command line: the whole text is a Windows path, found without regard
+// to case, a final ".EXE" also matching the extension-less executable. Started directly (no
+// shell), detached, in the caller's working folder, leaving no zombie, with ZUN_SHOW_STATE set
+// to the show state. false when no executable was found or it could not be started.
+bool StartProgram(std::string_view command_line, int show_state);
+// The show state this program was started with (ZUN_SHOW_STATE), 0 when none was given.
+int StartShowState();
+int ProcessId();
+// Takes an exclusive lock on a file for the rest of the program's life; false when another live
+// program holds it. A lock left by a killed program does not block.
+bool HoldInstanceLock(std::string_view name);
+// Waits until something changes in a folder or the timeout passes; true on a change.
+bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Text helpers on 8-bit text; one home for the system's number reading.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Leading number of a text: blanks skipped, optional sign, digits with an optional decimal point
+// and exponent; reading stops at the first character that cannot continue it. No number reads 0.
+double LeadingNumber(std::string_view text);
+// Nearest whole number, a half to the even neighbour.
+double RoundHalfEven(double value);
+// Shortest general form: 18, 2.5, 0.1, 1E+20 style for huge values.
+std::string ShortestGeneral(double value);
+// ASCII upper case; other bytes unchanged.
+std::string UpperCase(std::string_view text);
+// Spaces (only spaces) removed at both ends.
+std::string Trim(std::string_view text);
+// Windows-1252 to UTF-8, for display.
+std::string Cp1252ToUtf8(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "tests/support/test_env.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace testenv {
+
+std::string Root() {
+  const char* root = std::getenv("ZUN_ROOT");
+  return root ? root : "";
+}
+
+std::string Host(const std::string& windows_name) {
+  // "C:\a\b" -> <root>/c/a/b
+  std::string host = Root() + "/";
+  host += static_cast<char>(std::tolower(static_cast<unsigned char>(windows_name[0])));
+  std::string rest = windows_name.substr(2);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  return host + rest;
+}
+
+std::string ReadHostFile(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteHostFile(const std::string& host_path, const std::string& bytes) {
+  std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void SleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+}  // namespace testenv

@@ -1,0 +1,30 @@
+// Hermetic test surroundings: every test process runs in its own temporary ZUN_ROOT, with its
+// program folder at "C:\Program" and TEMP at "C:\Temp" (both created), and works from the
+// program folder.
+#pragma once
+#include <string>
+
+namespace testenv {
+
+// Host path of the temporary ZUN_ROOT.
+std::string Root();
+// Host path of a Windows name inside the test root (no case folding: names as written).
+std::string Host(const std::string& windows_name);
+// Whole file as bytes; "" when missing.
+std::string ReadHostFile(const std::string& host_path);
+void WriteHostFile(const std::string& host_path, const std::string& bytes);
+// Waits until a condition holds or the timeout passes; true when it held.
+template <typename Condition>
+bool WaitFor(Condition condition, int timeout_ms = 10000);
+void SleepBriefly();
+
+template <typename Condition>
+bool WaitFor(Condition condition, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 5) {
+    if (condition()) return true;
+    SleepBriefly();
+  }
+  return condition();
+}
+
+}  // namespace testenv
