@@ -15,7 +15,10 @@ std::string DateText();
 std::string TimeText();
 // Now as the general date-time text "mm/dd/yyyy hh:mm:ss".
 std::string DateTimeText();
-// Nanoseconds since the epoch, for waits that must not depend on midnight.
+// A moment given in seconds since the epoch as "mm/dd/yyyy hh:mm:ss" in local time.
+std::string DateTimeTextOf(int64_t epoch_seconds);
+// Nanoseconds from an arbitrary start that never jumps, for waits that must not depend on
+// midnight or on changes of the wall clock.
 int64_t MonotonicNanoseconds();
 void SleepMilliseconds(int milliseconds);
 // A random number in [0, 1).

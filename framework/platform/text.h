@@ -18,5 +18,7 @@ std::string UpperCase(std::string_view text);
 std::string Trim(std::string_view text);
 // Windows-1252 to UTF-8, for display.
 std::string Cp1252ToUtf8(std::string_view text);
+// UTF-8 (text typed into a window) to Windows-1252; a character it cannot hold becomes "?".
+std::string Utf8ToCp1252(std::string_view text);
 
 }  // namespace platform

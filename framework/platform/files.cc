@@ -1,0 +1,255 @@
+// File queries, rename, delete, folders and listings with Windows semantics.
+#include "framework/platform/files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "framework/platform/clock.h"
+#include "framework/platform/locked_open.h"
+#include "framework/platform/path_internal.h"
+#include "framework/platform/paths.h"
+
+namespace platform {
+namespace {
+
+bool Hidden(std::string_view host_path) {
+  size_t slash = host_path.rfind('/');
+  std::string_view base = slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
+  return !base.empty() && base[0] == '.';
+}
+
+// stat() of the file a Windows name maps to; false when there is none.
+bool StatName(std::string_view name, struct stat* st, std::string* host = nullptr) {
+  bool have_stat = false;
+  std::string path = internal::HostPathWithStat(name, st, &have_stat);
+  if (path.empty()) return false;
+  if (!have_stat && stat(path.c_str(), st) != 0) return false;
+  if (host != nullptr) *host = std::move(path);
+  return true;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  return static_cast<int>(
+      syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+}
+
+// Copies a regular file to a new name (which must not exist), keeping its mode and times, for a
+// move between file systems.
+bool CopyToNewFile(int source, const std::string& to) {
+  struct stat st;
+  if (fstat(source, &st) != 0) return false;
+  int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (target < 0) return false;
+  flock(target, LOCK_EX);  // Ignore error: only hides the half-copied file from our own openers
+  bool ok = lseek(source, 0, SEEK_SET) == 0;
+  char buffer[65536];
+  while (ok) {
+    ssize_t got = read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = internal::WriteAll(target, buffer, static_cast<size_t>(got));
+  }
+  if (ok) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(target, times);  // Ignore error: the copy is complete without its old times
+  }
+  if (close(target) != 0) ok = false;
+  if (!ok) unlink(to.c_str());
+  return ok;
+}
+
+// Renames while we hold the exclusive lock on the source (descriptor `held`, -1 for a folder or a
+// link that was not opened). Never replaces an existing target.
+bool RenameHeld(int held, const std::string& from, const std::string& to) {
+  if (RenameNoReplace(from, to) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno == EXDEV) {
+    // Another file system: copy, then remove the original, as Windows does between volumes.
+    if (held < 0 || !CopyToNewFile(held, to)) return false;
+    if (unlink(from.c_str()) != 0) {
+      unlink(to.c_str());
+      return false;
+    }
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system cannot rename without replacing: a hard link fails on an existing name.
+  if (held >= 0) {
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    if (unlink(from.c_str()) != 0) {
+      unlink(to.c_str());
+      return false;
+    }
+    return true;
+  }
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return false;
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Opens a file or folder and takes its exclusive lock without waiting; -1 when another open holds
+// it or it is not at the path any more. *not_lockable is true for things we cannot open to lock
+// (a symbolic link, an unreadable file): those are handled without the lock.
+int LockExclusive(const std::string& path, bool* not_lockable) {
+  *not_lockable = false;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return -1;
+  if (S_ISLNK(st.st_mode)) {
+    *not_lockable = true;
+    return -1;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    *not_lockable = errno == EACCES;
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !internal::StillAtPath(fd, path)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Matches(std::string_view name, std::string_view pattern) {
+  // Iterative glob with backtracking to the last "*".
+  size_t n = 0, p = 0, star = std::string_view::npos, after_star = 0;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      after_star = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++after_star;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+  size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    int x = lower(static_cast<unsigned char>(a[i]));
+    int y = lower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // names differing only in case keep a fixed order
+}
+
+}  // namespace
+
+bool FileExists(std::string_view name) {
+  struct stat st;
+  std::string host;
+  return StatName(name, &st, &host) && S_ISREG(st.st_mode) && !Hidden(host);
+}
+
+bool FolderExists(std::string_view name) {
+  struct stat st;
+  return StatName(name, &st) && S_ISDIR(st.st_mode);
+}
+
+int64_t FileLength(std::string_view name) {
+  struct stat st;
+  if (!StatName(name, &st) || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+FileStamp GetFileStamp(std::string_view name) {
+  FileStamp stamp;
+  struct stat st;
+  if (!StatName(name, &st) || !S_ISREG(st.st_mode)) return stamp;
+  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.length = static_cast<int64_t>(st.st_size);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  return stamp;
+}
+
+std::string FileDateTime(std::string_view name) {
+  struct stat st;
+  if (!StatName(name, &st) || !S_ISREG(st.st_mode)) return "";
+  return DateTimeTextOf(st.st_mtim.tv_sec);
+}
+
+bool MoveFile(std::string_view from, std::string_view to) {
+  std::string source = HostPath(from);
+  std::string target = HostPath(to);
+  if (source.empty() || target.empty() || source == target) return false;
+  bool not_lockable = false;
+  int held = LockExclusive(source, &not_lockable);
+  if (held < 0 && !not_lockable) return false;
+  bool moved = RenameHeld(held, source, target);
+  if (held >= 0) close(held);
+  return moved;
+}
+
+bool DeleteFile(std::string_view name) {
+  std::string path = HostPath(name);
+  if (path.empty()) return false;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  bool not_lockable = false;
+  int held = LockExclusive(path, &not_lockable);
+  if (held < 0 && !not_lockable) return false;
+  bool deleted = unlink(path.c_str()) == 0;
+  if (held >= 0) close(held);
+  return deleted;
+}
+
+bool CreateFolder(std::string_view name) {
+  std::string path = HostPath(name);
+  if (path.empty()) return false;
+  mkdir(path.c_str(), 0777);  // Ignore error: an existing folder is as good
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern) {
+  std::vector<std::string> names;
+  std::string path = HostPath(folder);
+  if (path.empty()) return names;
+  int dir_fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return names;
+  DIR* dir = fdopendir(dir_fd);
+  if (dir == nullptr) {
+    close(dir_fd);
+    return names;
+  }
+  // "*.*" matches every name on Windows, names without a dot included.
+  std::string_view effective = pattern == "*.*" ? std::string_view("*") : pattern;
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.' || !Matches(entry->d_name, effective)) continue;
+    if (entry->d_type != DT_REG) {
+      struct stat st;
+      if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
+      if (fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end(), LessNoCase);
+  return names;
+}
+
+}  // namespace platform

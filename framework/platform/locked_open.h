@@ -1,0 +1,19 @@
+// Opening a file under the sharing emulation; used by the file functions of the platform seam.
+#pragma once
+#include <string>
+
+namespace platform::internal {
+
+// Opens a regular file with open(2) flags (O_CLOEXEC is added), takes a shared flock for the
+// life of the descriptor and makes sure the descriptor still belongs to the file at the path: a
+// file moved away or deleted while we waited for the lock is opened again. O_TRUNC is applied
+// only once the lock is held. -1 on failure.
+int OpenShared(const std::string& host_path, int flags);
+
+// true when the descriptor is the file now at the path.
+bool StillAtPath(int fd, const std::string& host_path);
+
+// Writes all bytes, retrying short writes and interruptions.
+bool WriteAll(int fd, const char* data, size_t length);
+
+}  // namespace platform::internal

@@ -1,0 +1,199 @@
+// Numbered open files: line reading, queued text writes, single-byte access.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "framework/platform/files.h"
+#include "framework/platform/locked_open.h"
+#include "framework/platform/paths.h"
+
+namespace platform {
+namespace {
+
+struct OpenFileEntry {
+  int fd = -1;
+  OpenMode mode = OpenMode::kInput;
+  std::string host_path;
+  std::string pending;  // text queued for kAppend / kOutput
+  std::string buffer;   // bytes read and not yet returned as lines
+  size_t position = 0;  // first unread byte of buffer
+  bool at_end = false;  // read() reported the end of the file
+};
+
+struct FileTable {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<OpenFileEntry>> slots;  // slot i holds file number i + 1
+};
+
+FileTable& Table() {
+  static FileTable table;
+  return table;
+}
+
+constexpr size_t kReadChunk = 65536;
+
+size_t FreeSlotLocked(const FileTable& table) {
+  size_t slot = 0;
+  while (slot < table.slots.size() && table.slots[slot] != nullptr) ++slot;
+  return slot;
+}
+
+OpenFileEntry* EntryLocked(FileTable& table, int number) {
+  if (number < 1 || static_cast<size_t>(number) > table.slots.size()) return nullptr;
+  return table.slots[static_cast<size_t>(number) - 1].get();
+}
+
+int FlagsFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kInput:
+      return O_RDONLY;
+    case OpenMode::kAppend:
+      return O_WRONLY | O_APPEND | O_CREAT;
+    case OpenMode::kOutput:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::kBinary:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+// Reads the next chunk into the entry's buffer; false at the end or on an error.
+bool Refill(OpenFileEntry& entry) {
+  if (entry.at_end) return false;
+  if (entry.position > 0) {
+    entry.buffer.erase(0, entry.position);
+    entry.position = 0;
+  }
+  size_t old_size = entry.buffer.size();
+  entry.buffer.resize(old_size + kReadChunk);
+  ssize_t got;
+  do {
+    got = read(entry.fd, entry.buffer.data() + old_size, kReadChunk);
+  } while (got < 0 && errno == EINTR);
+  entry.buffer.resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
+  if (got <= 0) entry.at_end = true;
+  return got > 0;
+}
+
+// Writes the queued text of an output file; a file moved away from an appender since it was
+// opened is opened again at its path, so the text lands where its name now is.
+bool Flush(OpenFileEntry& entry) {
+  if (entry.mode == OpenMode::kAppend && !internal::StillAtPath(entry.fd, entry.host_path)) {
+    int fd = internal::OpenShared(entry.host_path, FlagsFor(OpenMode::kAppend));
+    if (fd < 0) return false;
+    close(entry.fd);
+    entry.fd = fd;
+  }
+  if (entry.pending.empty()) return true;
+  return internal::WriteAll(entry.fd, entry.pending.data(), entry.pending.size());
+}
+
+}  // namespace
+
+int OpenFile(std::string_view name, OpenMode mode) {
+  std::string host = HostPath(name);
+  if (host.empty()) return 0;
+  int fd = internal::OpenShared(host, FlagsFor(mode));
+  if (fd < 0 && mode == OpenMode::kBinary) fd = internal::OpenShared(host, O_RDONLY);
+  if (fd < 0) return 0;
+  auto entry = std::make_unique<OpenFileEntry>();
+  entry->fd = fd;
+  entry->mode = mode;
+  entry->host_path = std::move(host);
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  size_t slot = FreeSlotLocked(table);
+  if (slot == table.slots.size()) table.slots.emplace_back();
+  table.slots[slot] = std::move(entry);
+  return static_cast<int>(slot) + 1;
+}
+
+int NextFreeFileNumber() {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  return static_cast<int>(FreeSlotLocked(table)) + 1;
+}
+
+bool ReadLine(int number, std::string* line) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || entry->mode != OpenMode::kInput || line == nullptr) return false;
+  size_t searched = entry->position;
+  for (;;) {
+    size_t newline = entry->buffer.find('\n', searched);
+    if (newline != std::string::npos) {
+      size_t end = newline;
+      if (end > entry->position && entry->buffer[end - 1] == '\r') --end;
+      line->assign(entry->buffer, entry->position, end - entry->position);
+      entry->position = newline + 1;
+      return true;
+    }
+    size_t consumed = entry->position;
+    searched = entry->buffer.size() - consumed;  // offset after Refill drops what was consumed
+    if (!Refill(*entry)) break;
+  }
+  if (entry->position >= entry->buffer.size()) return false;
+  // A last line without its terminator.
+  size_t end = entry->buffer.size();
+  if (entry->buffer[end - 1] == '\r') --end;
+  line->assign(entry->buffer, entry->position, end - entry->position);
+  entry->position = entry->buffer.size();
+  return true;
+}
+
+bool WriteText(int number, std::string_view text) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || (entry->mode != OpenMode::kAppend && entry->mode != OpenMode::kOutput))
+    return false;
+  entry->pending.append(text);
+  return true;
+}
+
+bool ReadByte(int number, int64_t position, char* byte) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0 || byte == nullptr)
+    return false;
+  ssize_t got;
+  do {
+    got = pread(entry->fd, byte, 1, static_cast<off_t>(position));
+  } while (got < 0 && errno == EINTR);
+  return got == 1;
+}
+
+bool WriteByte(int number, int64_t position, char byte) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0) return false;
+  ssize_t put;
+  do {
+    put = pwrite(entry->fd, &byte, 1, static_cast<off_t>(position));
+  } while (put < 0 && errno == EINTR);
+  return put == 1;
+}
+
+bool CloseFile(int number) {
+  std::unique_ptr<OpenFileEntry> entry;
+  {
+    FileTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (EntryLocked(table, number) == nullptr) return false;
+    entry = std::move(table.slots[static_cast<size_t>(number) - 1]);
+    while (!table.slots.empty() && table.slots.back() == nullptr) table.slots.pop_back();
+  }
+  bool ok = true;
+  if (entry->mode == OpenMode::kAppend || entry->mode == OpenMode::kOutput) ok = Flush(*entry);
+  if (close(entry->fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,399 @@
+// Windows names to host paths and back. The fast path (the name exists as written) costs one
+// stat(); only a missing component leads to a scan of its folder for a name differing in case.
+#include "framework/platform/paths.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "framework/platform/path_internal.h"
+
+namespace platform {
+namespace {
+
+struct PathState {
+  std::mutex mutex;
+  bool program_set = false;  // SetProgramForTesting was called
+  std::string program_folder;
+  std::string program_file;
+  std::string exe_path;                           // /proc/self/exe, read once
+  std::string root_source;                        // the ZUN_ROOT text the root below came from
+  std::string root;                               // host folder holding the drive folders
+  std::unordered_set<std::string> drive_folders;  // drive folders known to exist
+  // Names found by a case-insensitive scan: path as written -> path that exists.
+  std::unordered_map<std::string, std::string> found;
+};
+
+PathState& State() {
+  static PathState state;
+  return state;
+}
+
+constexpr size_t kFoundCacheLimit = 256;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The user's home folder: $HOME, else the password database.
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
+      result->pw_dir != nullptr && result->pw_dir[0] == '/')
+    return result->pw_dir;
+  return "";
+}
+
+std::string ComputeRoot(const char* zun_root) {
+  if (zun_root != nullptr && zun_root[0] != '\0') {
+    std::string value = zun_root;
+    if (value[0] == '/') return internal::NormalizeHostPath(value);
+    std::string cwd = internal::CurrentHostFolder();
+    if (cwd.empty()) return "";
+    return internal::NormalizeHostPath(cwd + "/" + value);
+  }
+  const char* xdg = getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/')
+    return internal::NormalizeHostPath(std::string(xdg) + "/zun");
+  std::string home = HomeFolder();
+  if (home.empty()) return "";
+  return internal::NormalizeHostPath(home + "/.local/share/zun");
+}
+
+// Root for the current environment; the state mutex must be held.
+const std::string& RootLocked(PathState& s) {
+  const char* zun_root = getenv("ZUN_ROOT");
+  std::string source = zun_root != nullptr ? std::string("=") + zun_root : std::string();
+  if (source.empty() || source != s.root_source || s.root.empty()) {
+    s.root = ComputeRoot(zun_root);
+    s.root_source = source;
+  }
+  return s.root;
+}
+
+// Creates a folder and its missing parents with mode 0700.
+bool MakeFolders(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Host folder of a drive letter ('a'..'z'); "" for Z: (the host root) and "" with *ok false when
+// there is no root. The drive folder is created on first use.
+std::string DriveFolderLocked(PathState& s, char drive, bool* ok) {
+  *ok = true;
+  if (drive == 'z') return "";
+  const std::string& root = RootLocked(s);
+  if (root.empty()) {
+    *ok = false;
+    return "";
+  }
+  std::string folder = root == "/" ? std::string("/") + drive : root + "/" + drive;
+  if (s.drive_folders.count(folder) == 0 && MakeFolders(folder)) s.drive_folders.insert(folder);
+  // Ignore error: a drive folder that cannot be made leaves a path whose opens fail.
+  return folder;
+}
+
+// The drive and components of a Windows name, "." and ".." folded. false when the name cannot
+// be mapped.
+bool SplitWindowsName(std::string_view name, char* drive, std::vector<std::string_view>* parts,
+                      std::string* storage) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  std::string_view rest;
+  bool from_root = false;
+  if (name.size() >= 2 && name[1] == ':') {
+    char letter = LowerAscii(name[0]);
+    if (letter < 'a' || letter > 'z') return false;
+    *drive = letter;
+    rest = name.substr(2);
+    from_root = !rest.empty() && IsSeparator(rest[0]);
+    if (!from_root) {
+      // "C:name" is relative to the current folder when that lies on C:, else to C:'s top.
+      std::string current = CurrentFolder();
+      if (current.size() >= 2 && LowerAscii(current[0]) == letter) {
+        *storage = current + "\\" + std::string(rest);
+        return SplitWindowsName(*storage, drive, parts, storage);
+      }
+      from_root = true;
+    }
+  } else {
+    std::string current = CurrentFolder();
+    if (current.size() < 2 || current[1] != ':') return false;
+    if (IsSeparator(name[0])) {
+      *drive = LowerAscii(current[0]);
+      rest = name;
+    } else {
+      *storage = current + "\\" + std::string(name);
+      return SplitWindowsName(*storage, drive, parts, storage);
+    }
+  }
+  // A ":" past the drive names a stream or a device on Windows; nothing here can hold it.
+  if (rest.find(':') != std::string_view::npos) return false;
+  parts->clear();
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!parts->empty()) parts->pop_back();  // ".." at a drive's top stays there
+    } else if (!part.empty() && part != ".") {
+      parts->push_back(part);
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// Entry of a folder whose name equals the given one without regard to case; "" when none.
+std::string FindNoCase(const std::string& folder, std::string_view name) {
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) return "";
+  std::string match;
+  while (struct dirent* entry = readdir(dir)) {
+    if (internal::EqualsNoCase(entry->d_name, name)) {
+      match = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return match;
+}
+
+std::string SlashesToBackslashes(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+// Windows name of a normalized absolute host path, given the drive root folder.
+std::string WindowsNameUnder(const std::string& path, const std::string& root) {
+  if (root.empty()) return "";
+  std::string prefix = root == "/" ? "/" : root + "/";
+  if (path.size() < prefix.size() + 1 || path.compare(0, prefix.size(), prefix) != 0) return "";
+  char letter = path[prefix.size()];
+  if (letter < 'a' || letter > 'y') return "";  // z would be the host root, not a drive folder
+  if (path.size() > prefix.size() + 1 && path[prefix.size() + 1] != '/') return "";
+  std::string name = "?:\\";
+  name[0] = static_cast<char>(letter - 'a' + 'A');
+  if (path.size() > prefix.size() + 2) name += SlashesToBackslashes(path.substr(prefix.size() + 2));
+  return name;
+}
+
+}  // namespace
+
+namespace internal {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string CurrentHostFolder() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return "";
+  return buffer;
+}
+
+std::string NormalizeHostPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  if (parts.empty()) return "/";
+  std::string out;
+  for (std::string_view part : parts) {
+    out += '/';
+    out += part;
+  }
+  return out;
+}
+
+std::string HostPathWithStat(std::string_view windows_name, struct stat* st, bool* have_stat) {
+  *have_stat = false;
+  char drive = 0;
+  std::vector<std::string_view> parts;
+  std::string storage;
+  if (!SplitWindowsName(windows_name, &drive, &parts, &storage)) return "";
+
+  PathState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  bool ok = false;
+  std::string base = DriveFolderLocked(s, drive, &ok);
+  if (!ok) return "";
+  if (parts.empty()) return base.empty() ? "/" : base;
+
+  std::string written = base;
+  for (std::string_view part : parts) {
+    written += '/';
+    written += part;
+  }
+  if (stat(written.c_str(), st) == 0) {
+    *have_stat = true;
+    return written;
+  }
+  struct stat link;
+  if (lstat(written.c_str(), &link) == 0) return written;  // a link that leads nowhere
+
+  auto cached = s.found.find(written);
+  if (cached != s.found.end()) {
+    if (stat(cached->second.c_str(), st) == 0) {
+      *have_stat = true;
+      return cached->second;
+    }
+    s.found.erase(cached);
+  }
+
+  // Walk the components: each one as written when it exists, else an entry that differs only in
+  // case, else as written (and so are all after it, as nothing can exist below a missing folder).
+  std::string path = base;
+  bool missing = false;
+  for (std::string_view part : parts) {
+    std::string next = path + "/" + std::string(part);
+    if (!missing && lstat(next.c_str(), &link) != 0) {
+      std::string match = FindNoCase(path, part);
+      if (match.empty()) {
+        missing = true;
+      } else {
+        next = path + "/" + match;
+      }
+    }
+    path = std::move(next);
+  }
+  if (!missing && path != written) {
+    if (s.found.size() >= kFoundCacheLimit) s.found.clear();
+    s.found[written] = path;
+  }
+  return path;
+}
+
+}  // namespace internal
+
+std::string ZunRoot() {
+  PathState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return RootLocked(s);
+}
+
+std::string HostPath(std::string_view windows_name) {
+  struct stat st;
+  bool have_stat = false;
+  return internal::HostPathWithStat(windows_name, &st, &have_stat);
+}
+
+std::string WindowsName(std::string_view host_path) {
+  if (host_path.empty() || host_path.find('\0') != std::string_view::npos) return "";
+  std::string absolute;
+  if (host_path[0] == '/') {
+    absolute = internal::NormalizeHostPath(host_path);
+  } else {
+    std::string cwd = internal::CurrentHostFolder();
+    if (cwd.empty()) return "";
+    absolute = internal::NormalizeHostPath(cwd + "/" + std::string(host_path));
+  }
+  std::string root = ZunRoot();
+  std::string name = WindowsNameUnder(absolute, root);
+  if (name.empty() && !root.empty()) {
+    // The root may be reached through a symbolic link, while getcwd() and /proc report the
+    // real path.
+    char real[PATH_MAX];
+    if (realpath(root.c_str(), real) != nullptr && root != real)
+      name = WindowsNameUnder(absolute, real);
+  }
+  if (!name.empty()) return name;
+  return "Z:\\" + SlashesToBackslashes(std::string_view(absolute).substr(1));
+}
+
+namespace {
+
+// The executable's host path; "" when /proc cannot tell.
+std::string ExePath() {
+  PathState& s = State();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.exe_path.empty()) return s.exe_path;
+  }
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return "";
+  std::string path(buffer, static_cast<size_t>(length));
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.exe_path = path;
+  return path;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  {
+    PathState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.program_set) return s.program_folder;
+  }
+  std::string exe = ExePath();
+  size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return "";
+  std::string name = WindowsName(slash == 0 ? "/" : exe.substr(0, slash));
+  // A drive root keeps its backslash ("C:\"); every other folder has none at the end.
+  if (name.size() > 3 && name.back() == '\\') name.pop_back();
+  return name;
+}
+
+std::string ProgramFileName() {
+  {
+    PathState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.program_set) return s.program_file;
+  }
+  std::string exe = ExePath();
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? exe : exe.substr(slash + 1);
+}
+
+std::string CurrentFolder() {
+  std::string cwd = internal::CurrentHostFolder();
+  if (cwd.empty()) return "";
+  return WindowsName(cwd);
+}
+
+void SetProgramForTesting(std::string_view windows_folder, std::string_view file_name) {
+  PathState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.program_set = true;
+  s.program_folder = windows_folder;
+  s.program_file = file_name;
+}
+
+}  // namespace platform

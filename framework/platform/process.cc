@@ -1,0 +1,202 @@
+// Starting programs, the instance lock and waiting for folder changes.
+#include "framework/platform/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/platform/clock.h"
+#include "framework/platform/path_internal.h"
+#include "framework/platform/paths.h"
+#include "framework/platform/text.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+struct ProcessState {
+  std::mutex mutex;
+  std::set<std::string> held_locks;    // host paths of instance locks this program holds
+  std::map<std::string, int> watches;  // host folder -> inotify descriptor watching it
+};
+
+ProcessState& State() {
+  static ProcessState state;
+  return state;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+// Host executable of a stored command line; "" when there is none.
+std::string FindExecutable(std::string_view command_line) {
+  std::string_view name = command_line;
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  // A path stored in quotes, as Windows command lines quote paths with blanks.
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  std::string path = HostPath(name);
+  if (IsExecutableFile(path)) return path;
+  if (name.size() > 4 && internal::EqualsNoCase(name.substr(name.size() - 4), ".exe")) {
+    path = HostPath(name.substr(0, name.size() - 4));
+    if (IsExecutableFile(path)) return path;
+  }
+  return "";
+}
+
+// In the started grandchild, after fork: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const char* path, char* const argv[], char* const envp[], int report) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+    sigaction(signal_number, &standard, nullptr);  // Ignore error: SIGKILL and SIGSTOP refuse
+  // No descriptor of ours (held file locks above all) may live on in the started program.
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  execve(path, argv, envp);
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+}  // namespace
+
+bool StartProgram(std::string_view command_line, int show_state) {
+  std::string path = FindExecutable(command_line);
+  if (path.empty()) return false;
+
+  // Everything the children need is built before fork(): after it only async-signal-safe calls.
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    if (std::string_view(*entry).substr(0, 15) != "ZUN_SHOW_STATE=")
+      environment.emplace_back(*entry);
+  environment.push_back("ZUN_SHOW_STATE=" + std::to_string(show_state));
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string argv0 = path;
+  char* argv[] = {argv0.data(), nullptr};
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  // Two forks: the middle child ends at once and is reaped here, so the started program belongs
+  // to init, never becomes our zombie, and lives in a session of its own.
+  pid_t middle = fork();
+  if (middle < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (middle == 0) {
+    close(report[0]);
+    setsid();
+    pid_t started = fork();
+    if (started == 0) ExecChild(path.c_str(), argv, envp.data(), report[1]);
+    _exit(started < 0 ? 1 : 0);
+  }
+  close(report[1]);
+  int status = 0;
+  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  // The pipe closes without a word when execve succeeds; an errno arrives when it fails.
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+int StartShowState() {
+  const char* value = getenv("ZUN_SHOW_STATE");
+  if (value == nullptr) return 0;
+  double number = RoundHalfEven(LeadingNumber(value));
+  if (number < -1e9 || number > 1e9) return 0;
+  return static_cast<int>(number);
+}
+
+int ProcessId() {
+  return static_cast<int>(getpid());
+}
+
+bool HoldInstanceLock(std::string_view name) {
+  std::string path = HostPath(name);
+  if (path.empty()) return false;
+  ProcessState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.held_locks.count(path) != 0) return true;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  // The descriptor stays open for the rest of the run: the kernel drops the lock when the
+  // program ends, however it ends.
+  s.held_locks.insert(path);
+  return true;
+}
+
+bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
+  std::string path = HostPath(folder);
+  int fd = -1;
+  {
+    ProcessState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto found = s.watches.find(path);
+    if (found != s.watches.end()) {
+      fd = found->second;
+    } else if (!path.empty()) {
+      fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      if (fd >= 0 && inotify_add_watch(fd, path.c_str(),
+                                       IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
+                                           IN_DELETE | IN_MOVED_FROM) < 0) {
+        close(fd);
+        fd = -1;
+      }
+      // The descriptor is kept, so changes between two waits are seen by the second.
+      if (fd >= 0) s.watches[path] = fd;
+    }
+  }
+  if (fd < 0) {
+    SleepMilliseconds(timeout_milliseconds);  // nothing to watch: the wait is the timeout
+    return false;
+  }
+  struct pollfd watch = {fd, POLLIN, 0};
+  int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1000000;
+  int ready;
+  for (;;) {
+    int64_t left = (deadline - MonotonicNanoseconds()) / 1000000;
+    ready = poll(&watch, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (ready >= 0 || errno != EINTR) break;
+  }
+  if (ready <= 0) return false;
+  char events[4096];
+  while (read(fd, events, sizeof events) > 0) {
+    // Drain: one wake-up answers every change so far.
+  }
+  return true;
+}
+
+}  // namespace platform

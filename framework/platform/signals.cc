@@ -1,0 +1,64 @@
+#include "framework/platform/signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+struct SignalState {
+  volatile sig_atomic_t requested = 0;
+  int pipe_read = -1;
+  int pipe_write = -1;
+};
+
+SignalState& State() {
+  static SignalState state;
+  return state;
+}
+
+void OnTerminationSignal(int) {
+  SignalState& state = State();
+  state.requested = 1;
+  const char byte = 1;
+  if (write(state.pipe_write, &byte, 1) < 0) {
+    // Ignore error: the flag alone still ends the wait at the next timeout.
+  }
+}
+
+}  // namespace
+
+void CatchTerminationRequests() {
+  SignalState& state = State();
+  if (state.pipe_read >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  state.pipe_read = fds[0];
+  state.pipe_write = fds[1];
+  struct sigaction action = {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait in progress returns at once
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool TerminationRequested() {
+  return State().requested != 0;
+}
+
+int TerminationDescriptor() {
+  return State().pipe_read;
+}
+
+bool WaitForTerminationRequest(int timeout_milliseconds) {
+  if (TerminationRequested()) return true;
+  pollfd fd = {State().pipe_read, POLLIN, 0};
+  // With no pipe (requests not caught) poll just sleeps for the timeout.
+  poll(&fd, State().pipe_read >= 0 ? 1 : 0, timeout_milliseconds);
+  return TerminationRequested();
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// Termination requests (SIGTERM, SIGINT) for programs that must tidy up before they end, such as
+// the router, which unregisters itself.
+#pragma once
+
+namespace platform {
+
+// From now on SIGTERM and SIGINT are noted instead of ending the program at once.
+void CatchTerminationRequests();
+// True once a termination request has arrived.
+bool TerminationRequested();
+// A descriptor that becomes readable when a termination request arrives, so that waits can end
+// early; -1 before CatchTerminationRequests.
+int TerminationDescriptor();
+// Waits until a termination request arrives or the timeout passes; true on a request.
+bool WaitForTerminationRequest(int timeout_milliseconds);
+
+}  // namespace platform
