@@ -1,0 +1,160 @@
+// The five caches of the databank store: three slots each, valid while the file's freshness
+// stamp is unchanged. Lookups look at the slot stored last first, so that of two slots that
+// match, the newer answers.
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/data/data_internal.h"
+#include "framework/platform/text.h"
+
+namespace Data {
+namespace internal {
+namespace {
+
+// The slot indexes from the newest store backwards.
+template <typename Slot>
+std::array<int, 3> NewestFirst(const Cache<Slot>& cache) {
+  return {cache.index, (cache.index + 2) % 3, (cache.index + 1) % 3};
+}
+
+template <typename Slot>
+Slot& NextSlot(Cache<Slot>& cache) {
+  cache.index = (cache.index + 1) % 3;
+  return cache.slots[cache.index];
+}
+
+bool Matches(const std::string& column, const std::string& trimmed_upper) {
+  return platform::UpperCase(TrimView(column)) == trimmed_upper;
+}
+
+}  // namespace
+
+bool LookupPathCache(const Cache<PathSlot>& cache, std::string_view path,
+                     const platform::FileStamp& stamp, std::string_view key,
+                     const std::string_view* value, std::string* answer) {
+  if (!stamp.present()) return false;
+  path = TrimView(path);
+  key = TrimView(key);
+  if (path.empty()) return false;
+  for (int i : NewestFirst(cache)) {
+    const PathSlot& slot = cache.slots[i];
+    if (slot.stamp == stamp && slot.path == path && slot.key == key &&
+        (value == nullptr || slot.value == TrimView(*value))) {
+      *answer = slot.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+void StorePathCache(Cache<PathSlot>& cache, std::string_view path, const platform::FileStamp& stamp,
+                    std::string_view key, std::string_view value) {
+  PathSlot& slot = NextSlot(cache);
+  slot.path = TrimView(path);
+  slot.stamp = stamp;
+  slot.key = TrimView(key);
+  slot.value = TrimView(value);
+}
+
+bool LookupLineCache(const std::string& name, const platform::FileStamp& stamp, int32_t number,
+                     LinePair* pair) {
+  if (!stamp.present()) return false;
+  const Cache<LineSlot>& cache = State().line_cache;
+  for (int i : NewestFirst(cache)) {
+    const LineSlot& slot = cache.slots[i];
+    if (slot.stamp == stamp && slot.number == number && slot.name == name) {
+      *pair = slot.pair;
+      return true;
+    }
+  }
+  return false;
+}
+
+void StoreLineCache(const std::string& name, const platform::FileStamp& stamp, int32_t number,
+                    const LinePair& pair) {
+  LineSlot& slot = NextSlot(State().line_cache);
+  slot.name = name;
+  slot.stamp = stamp;
+  slot.number = number;
+  slot.pair = pair;
+}
+
+bool LookupSerialCache(const std::string& name, const platform::FileStamp& stamp,
+                       const std::string& prefix, int32_t* next) {
+  if (!stamp.present()) return false;
+  const Cache<SerialSlot>& cache = State().serial_cache;
+  for (int i : NewestFirst(cache)) {
+    const SerialSlot& slot = cache.slots[i];
+    if (slot.stamp == stamp && slot.name == name && slot.prefix == prefix) {
+      *next = slot.next;
+      return true;
+    }
+  }
+  return false;
+}
+
+void StoreSerialCache(const std::string& name, const platform::FileStamp& stamp,
+                      const std::string& prefix, int32_t next) {
+  SerialSlot& slot = NextSlot(State().serial_cache);
+  slot.name = name;
+  slot.stamp = stamp;
+  slot.prefix = prefix;
+  slot.next = next;
+}
+
+bool LookupCountCache(const std::string& name, const platform::FileStamp& stamp, int32_t* count) {
+  if (!stamp.present()) return false;
+  const Cache<CountSlot>& cache = State().count_cache;
+  for (int i : NewestFirst(cache)) {
+    const CountSlot& slot = cache.slots[i];
+    if (slot.stamp == stamp && slot.name == name) {
+      *count = slot.count;
+      return true;
+    }
+  }
+  return false;
+}
+
+void StoreCountCache(const std::string& name, const platform::FileStamp& stamp, int32_t count) {
+  CountSlot& slot = NextSlot(State().count_cache);
+  slot.name = name;
+  slot.stamp = stamp;
+  slot.count = count;
+}
+
+}  // namespace internal
+
+using internal::State;
+
+void ClearCaches() {
+  internal::ModuleState& s = State();
+  s.read_cache = {};
+  s.write_cache = {};
+  s.line_cache = {};
+  s.serial_cache = {};
+  s.count_cache = {};
+}
+
+void Decache(const std::string& name) {
+  using internal::Matches;
+  std::string n = platform::UpperCase(internal::TrimView(name));
+  internal::ModuleState& s = State();
+  for (internal::Cache<internal::PathSlot>* cache : {&s.read_cache, &s.write_cache})
+    for (internal::PathSlot& slot : cache->slots)
+      if (Matches(slot.path, n) || Matches(slot.key, n)) slot = {};
+  for (internal::LineSlot& slot : s.line_cache.slots)
+    if (Matches(slot.name, n) || Matches(slot.pair.Key, n)) slot = {};
+  for (internal::SerialSlot& slot : s.serial_cache.slots)
+    if (Matches(slot.name, n) || Matches(slot.prefix, n)) slot = {};
+  for (internal::CountSlot& slot : s.count_cache.slots)
+    if (Matches(slot.name, n)) slot = {};
+}
+
+void SetCachingOff(bool off) {
+  State().caching_off = off;
+}
+void SetWriteCacheOff(bool off) {
+  State().write_cache_off = off;
+}
+
+}  // namespace Data

@@ -1,0 +1,23 @@
+// Helpers for the tests of module Data: databank files by their Windows names, the texts of the
+// activity log without their time prefix, and a second process.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace datatest {
+
+// Writes / reads a file given by its Windows name (through the platform's name mapping).
+void WriteFile(const std::string& windows_name, const std::string& bytes);
+std::string ReadFile(const std::string& windows_name);
+bool Exists(const std::string& windows_name);
+// The texts of "Database_IO.log" in the program folder, each without "date time| " and CR LF.
+std::vector<std::string> LogTexts();
+// Starts the log afresh (without keeping the old one).
+void StartLog();
+// Runs `body` in a forked child process and returns its pid; the child ends with status 0.
+int Spawn(const std::function<void()>& body);
+// Waits for a child started by Spawn; returns its exit status (-1 when it did not exit normally).
+int Join(int pid);
+
+}  // namespace datatest

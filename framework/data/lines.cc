@@ -1,0 +1,80 @@
+// Line access: a databank as numbered lines. CountLines counts them; QueryByLineNumber gives the
+// key and value of one line. Both keep their answers in the line-count and line caches.
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/data/data_internal.h"
+#include "framework/platform/files.h"
+
+namespace Data {
+
+using internal::State;
+using internal::TrimView;
+
+int32_t CountLines(const std::string& name) {
+  const std::string path = internal::ResolvePath(name);
+  platform::FileStamp stamp = internal::Stamp(path);
+  if (!stamp.present() || stamp.length == 0) return 0;
+  internal::ModuleState& s = State();
+  int32_t count = 0;
+  if (!s.caching_off && internal::LookupCountCache(name, stamp, &count)) return count;
+  int file = 0;
+  if (internal::Present(path, stamp)) file = platform::OpenFile(path, platform::OpenMode::kInput);
+  if (file != 0) {
+    // One empty line at the very end is the file's last CR LF seen twice, and is not counted.
+    bool last_empty = false;
+    std::string line;
+    while (platform::ReadLine(file, &line)) {
+      ++count;
+      last_empty = line.empty();
+    }
+    if (last_empty) --count;
+    platform::CloseFile(file);
+  }
+  if (!s.caching_off) internal::StoreCountCache(name, stamp, count);
+  internal::Log("Database " + name + " serial " + std::to_string(file) +
+                "(number of lines) ==>> [" + std::to_string(count) + "]");
+  return count;
+}
+
+LinePair QueryByLineNumber(const std::string& name, int32_t n) {
+  LinePair result;
+  const std::string path = internal::ResolvePath(name);
+  if (path.empty() || path.back() == '\\') return result;
+  platform::FileStamp stamp = internal::Stamp(path);
+  if (!internal::Present(path, stamp) || stamp.length == 0) return result;
+  internal::ModuleState& s = State();
+  if (!s.caching_off && internal::LookupLineCache(name, stamp, n, &result)) {
+    internal::Log("Database " + name + " Query by linenumber [" + std::to_string(n) +
+                  "] ==>> DeCached [" + result.Key + " = " + result.Value + "]");
+    return result;
+  }
+  int file = platform::OpenFile(path, platform::OpenMode::kInput);
+  if (file != 0) {
+    int32_t number = 0;
+    bool found = false;
+    bool last_empty = false;
+    std::string line;
+    while (platform::ReadLine(file, &line)) {
+      ++number;
+      last_empty = line.empty();
+      size_t eq = line.find('=');
+      if (number == n && eq != std::string::npos) {
+        result.Key = TrimView(std::string_view(line).substr(0, eq));
+        result.Value = TrimView(std::string_view(line).substr(eq + 1));
+        found = true;
+        break;
+      }
+    }
+    platform::CloseFile(file);
+    // Read to the end: the count of lines is known now, as CountLines would find it.
+    if (!found && !s.caching_off)
+      internal::StoreCountCache(name, stamp, last_empty ? number - 1 : number);
+    if (!s.caching_off) internal::StoreLineCache(name, stamp, n, result);
+  }
+  internal::Log("Database " + name + " serial " + std::to_string(file) + " QueryByLineNumber [" +
+                std::to_string(n) + "] ==>> [" + result.Key + "=" + result.Value + "]");
+  return result;
+}
+
+}  // namespace Data

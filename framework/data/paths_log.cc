@@ -1,0 +1,206 @@
+// Databank paths, the four line and name helpers, and the activity log "Database_IO.log".
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/data/data_internal.h"
+#include "framework/platform/clock.h"
+#include "framework/platform/environment.h"
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+#include "framework/platform/text.h"
+
+namespace Data {
+namespace internal {
+
+std::string_view TrimView(std::string_view text) {
+  size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  size_t end = text.find_last_not_of(' ');
+  return text.substr(begin, end - begin + 1);
+}
+
+namespace {
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The program folder's file of the given name; the log works before InitDatabankAccess.
+std::string ProgramFile(const std::string& file) {
+  std::string folder = platform::ProgramFolder();
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder + file;
+}
+
+// hh:mm:ss of a clock reading, so that the time and its fraction come from one reading.
+std::string ClockTime(float seconds) {
+  int64_t whole = static_cast<int64_t>(std::floor(seconds));
+  if (whole < 0) whole = 0;
+  if (whole > 86399) whole = 86399;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(whole / 3600),
+                static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
+  return text;
+}
+
+const char kLogName[] = "Database_IO.log";
+
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool ContainsNoCase(std::string_view haystack, std::string_view needle) {
+  // An empty text is found in every text that is not itself empty, and in no empty text.
+  if (haystack.empty()) return false;
+  if (needle.size() > haystack.size()) return false;
+  for (size_t i = 0; i + needle.size() <= haystack.size(); ++i)
+    if (EqualNoCase(haystack.substr(i, needle.size()), needle)) return true;
+  return false;
+}
+
+bool LineHasKey(std::string_view line, std::string_view trimmed_key) {
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  return EqualNoCase(TrimView(line.substr(0, eq)), trimmed_key);
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void Log(const std::string& text) {
+  if (State().logging_on) WriteDatabankLog(text);
+}
+
+bool Present(std::string_view path, const platform::FileStamp& stamp) {
+  if (!stamp.present()) return false;
+  // Names that begin with "." are hidden files, which the presence test does not see.
+  size_t slash = path.find_last_of("\\:");
+  size_t first = slash == std::string_view::npos ? 0 : slash + 1;
+  return first >= path.size() || path[first] != '.';
+}
+
+const std::string& ResolvePath(const std::string& name) {
+  ModuleState& s = State();
+  if (!s.caching_off && s.memo_set && s.memo_name == name) return s.memo_path;
+  if (s.temp_dir.empty() && !s.initializing) InitDatabankAccess();
+  std::string path;
+  if (!s.run_path.empty() && name.find(':') == std::string::npos) {
+    path = s.run_path + "\\" + name;
+  } else {
+    path = name;
+  }
+  if (!path.empty() && path[0] == '\\') path = s.temp_dir + path;
+  if (s.caching_off) {
+    s.scratch_path = std::move(path);
+    return s.scratch_path;
+  }
+  s.memo_name = name;
+  s.memo_path = std::move(path);
+  s.memo_set = true;
+  return s.memo_path;
+}
+
+}  // namespace internal
+
+using internal::State;
+
+void InitDatabankAccess() {
+  internal::ModuleState& s = State();
+  s.initializing = true;
+  std::string temp = Query("C:\\FileLoc", "Temporary path");
+  bool master_has_none = false;
+  if (temp.empty()) {
+    temp = platform::GetEnvironment("ZUN");
+    master_has_none = true;
+  }
+  if (temp.empty()) temp = platform::GetEnvironment("TEMP");
+  if (temp.empty()) temp = platform::GetEnvironment("TMP");
+  if (temp.empty()) temp = platform::ProgramFolder();
+  s.temp_dir = temp;
+  // The first program on a machine fixes the temp dir for every later run.
+  if (master_has_none) Set("C:\\FileLoc", "Temporary path", temp);
+  s.run_path = platform::ProgramFolder();
+  internal::Log("Innitialized databank access with tempdir [" + s.temp_dir + "], runpath [" +
+                s.run_path + "]");
+  internal::Log("   ");
+  s.initializing = false;
+}
+
+std::string ResolveDatabankPath(const std::string& name) {
+  return internal::ResolvePath(name);
+}
+
+std::string TempDir() {
+  return State().temp_dir;
+}
+std::string RunPath() {
+  return State().run_path;
+}
+
+void WriteDatabankLog(const std::string& text) {
+  float clock = platform::SecondsSinceMidnight();
+  std::string line = platform::DateText() + " " + internal::ClockTime(clock) +
+                     platform::LogFraction(clock) + "| " + text + "\r\n";
+  int file =
+      platform::OpenFile(internal::ProgramFile(internal::kLogName), platform::OpenMode::kAppend);
+  if (file == 0) return;  // The line is lost; the operation that logged goes on.
+  platform::WriteText(file, line);
+  platform::CloseFile(file);
+}
+
+void StartDatabankLog(bool keepPrevious) {
+  std::string log = internal::ProgramFile(internal::kLogName);
+  std::string previous = log + ".x";
+  if (keepPrevious) {
+    if (platform::FileExists(previous)) platform::DeleteFile(previous);  // Ignore error
+    if (platform::FileExists(log)) platform::MoveFile(log, previous);    // Ignore error
+  } else if (platform::FileExists(log)) {
+    platform::DeleteFile(log);  // Ignore error: logging appends to whatever file is there
+  }
+  State().logging_on = true;
+}
+
+std::string KeyOfLine(const std::string& line) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return "";
+  return std::string(internal::TrimView(std::string_view(line).substr(0, eq)));
+}
+
+std::string ValueOfLine(const std::string& line) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return std::string(internal::TrimView(line));
+  return std::string(internal::TrimView(std::string_view(line).substr(eq + 1)));
+}
+
+int32_t NumberAfterLetters(const std::string& text) {
+  // Every byte from "A" (65) upwards counts as a letter, the small letters and "[\]^_`{|}~" too.
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 65) ++i;
+  if (i == text.size()) return 0;
+  double number = platform::RoundHalfEven(platform::LeadingNumber(text.substr(i)));
+  if (!(number >= std::numeric_limits<int32_t>::min() &&
+        number <= std::numeric_limits<int32_t>::max()))
+    return 0;
+  return static_cast<int32_t>(number);
+}
+
+std::string NextFreeNumberedName(const std::string& folder) {
+  std::string base = folder;
+  if (base.empty() || base.back() != '\\') base += '\\';
+  for (int64_t n = 1;; ++n) {
+    std::string candidate = base + std::to_string(n);
+    if (!platform::FileExists(candidate)) return candidate;
+  }
+}
+
+}  // namespace Data

@@ -1,0 +1,94 @@
+// Query, the read operation of the store, and NextFreeSerial, the count of a serial list.
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/data/data_internal.h"
+#include "framework/platform/files.h"
+
+namespace Data {
+
+using internal::State;
+using internal::TrimView;
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  return std::string(TrimView(text));
+}
+
+}  // namespace
+
+std::string Query(const std::string& databank, const std::string& key) {
+  if (databank.empty() || key.empty()) return "";
+  internal::ModuleState& s = State();
+  const std::string& resolved = internal::ResolvePath(databank);
+  platform::FileStamp stamp = internal::Stamp(resolved);
+  if (resolved.empty() || !internal::Present(resolved, stamp)) {
+    internal::Log("Database " + Trimmed(databank) + " serial " + " Query [" + Trimmed(key) +
+                  "] ==>> DATABANK NOT FOUND!!");
+    return "";
+  }
+  std::string answer;
+  if (!s.caching_off && !s.write_cache_off &&
+      internal::LookupPathCache(s.write_cache, resolved, stamp, key, nullptr, &answer)) {
+    internal::Log("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
+                  "] ==>> DeCached from write cache [" + answer + "]");
+    return answer;
+  }
+  if (!s.caching_off &&
+      internal::LookupPathCache(s.read_cache, resolved, stamp, key, nullptr, &answer)) {
+    internal::Log("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
+                  "] ==>> DeCached from read cache [" + answer + "]");
+    return answer;
+  }
+  if (stamp.length == 0) return "";
+
+  // The path is kept: the removal below resolves names again.
+  const std::string path = resolved;
+  std::string_view wanted = TrimView(key);
+  bool found = false;
+  int file = platform::OpenFile(path, platform::OpenMode::kInput);
+  if (file != 0) {
+    std::string line;
+    while (platform::ReadLine(file, &line)) {
+      if (internal::LineHasKey(line, wanted)) {
+        found = true;
+        answer = TrimView(std::string_view(line).substr(line.find('=') + 1));
+        break;
+      }
+    }
+    platform::CloseFile(file);
+  }
+  // An entry whose value is blank is no entry: it goes from the file as it is met.
+  platform::FileStamp stored = stamp;
+  if (found && answer.empty()) {
+    RemoveEntry(databank, key);
+    stored = internal::Stamp(path);
+  }
+  // The stamp taken before reading goes with what was read: should another program change the
+  // file meanwhile, the entry simply stops matching instead of tying old text to the new file.
+  if (!s.caching_off && file != 0)
+    internal::StorePathCache(s.read_cache, path, stored, key, answer);
+  internal::Log("Database " + Trimmed(databank) + " serial " + std::to_string(file) + " Query [" +
+                Trimmed(key) + "] ==>> [" + answer + "]");
+  return answer;
+}
+
+int32_t NextFreeSerial(const std::string& databank, const std::string& prefix) {
+  internal::ModuleState& s = State();
+  platform::FileStamp stamp;
+  if (!s.caching_off) {
+    stamp = internal::Stamp(internal::ResolvePath(databank));
+    int32_t cached = 0;
+    if (internal::LookupSerialCache(databank, stamp, prefix, &cached)) return cached;
+  }
+  int32_t n = 0;
+  do {
+    ++n;
+  } while (!Query(databank, prefix + std::to_string(n)).empty());
+  // Stamp of the file as counted; a removal of a blank entry on the way only costs a later miss.
+  if (!s.caching_off) internal::StoreSerialCache(databank, stamp, prefix, n);
+  return n;
+}
+
+}  // namespace Data

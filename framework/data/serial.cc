@@ -1,0 +1,176 @@
+// Serial lists: the values under prefix1, prefix2, ... of one databank, an unbroken run that ends
+// before the first number without a value.
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/data/data_internal.h"
+#include "framework/platform/files.h"
+
+namespace Data {
+
+using internal::State;
+using internal::TrimView;
+
+namespace {
+
+std::string Key(const std::string& prefix, int32_t number) {
+  return prefix + std::to_string(number);
+}
+
+// The number of the run member that FindSerial names, 0 when its key is not prefix1 ... last.
+int32_t RunNumberOfKey(const std::string& key, const std::string& prefix, int32_t last) {
+  std::string_view lead = prefix;
+  lead.remove_prefix(std::min(lead.find_first_not_of(' '), lead.size()));
+  if (key.size() <= lead.size() ||
+      !internal::EqualNoCase(std::string_view(key).substr(0, lead.size()), lead))
+    return 0;
+  std::string_view digits = std::string_view(key).substr(lead.size());
+  if (digits.size() > 10 || digits[0] == '0') return 0;
+  int64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number >= 1 && number <= last ? static_cast<int32_t>(number) : 0;
+}
+
+// The number of the member of prefix1 ... last that holds the value, 0 when none does.
+int32_t MemberHolding(const std::string& name, const std::string& prefix, const std::string& value,
+                      int32_t last) {
+  int32_t number = RunNumberOfKey(FindSerial(name, prefix, value), prefix, last);
+  if (number != 0) return number;
+  // The last line that holds the value may lie outside the run while a member holds it too.
+  for (int32_t n = 1; n <= last; ++n)
+    if (internal::EqualNoCase(Query(name, Key(prefix, n)), TrimView(value))) return n;
+  return 0;
+}
+
+// Moves the last member into number n and removes the last key.
+void FillFromLast(const std::string& name, const std::string& prefix, int32_t n, int32_t last) {
+  if (n != last) {
+    std::string moved = Query(name, Key(prefix, last));
+    if (moved.empty()) return;  // The list changed under us: better keep both entries.
+    Set(name, Key(prefix, n), moved);
+  }
+  RemoveEntry(name, Key(prefix, last));
+}
+
+}  // namespace
+
+void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value) {
+  internal::Log("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
+  int32_t n = NextFreeSerial(name, prefix);
+  Set(name, Key(prefix, n), value);
+  // The next number is known without counting, unless Set wrote no entry for this one.
+  internal::ModuleState& s = State();
+  if (!s.caching_off && !s.write_cache_off && !TrimView(value).empty() &&
+      !internal::HasLineBreak(value))
+    internal::StoreSerialCache(name, internal::Stamp(internal::ResolvePath(name)), prefix, n + 1);
+}
+
+void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
+                     int32_t number) {
+  std::string key = std::string(TrimView(prefix)) + std::to_string(number);
+  RemoveEntry(name, key);
+  int file = 0;
+  const std::string path = internal::ResolvePath(name);
+  // A line break or "=" in the key, or a line break in the value, would write other entries.
+  bool one_line = key.find('=') == std::string::npos && !internal::HasLineBreak(key) &&
+                  !internal::HasLineBreak(value);
+  if (one_line && !TrimView(name).empty() && !path.empty() && path.back() != '\\')
+    file = platform::OpenFile(path, platform::OpenMode::kAppend);
+  if (file != 0) {
+    platform::WriteText(file, key + "=" + value + "\r\n");
+    platform::CloseFile(file);
+  }
+  internal::Log("Database " + name + " serial " + std::to_string(file) + " SimpleAddSerial [" +
+                prefix + "], [" + value + "]");
+}
+
+std::string FindSerial(const std::string& name, const std::string& prefix,
+                       const std::string& value) {
+  std::string result;
+  const std::string path = internal::ResolvePath(name);
+  int file = 0;
+  if (platform::FileExists(path)) file = platform::OpenFile(path, platform::OpenMode::kInput);
+  if (file != 0) {
+    std::string_view wanted = TrimView(value);
+    std::string_view members = TrimView(prefix);
+    std::string line;
+    while (platform::ReadLine(file, &line)) {
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string_view key = TrimView(std::string_view(line).substr(0, eq));
+      if (internal::EqualNoCase(TrimView(std::string_view(line).substr(eq + 1)), wanted) &&
+          internal::ContainsNoCase(key, members))
+        result = key;  // The last matching line answers.
+    }
+    platform::CloseFile(file);
+  }
+  internal::Log("Database " + name + " serial " + std::to_string(file) + " FindSerial ==>> [" +
+                result + "]");
+  return result;
+}
+
+int32_t FindSerialNumber(const std::string& name, const std::string& prefix,
+                         const std::string& value) {
+  std::string key = FindSerial(name, prefix, value);
+  if (key.size() <= prefix.size()) return 0;
+  int64_t number = 0;
+  for (char c : std::string_view(key).substr(prefix.size())) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') break;
+    number = number * 10 + (c - '0');
+    if (number > std::numeric_limits<int32_t>::max()) return 0;
+  }
+  return static_cast<int32_t>(number);
+}
+
+void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value) {
+  int32_t last = NextFreeSerial(name, prefix) - 1;
+  if (last <= 0) return;
+  // A value that no member holds leaves the list alone.
+  int32_t n = MemberHolding(name, prefix, value, last);
+  if (n == 0) return;
+  FillFromLast(name, prefix, n, last);
+}
+
+void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number) {
+  int32_t last = NextFreeSerial(name, prefix) - 1;
+  if (last <= 0) return;
+  if (number < 1 || number > last) return;  // Not a member: nothing to remove.
+  FillFromLast(name, prefix, number, last);
+}
+
+void RemoveAllSerials(const std::string& name, const std::string& prefix) {
+  const std::string path = internal::ResolvePath(name);
+  std::string swap;
+  // The swap file is taken even for a databank that turns out to be missing.
+  internal::SwapMove moved = internal::MoveToSwap(name, path, &swap);
+  if (moved == internal::SwapMove::kAbsent) {
+    internal::Log("Database " + name + " serial 0 RemoveAllSerials [" + prefix +
+                  "] DATABANK NOT FOUND!!");
+    return;
+  }
+  int serial = 0;
+  int swap_serial = 0;
+  if (moved == internal::SwapMove::kMoved) {
+    std::string members(TrimView(prefix));
+    // Unlike the rewrite of Set, blank lines and entries without a value stay.
+    internal::CopyFromSwap(
+        path, swap,
+        [&members](std::string_view line) {
+          size_t eq = line.find('=');
+          if (eq == std::string_view::npos) return true;
+          return !internal::ContainsNoCase(TrimView(line.substr(0, eq)), members);
+        },
+        "", &serial, &swap_serial);
+  }
+  internal::Log("Database " + name + " serial " + std::to_string(serial) + " RemoveAllSerials [" +
+                prefix + "]");
+  internal::Log("Swap serial " + std::to_string(swap_serial) + " RemoveAllSerials");
+}
+
+}  // namespace Data
