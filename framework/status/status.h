@@ -9,6 +9,8 @@ namespace STATUS {
 void LocateStatusDatabank();
 void StartStatusLog(bool keepPrevious);
 std::string StatusDatabankPath();
+// Upkeep, the program that the size guard waits for, switches the guard off for itself.
+void SetSizeGuardOff(bool off);
 
 // Registration and information.
 void RegisterApplication(const std::string& appName);

@@ -1,0 +1,67 @@
+// Usage logs: one record format for "CFP_use.log", "Console_use.log" and "STATUS.log", and the
+// rule that starts a log while keeping or dropping the previous one.
+#include "framework/file/cfp_log.h"
+#include "framework/file/file.h"
+#include "framework/platform/clock.h"
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+
+namespace File {
+namespace {
+
+// A file in the program folder, without doubling the backslash at a drive root.
+std::string InProgramFolder(const std::string& name) {
+  std::string folder = platform::ProgramFolder();
+  if (!folder.empty() && folder.back() == '\\') return folder + name;
+  return folder + "\\" + name;
+}
+
+}  // namespace
+
+void WriteUsageLog(const std::string& name, const std::string& text) {
+  std::string path = name;
+  if (path.find(':') == std::string::npos) path = InProgramFolder(path);
+  if (path.find('.') == std::string::npos) path += ".log";
+  // The fraction comes from its own clock reading, taken before the date and the time.
+  std::string fraction = platform::LogFraction(platform::SecondsSinceMidnight());
+  std::string record = platform::DateText() + " " + platform::TimeText() + fraction + "| " + text;
+  AppendLine(path, record);
+}
+
+void AppendLine(const std::string& path, const std::string& line) {
+  std::string resolved = ResolveInterfacePath(path);
+  int number = platform::OpenFile(resolved, platform::OpenMode::kAppend);
+  if (number == 0) return;  // The line is lost, as the error policy says.
+  platform::WriteText(number, line + "\r\n");
+  platform::CloseFile(number);  // Ignore error
+}
+
+void StartUsageLog(const std::string& name, bool keepPrevious) {
+  std::string log = InProgramFolder(name);
+  std::string previous = log + ".x";
+  // A failed delete or rename leaves the files as they are; the log is switched on all the same.
+  if (keepPrevious) {
+    if (platform::FileExists(previous)) platform::DeleteFile(previous);
+    if (platform::FileExists(log)) platform::MoveFile(log, previous);
+  } else if (platform::FileExists(log)) {
+    platform::DeleteFile(log);
+  }
+}
+
+void StartCfpLog(bool keepPrevious) {
+  StartUsageLog("CFP_use.log", keepPrevious);
+  internal::SwitchCfpLogOn();
+}
+
+namespace internal {
+
+void WriteCfpLog(const std::string& text) {
+  if (CfpLogOn()) WriteUsageLog("CFP_use.log", text);
+}
+
+std::string FileNumberText(int number) {
+  return " " + std::to_string(number);
+}
+
+}  // namespace internal
+}  // namespace File

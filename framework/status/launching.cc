@@ -1,0 +1,80 @@
+// Running state of programs, and starting them from their registered path.
+#include <cstdint>
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/platform/clock.h"
+#include "framework/platform/process.h"
+#include "framework/platform/text.h"
+#include "framework/status/status.h"
+#include "framework/status/status_internal.h"
+
+namespace STATUS {
+namespace {
+
+// A program that was started but never registers would otherwise keep the caller waiting for
+// good; a minute covers a slow start on a busy machine.
+constexpr int64_t kEnsureRunningNanoseconds = 60'000'000'000;
+
+std::string Read(const std::string& key) {
+  return Data::Query(StatusDatabankPath(), key);
+}
+const char* TrueFalse(bool answer) {
+  return answer ? "True" : "False";
+}
+
+}  // namespace
+
+bool IsInstalled(const std::string& appName) {
+  internal::EnsureLocated();
+  bool installed = !platform::Trim(Read(appName + " path")).empty();
+  internal::Log("Determined if [" + appName + "] is installed as [" + TrueFalse(installed) + "]");
+  return installed;
+}
+
+bool IsRunning(const std::string& appName) {
+  internal::EnsureLocated();
+  bool running = internal::IsYes(Read(appName + " running"));
+  internal::Log("Determined if [" + appName + "] is running as [" + TrueFalse(running) + "]");
+  return running;
+}
+
+void RunApplication(const std::string& appName, int32_t windowState) {
+  internal::EnsureLocated();
+  std::string command = Read(appName + " path");
+  // The stored path is started as it is, without a shell; an empty one starts nothing.
+  if (!command.empty()) platform::StartProgram(command, windowState);  // Ignore error
+  internal::Log("Running application [" + appName + "] (path is [" + command + "]) in state [" +
+                std::to_string(windowState) + "]");
+}
+
+void EnsureRunning(const std::string& appName, int32_t windowState) {
+  internal::EnsureLocated();
+  internal::Log("Supposed to make sure [" + appName + "] is running...");
+  if (!IsInstalled(appName)) {
+    internal::Log(" App not installed");
+    return;
+  }
+  if (!IsRunning(appName)) {
+    internal::Log(" App found not to be running");
+    RunApplication(appName, windowState);
+    if (!IsRunning(appName)) {
+      internal::Log(" App not yet running, waiting...");
+      int64_t deadline = platform::MonotonicNanoseconds() + kEnsureRunningNanoseconds;
+      for (;;) {
+        double second = platform::RoundHalfEven(platform::SecondsSinceMidnight());
+        // The started program writes the entry; the next query must read the file.
+        Data::Decache(appName + " running");
+        internal::ProcessEventsUntilClockLeaves(second);
+        if (IsRunning(appName)) break;
+        if (platform::MonotonicNanoseconds() > deadline) {
+          internal::Log(" App still not running after 60 seconds, going on");
+          return;
+        }
+      }
+    }
+  }
+  internal::Log(" App now running!");
+}
+
+}  // namespace STATUS

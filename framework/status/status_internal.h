@@ -1,0 +1,22 @@
+// Internal to module STATUS: the log, the location step every operation begins with, and the
+// remembered local ID.
+#pragma once
+#include <string>
+
+namespace STATUS::internal {
+
+// Writes one record to "STATUS.log" when StartStatusLog has run.
+void Log(const std::string& text);
+// Locates the STATUS databank when this run has not done so yet.
+void EnsureLocated();
+// Answers true when the key's value, trimmed and in capitals, is "YES".
+bool IsYes(const std::string& value);
+
+bool CacheLocalIDOn();
+std::string& RememberedLocalID();
+
+// Processes the window's pending events until the clock has moved 1 second or more away from
+// `second`; sleeps briefly between passes.
+void ProcessEventsUntilClockLeaves(double second);
+
+}  // namespace STATUS::internal
