@@ -1,0 +1,67 @@
+// The main menu's window "Vorrik game -- Main menu": builds the game's databank structure at
+// load, registers the program as "Vorrik", starts the game's other programs from its four
+// buttons and ends the game's turns by button or timer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <QWidget>
+
+class QCloseEvent;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace qt_hooks {
+class FileList;
+}
+
+namespace vorrik_main {
+
+class MainWindow : public QWidget {
+ public:
+  MainWindow();
+
+  // The window's load: builds the databank structure, then registers "Vorrik" with its
+  // information. Run once, before the window is shown.
+  void Load();
+  // Builds the game's databank structure from the program folder and fills "Maps:" and
+  // "Weapons:". The lists are only appended to.
+  void xCreateDatabankStructure();
+  // The window's unload: "Vorrik" is no longer running. Closing the window runs it and then
+  // ends the program at once.
+  void Unload();
+
+  // End of turn and timer tick at a clock reading (seconds since midnight); the button and the
+  // timer pass the clock's current reading.
+  void EndTurnAt(float now);
+  void AutoTurnTickAt(float now);
+
+  const std::string& MyPerson() const { return my_person_; }
+  int32_t LastTurnTime() const { return last_turn_time_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildProgramButtons();
+  void BuildLists();
+  void BuildTurnControl();
+  void OnTurnModeClicked();
+
+  QListWidget* maps_ = nullptr;
+  QListWidget* weapon_ = nullptr;
+  qt_hooks::FileList* world_files_ = nullptr;
+  qt_hooks::FileList* weapon_files_ = nullptr;
+  QRadioButton* button_end_turn_ = nullptr;
+  QRadioButton* auto_end_turn_ = nullptr;
+  QLineEdit* turn_time_ = nullptr;
+  QTimer* auto_turn_ = nullptr;
+
+  std::string my_person_;
+  int32_t last_turn_time_ = 0;
+};
+
+}  // namespace vorrik_main

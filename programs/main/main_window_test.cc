@@ -1,0 +1,488 @@
+#include "programs/main/main_window.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "framework/data/data.h"
+#include "framework/platform/clock.h"
+#include "framework/platform/files.h"
+#include "framework/platform/text.h"
+#include "framework/qt/file_list.h"
+#include "framework/status/status.h"
+#include "tests/support/test_env.h"
+
+namespace vorrik_main {
+namespace {
+
+const std::string kDir = "C:\\Program";
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "main_window_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+std::string HostFile(const std::string& name) {
+  return testenv::Host(kDir + "\\" + name);
+}
+std::string ReadFile(const std::string& name) {
+  return testenv::ReadHostFile(HostFile(name));
+}
+void WriteFile(const std::string& name, const std::string& bytes) {
+  testenv::WriteHostFile(HostFile(name), bytes);
+}
+
+std::string Status(const std::string& key) {
+  STATUS::LocateStatusDatabank();
+  return Data::Query(STATUS::StatusDatabankPath(), key);
+}
+void SetStatus(const std::string& key, const std::string& value) {
+  STATUS::LocateStatusDatabank();
+  Data::Set(STATUS::StatusDatabankPath(), key, value);
+}
+
+std::vector<std::string> ListTexts(const QListWidget* list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+  return texts;
+}
+
+// The lines of the router's queue that are not entry headers.
+std::vector<std::string> QueueTextLines() {
+  std::vector<std::string> lines;
+  const std::string bytes = testenv::ReadHostFile(testenv::Host("C:\\Temp\\router.in"));
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = bytes.substr(start, end - start);
+    if (line.rfind("---", 0) != 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { App(); }
+
+  template <typename T>
+  T* Find(const char* name) {
+    T* widget = window_.findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  // A small game: Ann is the player, two maps and one weapon.
+  void WriteGame() {
+    Data::EnsureDatabank(kDir + "\\People");
+    WriteFile("People", ReadFile("People") + "Ann = ann.psn\r\nI = ann.psn\r\n");
+    WriteFile("north.map", "Title=North\r\n");
+    WriteFile("south.map", "Title=South\r\n");
+    WriteFile("sword.wdn", "Title=Sword\r\n");
+  }
+
+  MainWindow window_;
+};
+
+struct ControlCase {
+  const char* name;
+  const char* kind;
+  const char* text;
+  QRect place;  // relative to the window's client area or to the frame that holds the control
+};
+
+TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
+  const ControlCase controls[] = {
+      {"World", "QPushButton", "Vorrik World travel", QRect(16, 24, 153, 33)},
+      {"City", "QPushButton", "Vorrik City", QRect(16, 64, 153, 33)},
+      {"Weapons", "QPushButton", "Vorrik Weaponsmith", QRect(16, 104, 153, 33)},
+      {"Combat", "QPushButton", "Vorrik Combat", QRect(16, 144, 153, 33)},
+      {"Maps", "QListWidget", "", QRect(208, 32, 241, 69)},
+      {"Weapon", "QListWidget", "", QRect(208, 128, 241, 69)},
+      {"WorldFiles", "qt_hooks::FileList", "", QRect(336, 40, 105, 45)},
+      {"WeaponFiles", "qt_hooks::FileList", "", QRect(336, 136, 105, 45)},
+      {"ButtonEndTurn", "QRadioButton", "Turn based game", QRect(16, 16, 153, 17)},
+      {"EndTurn", "QPushButton", "End turn", QRect(16, 32, 153, 33)},
+      {"AutoEndTurn", "QRadioButton", "Time based game", QRect(16, 72, 153, 17)},
+      {"tTurnTime", "QLineEdit", "10", QRect(128, 88, 49, 19)},
+  };
+  for (const ControlCase& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* widget = Find<QWidget>(c.name);
+    if (widget == nullptr) continue;
+    EXPECT_EQ(widget->geometry(), c.place);
+    const std::string kind = c.kind;
+    if (kind == "QPushButton") {
+      EXPECT_EQ(qobject_cast<QPushButton*>(widget)->text().toStdString(), c.text);
+    } else if (kind == "QRadioButton") {
+      EXPECT_EQ(qobject_cast<QRadioButton*>(widget)->text().toStdString(), c.text);
+    } else if (kind == "QLineEdit") {
+      EXPECT_EQ(qobject_cast<QLineEdit*>(widget)->text().toStdString(), c.text);
+    } else if (kind == "qt_hooks::FileList") {
+      EXPECT_NE(dynamic_cast<qt_hooks::FileList*>(widget), nullptr);
+      EXPECT_TRUE(widget->isHidden());
+    } else {
+      EXPECT_NE(qobject_cast<QListWidget*>(widget), nullptr);
+    }
+  }
+  EXPECT_EQ(Find<qt_hooks::FileList>("WorldFiles")->Pattern(), "*.map");
+  EXPECT_EQ(Find<qt_hooks::FileList>("WeaponFiles")->Pattern(), "*.wdn");
+}
+
+TEST_F(MainWindowTest, ProgramButtonsAndTurnControlSitInTheirFrames) {
+  QWidget* buttons = Find<QWidget>("World")->parentWidget();
+  EXPECT_EQ(buttons->geometry(), QRect(16, 8, 185, 193));
+  for (const char* name : {"City", "Weapons", "Combat"})
+    EXPECT_EQ(Find<QWidget>(name)->parentWidget(), buttons) << name;
+  QWidget* turns = Find<QWidget>("EndTurn")->parentWidget();
+  EXPECT_EQ(turns->geometry(), QRect(264, 208, 185, 113));
+  for (const char* name : {"ButtonEndTurn", "AutoEndTurn", "tTurnTime"})
+    EXPECT_EQ(Find<QWidget>(name)->parentWidget(), turns) << name;
+
+  bool multiplayer = false;
+  for (const QGroupBox* frame : window_.findChildren<QGroupBox*>())
+    if (frame->title() == "Multiplayer") {
+      multiplayer = true;
+      EXPECT_EQ(frame->geometry(), QRect(16, 208, 241, 113));
+      EXPECT_TRUE(frame->children().isEmpty());
+    }
+  EXPECT_TRUE(multiplayer);
+}
+
+TEST_F(MainWindowTest, LabelsShowTheirTextsAtTheirPlaces) {
+  const struct {
+    const char* text;
+    QPoint place;
+    const char* parent;
+  } labels[] = {{"Maps:", QPoint(208, 16), "Window"},
+                {"Weapons:", QPoint(208, 112), "Window"},
+                {"1 day lasts # seconds:", QPoint(16, 88), ""}};
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.text);
+    const QLabel* found = nullptr;
+    for (const QLabel* label : window_.findChildren<QLabel*>())
+      if (label->text() == l.text) found = label;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->pos(), l.place);
+    EXPECT_EQ(found->parentWidget()->objectName().toStdString(), l.parent);
+    EXPECT_EQ(found->size(), found->sizeHint());
+  }
+  const QLabel* hint = nullptr;
+  for (const QLabel* label : window_.findChildren<QLabel*>())
+    if (label->text() == "Click up here to quit ;) ^^^^") hint = label;
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->alignment() & Qt::AlignRight);
+  EXPECT_EQ(hint->y(), 0);
+  EXPECT_LE(hint->geometry().right(), window_.width() - 1);
+}
+
+TEST_F(MainWindowTest, WindowHasAFixedSizeAndNoMaximizeButton) {
+  EXPECT_EQ(window_.objectName(), "Window");
+  EXPECT_EQ(window_.windowTitle(), "Vorrik game -- Main menu");
+  EXPECT_EQ(window_.size(), QSize(465, 337));
+  EXPECT_EQ(window_.minimumSize(), QSize(465, 337));
+  EXPECT_EQ(window_.maximumSize(), QSize(465, 337));
+  EXPECT_FALSE(window_.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(window_.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(MainWindowTest, TurnControlStartsTurnBasedWithTheTimerStopped) {
+  EXPECT_TRUE(Find<QRadioButton>("ButtonEndTurn")->isChecked());
+  EXPECT_FALSE(Find<QRadioButton>("AutoEndTurn")->isChecked());
+  auto* timer = Find<QTimer>("AutoTurn");
+  EXPECT_EQ(timer->interval(), 1000);
+  EXPECT_FALSE(timer->isActive());
+  auto* turn_time = Find<QLineEdit>("tTurnTime");
+  EXPECT_FALSE(turn_time->hasFrame());
+  EXPECT_EQ(turn_time->palette().color(QPalette::Base),
+            turn_time->palette().color(QPalette::Button));
+}
+
+TEST_F(MainWindowTest, LoadBuildsTheDatabankStructureAndRegisters) {
+  WriteGame();
+  window_.Load();
+
+  EXPECT_EQ(Data::Query("C:\\FileLoc", "Vorrik databanks at"), "C:\\Program\\");
+  EXPECT_EQ(Data::Query("C:\\FileLoc", "Vorrik matrix"), "C:\\Program\\Matrix");
+  const std::string matrix = ReadFile("Matrix");
+  for (const char* line :
+       {"Person3=ann.psn\r\n", "Person4=ann.psn\r\n", "World1=C:\\Program\\north.map\r\n",
+        "World2=C:\\Program\\south.map\r\n", "Object1=C:\\Program\\sword.wdn\r\n"})
+    EXPECT_NE(matrix.find(line), std::string::npos) << line << " in\n" << matrix;
+  EXPECT_EQ(window_.MyPerson(), "ann.psn");
+  EXPECT_EQ(ListTexts(Find<QListWidget>("Maps")), (std::vector<std::string>{"north", "south"}));
+  EXPECT_EQ(ListTexts(Find<QListWidget>("Weapon")), (std::vector<std::string>{"sword"}));
+  EXPECT_EQ(Find<qt_hooks::FileList>("WorldFiles")->Path(), kDir);
+  EXPECT_EQ(Find<qt_hooks::FileList>("WeaponFiles")->FileCount(), 1);
+  for (const char* made : {"ann.psn", "sword.wpn", "north.map", "sword.wdn"})
+    EXPECT_EQ(Data::Query(kDir + "\\" + made, "INTERNAL FLAG"), "EXISTS!") << made;
+  // Entries already in a listed file stay.
+  EXPECT_EQ(Data::Query(kDir + "\\north.map", "Title"), "North");
+
+  EXPECT_EQ(Status("Vorrik running"), "Yes");
+  EXPECT_EQ(Status("Vorrik Author"), "Tavo Renn of Quorvel");
+  EXPECT_EQ(Status("Vorrik ID"), "ZUN game Vorrik -- Main menu v100");
+  EXPECT_EQ(Status("Vorrik path"), "C:\\Program\\TestProgram.EXE");
+}
+
+TEST_F(MainWindowTest, LoadFromAnotherWorkingFolderMakesNoWeaponCompanion) {
+  WriteGame();
+  std::filesystem::current_path(testenv::Host("C:\\Temp"));
+  window_.Load();
+  EXPECT_EQ(ListTexts(Find<QListWidget>("Weapon")), (std::vector<std::string>{"sword"}));
+  EXPECT_EQ(Data::Query(kDir + "\\Matrix", "Object1"), "C:\\Program\\sword.wdn");
+  EXPECT_FALSE(platform::FileExists(kDir + "\\sword.wpn"));
+}
+
+TEST_F(MainWindowTest, LoadOfAnEmptyFolderLeavesTheListsEmpty) {
+  window_.Load();
+  EXPECT_EQ(window_.MyPerson(), "");
+  EXPECT_EQ(Find<QListWidget>("Maps")->count(), 0);
+  EXPECT_EQ(Find<QListWidget>("Weapon")->count(), 0);
+  EXPECT_EQ(Data::Query(kDir + "\\Matrix", "World1"), "");
+  EXPECT_EQ(Data::Query(kDir + "\\People", "INTERNAL FLAG"), "EXISTS!");
+  EXPECT_EQ(Status("Vorrik running"), "Yes");
+}
+
+// The sample game in game/ as the three windows read it.
+TEST_F(MainWindowTest, SampleGameLoadsWithItsMapsWeaponsAndPlayer) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(VORRIK_GAME_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name[0] == '.') continue;
+    names.push_back(name);
+    const std::string bytes = testenv::ReadHostFile(entry.path().string());
+    SCOPED_TRACE(name);
+    // Written by the store's rules: every line ends in CR LF.
+    EXPECT_TRUE(bytes.ends_with("\r\n"));
+    for (size_t lf = bytes.find('\n'); lf != std::string::npos; lf = bytes.find('\n', lf + 1))
+      EXPECT_TRUE(lf > 0 && bytes[lf - 1] == '\r') << "bare LF at " << lf;
+    WriteFile(name, bytes);
+  }
+  std::vector<std::string> before;
+  for (const std::string& name : names) before.push_back(ReadFile(name));
+
+  window_.Load();
+
+  EXPECT_EQ(ListTexts(Find<QListWidget>("Maps")),
+            (std::vector<std::string>{"Northreach", "Southmarch"}));
+  EXPECT_EQ(ListTexts(Find<QListWidget>("Weapon")),
+            (std::vector<std::string>{"Longsword", "Warhammer"}));
+  EXPECT_EQ(window_.MyPerson(), "tavo.psn");
+  EXPECT_EQ(Data::Query(kDir + "\\Matrix", "Person5"), "brannoc.psn");
+  EXPECT_EQ(Data::Query(kDir + "\\Matrix", "Object2"), "C:\\Program\\Warhammer.wdn");
+  // Loading changes none of the shipped databanks: each already carries its housekeeping lines.
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadFile(names[i]), before[i]) << names[i];
+
+  // Every person that "People" names has the values the combat and city windows read.
+  for (int n = 1; n <= Data::CountLines(kDir + "\\People"); ++n) {
+    const std::string person = Data::QueryByLineNumber(kDir + "\\People", n).Value;
+    if (!platform::UpperCase(person).ends_with("PSN")) continue;
+    for (const char* key :
+         {"World X", "World Y", "Speed", "TotalAttack", "TotalDefense", "Power", "Moved"})
+      EXPECT_NE(Data::Query(person, key), "") << person << " " << key;
+  }
+  for (const std::string& weapon : platform::ListFiles(kDir, "*.wdn")) {
+    const std::string companion = weapon.substr(0, weapon.size() - 4) + ".wpn";
+    for (const char* key : {"Attack", "Defense", "Weight"})
+      EXPECT_NE(Data::Query(companion, key), "") << companion << " " << key;
+  }
+
+  // Cities: one at the player's place (written with a decimal point), others elsewhere.
+  const double x = platform::LeadingNumber(Data::Query("tavo.psn", "World X"));
+  const double y = platform::LeadingNumber(Data::Query("tavo.psn", "World Y"));
+  std::vector<std::string> local, elsewhere;
+  bool decimal = false;
+  const std::vector<std::string> cities = platform::ListFiles(kDir, "*.cty");
+  EXPECT_GE(cities.size(), 3u);
+  for (const std::string& city : cities) {
+    const std::string cx = Data::Query(city, "World X");
+    const std::string cy = Data::Query(city, "World Y");
+    decimal = decimal || cx.find('.') != std::string::npos || cy.find('.') != std::string::npos;
+    const bool here = platform::LeadingNumber(cx) == x && platform::LeadingNumber(cy) == y;
+    (here ? local : elsewhere).push_back(city);
+  }
+  EXPECT_EQ(local, (std::vector<std::string>{"Quorvel.cty"}));
+  EXPECT_FALSE(elsewhere.empty());
+  EXPECT_TRUE(decimal);
+}
+
+// Installs the registrant as the program behind an app name.
+void InstallRegistrant(const std::string& app) {
+  const std::string folder = testenv::Host("C:\\Apps");
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(VORRIK_TEST_REGISTRANT, folder + "/Registrant",
+                             std::filesystem::copy_options::skip_existing);
+  SetStatus(app + " path", "C:\\Apps\\Registrant.EXE");
+}
+
+struct ButtonCase {
+  const char* button;
+  const char* app;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* out) {
+  *out << c.button;
+}
+
+class ProgramButtonTest : public MainWindowTest, public testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(ProgramButtonTest, StartsTheRegisteredProgramInANormalActiveWindow) {
+  const std::string app = GetParam().app;
+  InstallRegistrant(app);
+  setenv("VORRIK_TEST_APP_NAME", app.c_str(), 1);
+  QTest::mouseClick(Find<QPushButton>(GetParam().button), Qt::LeftButton);
+  // The click returns once the started program has registered.
+  EXPECT_EQ(Status(app + " running"), "Yes");
+  EXPECT_TRUE(testenv::WaitFor([&] { return Status(app + " Show state") != ""; }));
+  EXPECT_EQ(Status(app + " Show state"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ProgramButtonTest,
+                         testing::Values(ButtonCase{"World", "Vorrik World"},
+                                         ButtonCase{"City", "Vorrik City"},
+                                         ButtonCase{"Weapons", "Vorrik Weapons"},
+                                         ButtonCase{"Combat", "Vorrik Combat"}));
+
+TEST_F(MainWindowTest, ProgramButtonDoesNothingForAProgramNotInstalled) {
+  QTest::mouseClick(Find<QPushButton>("World"), Qt::LeftButton);
+  EXPECT_EQ(Status("Vorrik World running"), "");
+  EXPECT_EQ(Status("Vorrik World path"), "");
+}
+
+TEST_F(MainWindowTest, ProgramButtonStartsNothingForAProgramThatRuns) {
+  InstallRegistrant("Vorrik Combat");
+  SetStatus("Vorrik Combat running", "Yes");
+  setenv("VORRIK_TEST_APP_NAME", "Vorrik Combat", 1);
+  QTest::mouseClick(Find<QPushButton>("Combat"), Qt::LeftButton);
+  // A program started by the next click runs after any that this click could have started.
+  InstallRegistrant("Vorrik City");
+  setenv("VORRIK_TEST_APP_NAME", "Vorrik City", 1);
+  QTest::mouseClick(Find<QPushButton>("City"), Qt::LeftButton);
+  ASSERT_TRUE(testenv::WaitFor([] { return Status("Vorrik City Show state") != ""; }));
+  EXPECT_EQ(Status("Vorrik Combat Show state"), "");
+}
+
+class TurnTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    WriteGame();
+    WriteFile("ann.psn", "World X=3\r\nWorld Y=4\r\nMoved=Yes\r\n");
+    Data::Set("C:\\FileLoc", "ZUNC PO Input", "C:\\Temp\\router.in");
+    SetStatus("Local ID", "PC7");
+    window_.Load();
+  }
+
+  static size_t Turns() { return QueueTextLines().size() / 6; }
+};
+
+TEST_F(TurnTest, EndTurnClearsMovedAndSendsThreeMessages) {
+  const float before = platform::SecondsSinceMidnight();
+  QTest::mouseClick(Find<QPushButton>("EndTurn"), Qt::LeftButton);
+  const float after = platform::SecondsSinceMidnight();
+
+  EXPECT_EQ(ReadFile("ann.psn"), "World X=3\r\nWorld Y=4\r\n");
+  EXPECT_EQ(QueueTextLines(), (std::vector<std::string>{
+                                  "SET SOURCE = PC7",
+                                  "SENDTO [PC7] Vorrik World: End turn",
+                                  "SET SOURCE = PC7",
+                                  "SENDTO [PC7] Vorrik City: End turn",
+                                  "SET SOURCE = PC7",
+                                  "SENDTO [PC7] Vorrik Weapons: End turn",
+                              }));
+  if (after >= before) {  // not across midnight
+    EXPECT_GE(window_.LastTurnTime(), static_cast<int32_t>(before));
+    EXPECT_LE(window_.LastTurnTime(), static_cast<int32_t>(after) + 1);
+  }
+}
+
+TEST_F(TurnTest, OptionButtonsStartAndStopTheTurnTimer) {
+  auto* timer = Find<QTimer>("AutoTurn");
+  QTest::mouseClick(Find<QRadioButton>("AutoEndTurn"), Qt::LeftButton, {}, QPoint(5, 8));
+  EXPECT_TRUE(Find<QRadioButton>("AutoEndTurn")->isChecked());
+  EXPECT_TRUE(timer->isActive());
+  QTest::mouseClick(Find<QRadioButton>("ButtonEndTurn"), Qt::LeftButton, {}, QPoint(5, 8));
+  EXPECT_FALSE(timer->isActive());
+  // "End turn" still ends a turn at once in a turn-based game.
+  QTest::mouseClick(Find<QPushButton>("EndTurn"), Qt::LeftButton);
+  EXPECT_EQ(Turns(), 1u);
+}
+
+TEST_F(TurnTest, TimedTurnsWithTenSecondsEndAfterMoreThanTenSeconds) {
+  // No turn has ended in this run: the first tick ends one.
+  window_.AutoTurnTickAt(5000.25f);
+  EXPECT_EQ(Turns(), 1u);
+  EXPECT_EQ(window_.LastTurnTime(), 5000);
+  EXPECT_EQ(Data::Query("ann.psn", "Moved"), "");
+  const struct {
+    float now;
+    size_t turns;
+    int32_t last_turn_time;
+  } ticks[] = {{5001.25f, 1, 5000}, {5009.25f, 1, 5000}, {5010.0f, 1, 5000},
+               {5010.25f, 2, 5010}, {5011.25f, 2, 5010}, {5020.75f, 3, 5021}};
+  for (const auto& tick : ticks) {
+    SCOPED_TRACE(tick.now);
+    window_.AutoTurnTickAt(tick.now);
+    EXPECT_EQ(Turns(), tick.turns);
+    EXPECT_EQ(window_.LastTurnTime(), tick.last_turn_time);
+  }
+}
+
+TEST_F(TurnTest, TimedTurnsWithAnEmptyBoxEndAtNearlyEveryTick) {
+  Find<QLineEdit>("tTurnTime")->clear();
+  const struct {
+    float now;
+    size_t turns;
+  } ticks[] = {{5000.25f, 1}, {5001.25f, 2}, {5001.75f, 3}, {5002.0f, 3}, {5003.0f, 4}};
+  for (const auto& tick : ticks) {
+    SCOPED_TRACE(tick.now);
+    window_.AutoTurnTickAt(tick.now);
+    EXPECT_EQ(Turns(), tick.turns);
+  }
+}
+
+TEST_F(TurnTest, TheRunningTimerEndsTurnsInATimeBasedGame) {
+  QTest::keyClick(Find<QLineEdit>("tTurnTime"), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(Find<QLineEdit>("tTurnTime"), "soon");
+  QTest::mouseClick(Find<QRadioButton>("AutoEndTurn"), Qt::LeftButton, {}, QPoint(5, 8));
+  EXPECT_TRUE(testenv::WaitFor([] {
+    QCoreApplication::processEvents();
+    return Turns() >= 1;
+  }));
+}
+
+TEST_F(MainWindowTest, UnloadLeavesVorrikNotRunning) {
+  window_.Load();
+  ASSERT_EQ(Status("Vorrik running"), "Yes");
+  window_.Unload();
+  EXPECT_EQ(Status("Vorrik running"), "No");
+  EXPECT_EQ(Status("Vorrik path"), "C:\\Program\\TestProgram.EXE");
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowUnregistersAndEndsTheProgram) {
+  window_.Load();
+  window_.show();
+  EXPECT_EXIT(window_.close(), testing::ExitedWithCode(0), "");
+  Data::Decache("Vorrik running");
+  EXPECT_EQ(Status("Vorrik running"), "No");
+}
+
+}  // namespace
+}  // namespace vorrik_main

@@ -1,0 +1,16 @@
+// A small program for the main menu's window tests: it registers under the app name given in
+// VORRIK_TEST_APP_NAME, records the show state it was started with as its information
+// "Show state", and ends.
+#include <cstdlib>
+#include <string>
+
+#include "framework/platform/process.h"
+#include "framework/status/status.h"
+
+int main() {
+  const char* app = std::getenv("VORRIK_TEST_APP_NAME");
+  if (app == nullptr || *app == '\0') return 2;
+  STATUS::RegisterApplication(app);
+  STATUS::RegisterInformation(app, "Show state", std::to_string(platform::StartShowState()));
+  return 0;
+}
