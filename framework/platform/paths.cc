@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "framework/platform/path_internal.h"
@@ -25,10 +24,13 @@ struct PathState {
   bool program_set = false;  // SetProgramForTesting was called
   std::string program_folder;
   std::string program_file;
-  std::string exe_path;                           // /proc/self/exe, read once
-  std::string root_source;                        // the ZUN_ROOT text the root below came from
-  std::string root;                               // host folder holding the drive folders
-  std::unordered_set<std::string> drive_folders;  // drive folders known to exist
+  std::string exe_path;  // /proc/self/exe, read once
+  // The root and what it was computed from: ZUN_ROOT, else XDG_DATA_HOME and HOME.
+  std::string root;  // host folder holding the drive folders; "" when there is none
+  bool root_valid = false;
+  std::string from_zun_root, from_xdg, from_home;
+  std::string drive_folder[26];  // root + "/" + letter, for the root above
+  bool drive_made[26] = {};      // the drive folder is known to exist
   // Names found by a case-insensitive scan: path as written -> path that exists.
   std::unordered_map<std::string, std::string> found;
 };
@@ -77,13 +79,32 @@ std::string ComputeRoot(const char* zun_root) {
   return internal::NormalizeHostPath(home + "/.local/share/zun");
 }
 
-// Root for the current environment; the state mutex must be held.
+bool SameText(const std::string& kept, const char* value) {
+  return value == nullptr ? kept.empty() : kept == value;
+}
+
+// Root for the current environment; the state mutex must be held. Recomputed only when one of
+// the variables it comes from changed, as tests change them.
 const std::string& RootLocked(PathState& s) {
   const char* zun_root = getenv("ZUN_ROOT");
-  std::string source = zun_root != nullptr ? std::string("=") + zun_root : std::string();
-  if (source.empty() || source != s.root_source || s.root.empty()) {
-    s.root = ComputeRoot(zun_root);
-    s.root_source = source;
+  if (s.root_valid && zun_root != nullptr && zun_root[0] != '\0' && s.from_zun_root == zun_root)
+    return s.root;
+  const char* xdg = getenv("XDG_DATA_HOME");
+  const char* home = getenv("HOME");
+  if (s.root_valid && SameText(s.from_zun_root, zun_root) && SameText(s.from_xdg, xdg) &&
+      SameText(s.from_home, home))
+    return s.root;
+  s.root = ComputeRoot(zun_root);
+  s.from_zun_root = zun_root != nullptr ? zun_root : "";
+  s.from_xdg = xdg != nullptr ? xdg : "";
+  s.from_home = home != nullptr ? home : "";
+  // A relative ZUN_ROOT depends on the current folder as well: compute it again each time.
+  s.root_valid = zun_root == nullptr || zun_root[0] == '\0' || zun_root[0] == '/';
+  for (int letter = 0; letter < 26; ++letter) {
+    s.drive_folder[letter] = s.root.empty()  ? std::string()
+                             : s.root == "/" ? std::string("/") + static_cast<char>('a' + letter)
+                                             : s.root + "/" + static_cast<char>('a' + letter);
+    s.drive_made[letter] = false;
   }
   return s.root;
 }
@@ -98,20 +119,21 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Host folder of a drive letter ('a'..'z'); "" for Z: (the host root) and "" with *ok false when
-// there is no root. The drive folder is created on first use.
-std::string DriveFolderLocked(PathState& s, char drive, bool* ok) {
+const std::string kNoFolder;
+
+// Host folder of a drive letter ('a'..'z'); "" for Z: (the host root). *ok is false when there is
+// no root. The drive folder is created on first use.
+const std::string& DriveFolderLocked(PathState& s, char drive, bool* ok) {
   *ok = true;
-  if (drive == 'z') return "";
-  const std::string& root = RootLocked(s);
-  if (root.empty()) {
+  if (drive == 'z') return kNoFolder;
+  if (RootLocked(s).empty()) {
     *ok = false;
-    return "";
+    return kNoFolder;
   }
-  std::string folder = root == "/" ? std::string("/") + drive : root + "/" + drive;
-  if (s.drive_folders.count(folder) == 0 && MakeFolders(folder)) s.drive_folders.insert(folder);
+  int letter = drive - 'a';
   // Ignore error: a drive folder that cannot be made leaves a path whose opens fail.
-  return folder;
+  if (!s.drive_made[letter]) s.drive_made[letter] = MakeFolders(s.drive_folder[letter]);
+  return s.drive_folder[letter];
 }
 
 // The drive and components of a Windows name, "." and ".." folded. false when the name cannot
@@ -220,6 +242,7 @@ std::string CurrentHostFolder() {
 
 std::string NormalizeHostPath(std::string_view path) {
   std::vector<std::string_view> parts;
+  parts.reserve(8);
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find('/', start);
@@ -251,11 +274,13 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
   PathState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   bool ok = false;
-  std::string base = DriveFolderLocked(s, drive, &ok);
+  const std::string& base = DriveFolderLocked(s, drive, &ok);
   if (!ok) return "";
   if (parts.empty()) return base.empty() ? "/" : base;
 
-  std::string written = base;
+  std::string written;
+  written.reserve(base.size() + windows_name.size() + 8);
+  written = base;
   for (std::string_view part : parts) {
     written += '/';
     written += part;
@@ -264,9 +289,6 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
     *have_stat = true;
     return written;
   }
-  struct stat link;
-  if (lstat(written.c_str(), &link) == 0) return written;  // a link that leads nowhere
-
   auto cached = s.found.find(written);
   if (cached != s.found.end()) {
     if (stat(cached->second.c_str(), st) == 0) {
@@ -274,6 +296,13 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
       return cached->second;
     }
     s.found.erase(cached);
+  }
+  struct stat link;
+  if (lstat(written.c_str(), &link) == 0) return written;  // a link that leads nowhere
+  if (!base.empty() && stat(base.c_str(), &link) != 0) {
+    // The drive folder was removed while we ran: make it again.
+    s.drive_made[drive - 'a'] = false;
+    DriveFolderLocked(s, drive, &ok);
   }
 
   // Walk the components: each one as written when it exists, else an entry that differs only in

@@ -2,49 +2,66 @@
 // locale, whose decimal comma must not change how the system reads or writes numbers).
 #include "framework/platform/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace platform {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
 
 double LeadingNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::string number;  // the digits read, in a form from_chars accepts
-  size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    number += text[i++];
-    ++digits;
-  }
+  size_t whole_start = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  std::string_view whole = text.substr(whole_start, i - whole_start);
+  std::string_view fraction;
   if (i < text.size() && text[i] == '.') {
-    ++i;
-    std::string fraction;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      fraction += text[i++];
-      ++digits;
-    }
-    if (!fraction.empty()) number += "." + fraction;
+    size_t fraction_start = ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    fraction = text.substr(fraction_start, i - fraction_start);
   }
-  if (digits == 0) return 0.0;
-  if (number[0] == '.') number.insert(0, "0");
+  if (whole.empty() && fraction.empty()) return 0.0;
   // An exponent counts only with at least one digit: "1e" and "1e+" read 1.
+  std::string_view exponent;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     size_t first_digit = j;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') exponent += text[j++];
-    if (j > first_digit) number += exponent;
+    while (j < text.size() && IsDigit(text[j])) ++j;
+    if (j > first_digit) exponent = text.substr(i, j - i);
   }
+  std::string number = whole.empty() ? std::string("0") : std::string(whole);
+  if (!fraction.empty()) number += "." + std::string(fraction);
+  number += exponent;
   double value = 0.0;
   auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    // Too large reads as infinity, too small as 0, as strtod would.
-    bool huge = number.find("e-") == std::string::npos && (number[0] != '0' || number.size() > 1);
-    value = huge ? std::numeric_limits<double>::infinity() : 0.0;
+    // Too large reads as infinity and too small as 0, as strtod would: the sign of the decimal
+    // exponent of the first significant digit tells which.
+    size_t leading = whole.find_first_not_of('0');
+    int64_t magnitude = leading != std::string_view::npos
+                            ? static_cast<int64_t>(whole.size() - leading)
+                            : -static_cast<int64_t>(fraction.find_first_not_of('0'));
+    if (!exponent.empty()) {
+      double shift = 0.0;
+      std::string_view digits = exponent.substr(1);
+      if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+      std::from_chars(digits.data(), digits.data() + digits.size(), shift);
+      magnitude =
+          static_cast<int64_t>(std::clamp(static_cast<double>(magnitude) + shift, -1e18, 1e18));
+    }
+    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (result.ec != std::errc()) {
     value = 0.0;
   }
