@@ -1,0 +1,37 @@
+#include "framework/qt/file_list.h"
+
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+#include "framework/platform/text.h"
+
+namespace qt_hooks {
+
+FileList::FileList(QWidget* parent) : QListWidget(parent), path_(platform::CurrentFolder()) {}
+
+bool FileList::SetPath(const std::string& folder) {
+  if (folder.empty() || !platform::FolderExists(folder)) return false;
+  path_ = folder;
+  Refresh();
+  return true;
+}
+
+void FileList::SetPattern(const std::string& pattern) {
+  pattern_ = pattern;
+  Refresh();
+}
+
+void FileList::Refresh() {
+  clear();
+  for (const std::string& name : platform::ListFiles(path_, pattern_)) {
+    // The item shows the name; its data keeps the bytes that name the file.
+    auto* item = new QListWidgetItem(QString::fromStdString(platform::Cp1252ToUtf8(name)), this);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(name));
+  }
+}
+
+std::string FileList::FileName(int index) const {
+  const QListWidgetItem* entry = item(index);
+  return entry ? entry->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+}
+
+}  // namespace qt_hooks

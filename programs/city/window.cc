@@ -1,0 +1,131 @@
+#include "programs/city/window.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "framework/data/data.h"
+#include "framework/io/io.h"
+#include "framework/platform/hooks.h"
+#include "framework/platform/text.h"
+#include "framework/qt/file_list.h"
+#include "framework/status/status.h"
+#include "programs/city/city.h"
+
+namespace city {
+namespace {
+
+// Places and sizes are laid out in twips; 15 twips make one pixel.
+QRect Twips(int left, int top, int width, int height) {
+  return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+template <typename Control>
+Control* Place(QWidget* parent, const char* name, QRect where) {
+  auto* control = new Control(parent);
+  control->setObjectName(name);
+  control->setGeometry(where);
+  return control;
+}
+
+}  // namespace
+
+Window::Window(QWidget* parent) : QWidget(parent) {
+  setObjectName("Window");
+  setWindowTitle("Vorrik game -- City managment");
+  // Fixed single border: no resizing, no maximize button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(8055 / 15, 4935 / 15);
+
+  local_city_ = Place<QGroupBox>(this, "Frame2", Twips(120, 120, 2535, 2295));
+
+  // A 6 x 6 grid of city images, index = 6 x row + column; neighbours overlap by one pixel.
+  auto* picture = Place<QFrame>(this, "Picture1", Twips(2760, 120, 2295, 2295));
+  picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  for (int i = 0; i < 36; ++i) {
+    auto* icon = Place<QLabel>(picture, "CityIcon", Twips(360 * (i % 6), 360 * (i / 6), 375, 375));
+    icon->setProperty("Index", i);
+    icon->setScaledContents(true);  // pictures stretch to the image's size
+  }
+
+  Place<QGroupBox>(this, "Frame1", Twips(5160, 120, 2775, 2295));
+  Place<QGroupBox>(this, "Frame3", Twips(120, 2520, 5535, 1815));
+  auto* storage = Place<QGroupBox>(this, "Frame4", Twips(5760, 2520, 2175, 1815));
+  storage->setTitle("Storage");
+  Place<QListWidget>(storage, "Storage", Twips(120, 240, 1935, 1425));
+
+  auto* revisit = Place<QPushButton>(this, "Revisit", Twips(5760, 4440, 2175, 375));
+  revisit->setText("Visit local city");
+  connect(revisit, &QPushButton::clicked, this, &Window::VisitLocalCity);
+
+  city_files_ = new qt_hooks::FileList(this);
+  city_files_->setObjectName("CityFiles");
+  city_files_->setGeometry(Twips(0, 4320, 1815, 480));
+  city_files_->SetPattern("*.cty");
+  city_files_->hide();
+
+  reciever_ = new QTimer(this);
+  reciever_->setObjectName("Reciever");
+  reciever_->setInterval(1000);
+  connect(reciever_, &QTimer::timeout, this, &Window::ReceiverTick);
+  reciever_->start();
+}
+
+void Window::Load() {
+  STATUS::RegisterApplication(kAppName);
+  STATUS::RegisterInformation(kAppName, "Author", kAuthor);
+  STATUS::RegisterInformation(kAppName, "ID", kVersionId);
+  // The main menu publishes the databank folder before it registers, so once it runs the entry
+  // below is in place.
+  STATUS::EnsureRunning("Vorrik", 4);
+  folder_ = Data::Query("C:\\FileLoc", "Vorrik databanks at");
+  my_person_ = Data::Query(folder_ + "\\People", "I");
+  // A folder the list cannot take leaves it on its previous folder, listed afresh.
+  if (!city_files_->SetPath(folder_)) city_files_->Refresh();
+  VisitLocalCity();
+}
+
+void Window::VisitLocalCity() {
+  std::vector<std::string> files;
+  for (int i = 0; i < city_files_->FileCount(); ++i) files.push_back(city_files_->FileName(i));
+  if (const std::optional<std::string> city = LocalCity(my_person_, folder_, files)) {
+    local_city_->setTitle(QString::fromStdString(platform::Cp1252ToUtf8(*city)));
+  }
+}
+
+void Window::ReceiverTick() {
+  const std::string message = IO::ReceiveMessage(kAppName, 0);
+  if (message.empty()) {
+    reciever_->setInterval(ReceiverInterval(STATUS::RetrievePulse()));
+    return;
+  }
+  // Messages that come back to back are taken as fast as the timer can fire.
+  reciever_->setInterval(1);
+  switch (CityCommand(message)) {
+    case Command::kQuery:
+      IO::Reply(std::string("User:") + kVersionId);
+      break;
+    case Command::kVisit:
+      VisitLocalCity();
+      break;
+    case Command::kNone:
+      break;  // taken from the queue and dropped
+  }
+}
+
+void Window::Unload() {
+  STATUS::UnregisterApplication(kAppName);
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+  event->accept();
+  Unload();
+  platform::EndProgram(0);
+}
+
+}  // namespace city

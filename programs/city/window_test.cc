@@ -1,0 +1,292 @@
+// The city window, built offscreen in the test's own ZUN_ROOT (program folder "C:\Program").
+#include "programs/city/window.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/platform/files.h"
+#include "framework/status/status.h"
+#include "tests/support/test_env.h"
+
+namespace city {
+namespace {
+
+constexpr char kQueue[] = "C:\\Program\\Vorrik City.interface.POF";
+constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
+constexpr char kPerson[] = "C:\\Game\\ann.psn";
+
+// Writes a databank with CR LF lines.
+void WriteDatabank(const std::string& windows_name, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  const std::string host = testenv::Host(windows_name);
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  testenv::WriteHostFile(host, bytes);
+}
+
+class CityWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "city_test";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) {
+    auto* control = window_.findChild<Control*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  std::string Caption() { return Find<QGroupBox>("Frame2")->title().toStdString(); }
+
+  // A game folder "C:\Game\" published as the main menu does, the player at (x, y).
+  void WriteGame(const std::string& x, const std::string& y) {
+    WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Game\\"});
+    WriteDatabank("C:\\Game\\People", {"Ann=" + std::string(kPerson), "I=" + std::string(kPerson)});
+    MovePlayer(x, y);
+  }
+  void MovePlayer(const std::string& x, const std::string& y) {
+    Data::Set(kPerson, "World X", x);
+    Data::Set(kPerson, "World Y", y);
+  }
+
+  // Messages for the city program come from its queue; what it sends goes to the router's.
+  void SetUpMessaging(const std::string& local_id) {
+    Data::Set("C:\\FileLoc", "Vorrik City interface", kQueue);
+    Data::Set("C:\\FileLoc", "ZUNC PO Input", kRouterQueue);
+    STATUS::LocateStatusDatabank();
+    Data::Set(STATUS::StatusDatabankPath(), "Local ID", local_id);
+  }
+  void Deliver(std::string source, const std::string& message) {
+    File::WriteEntry(kQueue, File::AddSourceHeader(source, message));
+  }
+  std::vector<Data::LinePair> Sent() {
+    std::vector<Data::LinePair> sent;
+    while (platform::FileLength(kRouterQueue) > 0) {
+      const std::string entry = File::ReadTopEntry(kRouterQueue);
+      if (entry.empty()) break;
+      sent.push_back(File::ParseSourceHeader(entry));
+      File::DeleteTopEntry(kRouterQueue);
+    }
+    return sent;
+  }
+  int Interval() { return Find<QTimer>("Reciever")->interval(); }
+
+  Window window_;
+};
+
+TEST_F(CityWindowTest, IsLaidOutWithItsDesignTimeTexts) {
+  EXPECT_EQ(window_.windowTitle().toStdString(), "Vorrik game -- City managment");
+  EXPECT_EQ(window_.size(), QSize(537, 329));
+  EXPECT_EQ(window_.minimumSize(), window_.maximumSize());  // cannot be resized
+
+  struct Control {
+    const char* name;
+    const char* parent;
+    QRect place;  // pixels, 15 twips each
+    bool hidden;
+  } controls[] = {
+      {"Frame2", "Window", {8, 8, 169, 153}, false},
+      {"Picture1", "Window", {184, 8, 153, 153}, false},
+      {"Frame1", "Window", {344, 8, 185, 153}, false},
+      {"Frame3", "Window", {8, 168, 369, 121}, false},
+      {"Frame4", "Window", {384, 168, 145, 121}, false},
+      {"Storage", "Frame4", {8, 16, 129, 95}, false},
+      {"Revisit", "Window", {384, 296, 145, 25}, false},
+      {"CityFiles", "Window", {0, 288, 121, 32}, true},
+  };
+  for (const Control& c : controls) {
+    auto* control = Find(c.name);
+    if (control == nullptr) continue;
+    EXPECT_EQ(control->parentWidget()->objectName().toStdString(), c.parent) << c.name;
+    EXPECT_EQ(control->geometry(), c.place) << c.name;
+    EXPECT_EQ(control->isHidden(), c.hidden) << c.name;
+  }
+  EXPECT_EQ(Caption(), "");
+  EXPECT_EQ(Find<QGroupBox>("Frame1")->title().toStdString(), "");
+  EXPECT_EQ(Find<QGroupBox>("Frame3")->title().toStdString(), "");
+  EXPECT_EQ(Find<QGroupBox>("Frame4")->title().toStdString(), "Storage");
+  EXPECT_EQ(Find<QListWidget>("Storage")->count(), 0);
+  EXPECT_EQ(Find<QPushButton>("Revisit")->text().toStdString(), "Visit local city");
+
+  // Image i of the grid sits at column i mod 6 and row i div 6, 24 pixels apart, 25 wide.
+  const QList<QLabel*> icons = Find("Picture1")->findChildren<QLabel*>("CityIcon");
+  ASSERT_EQ(icons.size(), 36);
+  for (QLabel* icon : icons) {
+    const int i = icon->property("Index").toInt();
+    EXPECT_EQ(icon->geometry(), QRect(24 * (i % 6), 24 * (i / 6), 25, 25)) << i;
+    EXPECT_TRUE(icon->pixmap().isNull()) << i;
+  }
+
+  auto* reciever = Find<QTimer>("Reciever");
+  EXPECT_EQ(reciever->interval(), 1000);
+  EXPECT_TRUE(reciever->isActive());
+}
+
+TEST_F(CityWindowTest, TheFirstCityAtThePlayersPlaceIsTheLocalCity) {
+  WriteDatabank("C:\\Game\\a.cty", {"World X=1", "World Y=1"});
+  WriteDatabank("C:\\Game\\b.cty", {"World X=3", "World Y=4"});
+  WriteDatabank("C:\\Game\\c.cty", {"World X=3", "World Y=4"});
+  WriteDatabank("C:\\Game\\d.cty", {"World X=3.0", "World Y= 5 north"});
+  WriteDatabank("C:\\Game\\e.cty", {"Name=Nowhere"});            // no coordinates: (0, 0)
+  WriteDatabank("C:\\Game\\f.txt", {"World X=7", "World Y=7"});  // no city file
+  WriteGame("3", "4");
+  window_.Load();
+  EXPECT_EQ(Caption(), "b");  // b and c share the place; b comes first in the list
+
+  struct Case {
+    const char* x;
+    const char* y;
+    const char* caption;
+  } moves[] = {
+      {"3", "5", "d"},  // 3.0 matches 3, "5 north" reads 5
+      {"9", "9", "d"},  // no city there: the caption keeps the last city
+      {"7", "7", "d"},  // only *.cty files are cities
+      {"", "", "e"},    // a missing position is (0, 0), like a city without one
+      {" 1 ", "1.00", "a"}, {"3", "4", "b"},
+  };
+  auto* revisit = Find<QPushButton>("Revisit");
+  for (const Case& move : moves) {
+    MovePlayer(move.x, move.y);
+    QTest::mouseClick(revisit, Qt::LeftButton);
+    EXPECT_EQ(Caption(), move.caption) << "player at " << move.x << ", " << move.y;
+  }
+}
+
+TEST_F(CityWindowTest, NoCityAtThePlayersPlaceLeavesTheCaptionEmpty) {
+  WriteDatabank("C:\\Game\\a.cty", {"World X=1", "World Y=1"});
+  WriteGame("2", "2");
+  window_.Load();
+  EXPECT_EQ(Caption(), "");
+}
+
+TEST_F(CityWindowTest, CityNamesAreShownAsWindows1252) {
+  WriteDatabank("C:\\Game\\Kr\xf6nstad.cty", {"World X=5", "World Y=6"});
+  WriteGame("5", "6");
+  window_.Load();
+  EXPECT_EQ(Find<QGroupBox>("Frame2")->title(), QString::fromUtf8("Kr\u00f6nstad"));
+}
+
+TEST_F(CityWindowTest, LoadRegistersAndUnloadUnregisters) {
+  WriteGame("0", "0");
+  window_.Load();
+  const std::string status = STATUS::StatusDatabankPath();
+  EXPECT_EQ(Data::Query(status, "Vorrik City running"), "Yes");
+  EXPECT_EQ(Data::Query(status, "Vorrik City Author"), "Tavo Renn of Quorvel");
+  EXPECT_EQ(Data::Query(status, "Vorrik City ID"), "ZUN Vorrik game -- City managment v100");
+  window_.Unload();
+  Data::Decache(status);
+  EXPECT_EQ(Data::Query(status, "Vorrik City running"), "No");
+}
+
+TEST_F(CityWindowTest, ClosingTheWindowUnregistersAndEndsTheProgram) {
+  WriteGame("0", "0");
+  window_.Load();
+  EXPECT_EXIT(window_.close(), ::testing::ExitedWithCode(0), "");
+  // The ended program (a copy of this one) wrote the entry in the shared STATUS databank.
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(STATUS::StatusDatabankPath(), "Vorrik City running"), "No");
+}
+
+TEST_F(CityWindowTest, CommandsVisitTheLocalCityFromAnySource) {
+  WriteDatabank("C:\\Game\\a.cty", {"World X=1", "World Y=1"});
+  WriteDatabank("C:\\Game\\b.cty", {"World X=2", "World Y=2"});
+  WriteGame("1", "1");
+  SetUpMessaging("PC1");
+  window_.Load();
+  ASSERT_EQ(Caption(), "a");
+
+  struct Case {
+    const char* message;
+    const char* source;
+    bool visits;
+  } cases[] = {
+      {"END TURN", "PC1", true},    {" end turn ", "PC1", true}, {"Refresh", "PC9", true},
+      {"  visit", "0.0.0.0", true}, {"ENDTURN", "PC1", false},   {"Attack,PC7", "PC1", false},
+  };
+  for (const Case& c : cases) {
+    // Each case moves the player to the other city; only a visit shows it.
+    const bool at_a = Caption() == "a";
+    MovePlayer(at_a ? "2" : "1", at_a ? "2" : "1");
+    Deliver(c.source, c.message);
+    window_.ReceiverTick();
+    EXPECT_EQ(platform::FileLength(kQueue), 0) << c.message << ": taken from the queue";
+    EXPECT_EQ(Caption(), (at_a == c.visits) ? "b" : "a") << c.message;
+    EXPECT_TRUE(Sent().empty()) << c.message;
+  }
+}
+
+TEST_F(CityWindowTest, TheQueryIsAnsweredToItsSource) {
+  WriteGame("0", "0");
+  SetUpMessaging("PC1");
+  window_.Load();
+  struct Case {
+    const char* source;
+    const char* sent;
+  } cases[] = {
+      {"PC3", "SENDTO [PC3] User:ZUN Vorrik game -- City managment v100"},
+      {"PC1", "SENDTO [PC1] User:ZUN Vorrik game -- City managment v100"},
+  };
+  for (const Case& c : cases) {
+    Deliver(c.source, " ? ");
+    window_.ReceiverTick();
+    const std::vector<Data::LinePair> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u) << c.source;
+    EXPECT_EQ(sent[0].Key, "PC1");
+    EXPECT_EQ(sent[0].Value, c.sent);
+  }
+}
+
+TEST_F(CityWindowTest, TheIntervalIsThePulseWhenIdleAndOneMillisecondAfterAMessage) {
+  WriteGame("0", "0");
+  SetUpMessaging("PC1");
+  window_.Load();
+  const std::string status = STATUS::StatusDatabankPath();
+  struct Case {
+    const char* pulse;    // "Pulse" in the STATUS databank
+    const char* message;  // delivered before the tick; "" for none
+    int interval;
+  } ticks[] = {
+      {"250", "END TURN", 1}, {"250", "", 250},     {"250", "nonsense", 1},
+      {"40", "", 40},         {"", "", 1000},     // no pulse: the default
+      {"0", "", 1000},        {"-20", "", 1000},  // pulses no timer takes
+      {"9999999", "", 1000},  {"65535", "", 65535}, {"2.5", "", 2},
+  };
+  for (const Case& tick : ticks) {
+    Data::Set(status, "Pulse", tick.pulse);
+    if (*tick.message != '\0') Deliver("PC1", tick.message);
+    window_.ReceiverTick();
+    EXPECT_EQ(Interval(), tick.interval) << "pulse " << tick.pulse << ", message " << tick.message;
+    EXPECT_TRUE(Find<QTimer>("Reciever")->isActive());
+  }
+}
+
+TEST_F(CityWindowTest, ThePingIsAnsweredByTheFrameworkAndCountsAsNoMessage) {
+  WriteGame("0", "0");
+  SetUpMessaging("PC1");
+  window_.Load();
+  Data::Set(STATUS::StatusDatabankPath(), "Pulse", "300");
+  Deliver("PC4", "!");
+  window_.ReceiverTick();
+  EXPECT_EQ(Interval(), 300);
+  const std::vector<Data::LinePair> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Value, "SENDTO [PC4] User:!!");
+}
+
+}  // namespace
+}  // namespace city

@@ -1,0 +1,25 @@
+// VorrikCombat: the combat view of the game.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include "framework/platform/signals.h"
+#include "framework/qt/qt_hooks.h"
+#include "framework/qt/show_state.h"
+#include "programs/combat/window.h"
+
+int main(int, char** argv) {
+  // The program reads nothing from its command line; Qt gets the program name only.
+  int argc = 1;
+  QApplication application(argc, argv);
+  qt_hooks::Install();
+  combat::Window window;
+  // A termination request (logout, kill) closes the window as its close box does, so the program
+  // is no longer registered as running when it ends, even during the load.
+  platform::CatchTerminationRequests();
+  QSocketNotifier close_request(platform::TerminationDescriptor(), QSocketNotifier::Read);
+  close_request.setEnabled(platform::TerminationDescriptor() >= 0);
+  QObject::connect(&close_request, &QSocketNotifier::activated, &window, &QWidget::close);
+  window.Load();
+  qt_hooks::ShowAsStarted(&window);
+  return application.exec();
+}

@@ -1,0 +1,55 @@
+// The combat window: the player's fighting values, the weapon chooser, and the timer that passes
+// attack orders on to the computer they name.
+#pragma once
+#include <string>
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QTimer;
+
+namespace qt_hooks {
+class FileList;
+}
+
+namespace combat {
+
+class Window : public QWidget {
+ public:
+  explicit Window(QWidget* parent = nullptr);
+
+  // The start-up: registers the program and its information, makes sure the main menu runs,
+  // reads the databank folder and loads the player's data.
+  void Load();
+  // Reads the player's values and the weapon list into the window; may run again at any time.
+  void LoadMyData();
+  // Shows the values of the weapon chosen in `Weapon`.
+  void WeaponChosen();
+  // One tick of `Reciever`: takes one message and passes an attack order on.
+  void ReceiverTick();
+  // The shut-down's bookkeeping: the program is no longer registered as running.
+  void Unload();
+
+ protected:
+  // Closing the window unloads it and ends the program at once.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildYourHalf();
+  void BuildEnemyHalf();
+
+  std::string folder_;  // the databank folder, read once at load
+  QTimer* reciever_ = nullptr;
+  QLabel* attack_ = nullptr;
+  QLabel* defense_ = nullptr;
+  QLabel* speed_ = nullptr;
+  QLabel* power_ = nullptr;
+  QComboBox* weapon_ = nullptr;
+  QLabel* weapon_attack_ = nullptr;
+  QLabel* weapon_defense_ = nullptr;
+  QLabel* weapon_weight_ = nullptr;
+  qt_hooks::FileList* weapon_files_ = nullptr;
+};
+
+}  // namespace combat

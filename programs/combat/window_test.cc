@@ -1,0 +1,314 @@
+// The combat window, built offscreen in the test's own ZUN_ROOT (program folder "C:\Program").
+#include "programs/combat/window.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/platform/files.h"
+#include "framework/status/status.h"
+#include "tests/support/test_env.h"
+
+namespace combat {
+namespace {
+
+constexpr char kQueue[] = "C:\\Program\\Vorrik Combat.interface.POF";
+constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
+
+// Writes a databank with CR LF lines.
+void WriteDatabank(const std::string& windows_name, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  const std::string host = testenv::Host(windows_name);
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  testenv::WriteHostFile(host, bytes);
+}
+
+std::string Text(QWidget* control) {
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+  if (auto* frame = qobject_cast<QGroupBox*>(control)) return frame->title().toStdString();
+  return "";
+}
+
+class CombatWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "combat_test";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) {
+    auto* control = window_.findChild<Control*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  std::string Shown(const char* label) { return Find<QLabel>(label)->text().toStdString(); }
+
+  // A game folder "C:\Game\" published as the main menu does, with a player and two weapons.
+  void WriteGame(const std::vector<std::string>& person) {
+    WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Game\\"});
+    WriteDatabank("C:\\Game\\People", {"Ann=C:\\Game\\ann.psn", "I=C:\\Game\\ann.psn"});
+    WriteDatabank("C:\\Game\\ann.psn", person);
+    WriteDatabank("C:\\Game\\sword.wpn", {"Attack=9", "Defense=2", "Weight=4"});
+    WriteDatabank("C:\\Game\\axe.wpn", {"Attack=12", "Defense=1", "Weight=7 stone"});
+    WriteDatabank("C:\\Game\\notes.txt", {"Attack=99"});
+  }
+
+  // Messages for the combat program come from its queue; what it sends goes to the router's.
+  void SetUpMessaging(const std::string& local_id) {
+    Data::Set("C:\\FileLoc", "Vorrik Combat interface", kQueue);
+    Data::Set("C:\\FileLoc", "ZUNC PO Input", kRouterQueue);
+    STATUS::LocateStatusDatabank();
+    Data::Set(STATUS::StatusDatabankPath(), "Local ID", local_id);
+  }
+  void Deliver(std::string source, const std::string& message) {
+    File::WriteEntry(kQueue, File::AddSourceHeader(source, message));
+  }
+  // The entries the router received, each as its source and its command line.
+  std::vector<Data::LinePair> Sent() {
+    std::vector<Data::LinePair> sent;
+    while (platform::FileLength(kRouterQueue) > 0) {
+      const std::string entry = File::ReadTopEntry(kRouterQueue);
+      if (entry.empty()) break;
+      sent.push_back(File::ParseSourceHeader(entry));
+      File::DeleteTopEntry(kRouterQueue);
+    }
+    return sent;
+  }
+
+  Window window_;
+};
+
+TEST_F(CombatWindowTest, IsLaidOutWithItsDesignTimeTexts) {
+  EXPECT_EQ(window_.windowTitle().toStdString(), "Vorrik game -- Combat");
+  EXPECT_EQ(window_.size(), QSize(473, 377));
+  EXPECT_EQ(window_.minimumSize(), window_.maximumSize());  // cannot be resized
+
+  struct Control {
+    const char* name;
+    const char* parent;
+    QPoint place;  // pixels, 15 twips each
+    const char* text;
+    bool hidden;
+  } controls[] = {
+      {"Frame1", "Window", {8, 8}, "You", false},
+      {"Label1", "Frame1", {8, 24}, "Attack:", false},
+      {"lAttack", "Frame1", {64, 24}, "0", false},
+      {"Label2", "Frame1", {8, 48}, "Defense:", false},
+      {"lDefense", "Frame1", {64, 48}, "0", false},
+      {"Label3", "Frame1", {8, 72}, "Speed:", false},
+      {"lSpeed", "Frame1", {64, 72}, "0", false},
+      {"lRange", "Frame1", {16, 96}, "Ranged attack", true},
+      {"Line1", "Frame1", {8, 120}, "", false},
+      {"Label8", "Frame1", {8, 136}, "Power:", false},
+      {"lPower", "Frame1", {64, 136}, "0", false},
+      {"Frame3", "Frame1", {8, 160}, "Weapons", false},
+      {"Weapon", "Frame3", {8, 16}, "", false},
+      {"Label5", "Frame3", {16, 48}, "Attack:", false},
+      {"lwAttack", "Frame3", {72, 48}, "0", false},
+      {"Label6", "Frame3", {16, 64}, "Defense:", false},
+      {"lwDefense", "Frame3", {72, 64}, "0", false},
+      {"Label7", "Frame3", {16, 80}, "Weight:", false},
+      {"lwWeight", "Frame3", {72, 80}, "0", false},
+      {"Label9", "Frame3", {16, 96}, "Magic:", true},
+      {"lwMagic", "Frame3", {56, 96}, "", true},
+      {"WeaponFiles", "Frame3", {104, 48}, "", true},
+      {"Frame2", "Window", {240, 8}, "Enemy", false},
+      {"Label10", "Frame2", {8, 24}, "Attack:", false},
+      {"lEAttack", "Frame2", {64, 24}, "0", false},
+      {"Label11", "Frame2", {8, 48}, "Defense:", false},
+      {"lEDefense", "Frame2", {64, 48}, "0", false},
+      {"Label12", "Frame2", {8, 72}, "Speed:", false},
+      {"lESpeed", "Frame2", {64, 72}, "0", false},
+      {"lERange", "Frame2", {16, 96}, "Ranged attack", true},
+      {"Line2", "Frame2", {8, 120}, "", false},
+      {"Label21", "Frame2", {8, 136}, "Power:", false},
+      {"Label26", "Frame2", {64, 136}, "0", false},
+      {"Frame4", "Frame2", {8, 160}, "Weapons", false},
+      {"EWeapon", "Frame4", {8, 16}, "", false},
+      {"Label14", "Frame4", {8, 48}, "Materials:", false},
+      {"EMaterials", "Frame4", {8, 64}, "", false},
+      {"Outcome", "Window", {32, 352}, "You have defeated the enemy!", false},
+  };
+  for (const Control& c : controls) {
+    auto* control = Find(c.name);
+    if (control == nullptr) continue;
+    EXPECT_EQ(control->parentWidget()->objectName().toStdString(), c.parent) << c.name;
+    EXPECT_EQ(control->pos(), c.place) << c.name;
+    EXPECT_EQ(Text(control), c.text) << c.name;
+    EXPECT_EQ(control->isHidden(), c.hidden) << c.name;
+  }
+  EXPECT_EQ(Find("Weapon")->size(), QSize(193, 21));
+  EXPECT_EQ(Find("EMaterials")->size(), QSize(193, 92));
+  EXPECT_TRUE(Find<QLabel>("Outcome")->font().bold());
+
+  auto* reciever = Find<QTimer>("Reciever");
+  EXPECT_EQ(reciever->interval(), 1000);
+  EXPECT_TRUE(reciever->isActive());
+}
+
+TEST_F(CombatWindowTest, LoadShowsAttackAndDefenseAsProductsWithTheSpeed) {
+  WriteGame({"Speed=1.5", "TotalAttack=12", "Power= 7 "});
+  window_.Load();
+  EXPECT_EQ(Shown("lSpeed"), "1.5");
+  EXPECT_EQ(Shown("lAttack"), "18");
+  EXPECT_EQ(Shown("lDefense"), "0");  // no TotalDefense
+  EXPECT_EQ(Shown("lPower"), "7");
+  // The enemy half and the outcome keep their design-time texts.
+  EXPECT_EQ(Shown("lEAttack"), "0");
+  EXPECT_EQ(Shown("Outcome"), "You have defeated the enemy!");
+}
+
+TEST_F(CombatWindowTest, LoadWithoutAPlayerShowsEmptyValuesAndZeroProducts) {
+  WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Game\\"});
+  window_.Load();
+  EXPECT_EQ(Shown("lSpeed"), "");
+  EXPECT_EQ(Shown("lPower"), "");
+  EXPECT_EQ(Shown("lAttack"), "0");
+  EXPECT_EQ(Shown("lDefense"), "0");
+}
+
+TEST_F(CombatWindowTest, DatabankTextsAreShownAsWindows1252) {
+  WriteGame({"Speed=2", "Power=Gro\xdf und st\xe4rk"});
+  window_.Load();
+  EXPECT_EQ(Find<QLabel>("lPower")->text(), QString::fromUtf8("Gro\u00df und st\u00e4rk"));
+}
+
+TEST_F(CombatWindowTest, LoadRegistersAndUnloadUnregisters) {
+  WriteGame({"Speed=1"});
+  window_.Load();
+  const std::string status = STATUS::StatusDatabankPath();
+  EXPECT_EQ(Data::Query(status, "Vorrik Combat running"), "Yes");
+  EXPECT_EQ(Data::Query(status, "Vorrik Combat Author"), "Tavo Renn of Quorvel");
+  EXPECT_EQ(Data::Query(status, "Vorrik Combat ID"), "ZUN game Vorrik -- Combat view v100");
+  window_.Unload();
+  Data::Decache(status);
+  EXPECT_EQ(Data::Query(status, "Vorrik Combat running"), "No");
+}
+
+TEST_F(CombatWindowTest, ClosingTheWindowUnregistersAndEndsTheProgram) {
+  WriteGame({"Speed=1"});
+  window_.Load();
+  EXPECT_EXIT(window_.close(), ::testing::ExitedWithCode(0), "");
+  // The ended program (a copy of this one) wrote the entry in the shared STATUS databank.
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(STATUS::StatusDatabankPath(), "Vorrik Combat running"), "No");
+}
+
+TEST_F(CombatWindowTest, ListsTheWeaponsInFileListOrderWithNoneChosen) {
+  WriteGame({"Speed=1"});
+  window_.Load();
+  auto* files = Find<QListWidget>("WeaponFiles");
+  auto* weapon = Find<QComboBox>("Weapon");
+  ASSERT_EQ(files->count(), 2);  // notes.txt is no weapon
+  ASSERT_EQ(weapon->count(), 2);
+  for (int i = 0; i < files->count(); ++i) {
+    EXPECT_EQ(weapon->itemText(i) + ".wpn", files->item(i)->text());
+  }
+  EXPECT_EQ(weapon->currentIndex(), -1);
+  EXPECT_EQ(Shown("lwAttack"), "0");
+}
+
+TEST_F(CombatWindowTest, ChoosingAWeaponShowsItsThreeValues) {
+  WriteGame({"Speed=1"});
+  window_.Load();
+  auto* weapon = Find<QComboBox>("Weapon");
+  const int axe = weapon->findText("axe");
+  ASSERT_GE(axe, 0);
+  // Choose by keyboard from the top of the list, as a player does.
+  weapon->setFocus();
+  for (int i = 0; i <= axe; ++i) QTest::keyClick(weapon, Qt::Key_Down);
+  EXPECT_EQ(weapon->currentText().toStdString(), "axe");
+  EXPECT_EQ(Shown("lwAttack"), "12");
+  EXPECT_EQ(Shown("lwDefense"), "1");
+  EXPECT_EQ(Shown("lwWeight"), "7 stone");
+
+  // Loading again lists the weapons afresh and keeps the values shown.
+  window_.LoadMyData();
+  EXPECT_EQ(weapon->currentIndex(), -1);
+  EXPECT_EQ(Shown("lwAttack"), "12");
+}
+
+TEST_F(CombatWindowTest, AWeaponWithoutDatabankShowsEmptyValues) {
+  WriteGame({"Speed=1"});
+  window_.Load();
+  auto* weapon = Find<QComboBox>("Weapon");
+  weapon->addItem("club", QByteArray("club"));  // listed, but club.wpn is not there
+  weapon->setCurrentIndex(weapon->count() - 1);
+  window_.WeaponChosen();
+  EXPECT_EQ(Shown("lwAttack"), "");
+  EXPECT_EQ(Shown("lwWeight"), "");
+}
+
+TEST_F(CombatWindowTest, AFolderThatCannotBeListedLeavesTheFileListWhereItWas) {
+  // A new file list starts on the working folder, "C:\Program" here.
+  WriteDatabank("C:\\Program\\dagger.wpn", {"Attack=3"});
+  WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Nowhere\\"});
+  window_.Load();
+  auto* files = Find<QListWidget>("WeaponFiles");
+  ASSERT_EQ(files->count(), 1);
+  EXPECT_EQ(files->item(0)->text().toStdString(), "dagger.wpn");
+  EXPECT_EQ(Find<QComboBox>("Weapon")->itemText(0).toStdString(), "dagger");
+}
+
+TEST_F(CombatWindowTest, AttackOrdersFromThisComputerArePassedOn) {
+  struct Case {
+    const char* message;
+    const char* source;
+    std::vector<std::string> sent;  // command lines that reach the router's queue
+  } cases[] = {
+      {"ATTACK,PC7", "PC1", {"SENDTO [PC7] Vorrik combat: Attack"}},
+      {"attack,PC7", "PC1", {"SENDTO [PC7] Vorrik combat: Attack"}},
+      {"ATTACK, PC7", "PC1", {"SENDTO [PC7] Vorrik combat: Attack"}},
+      {" ATTACK,10.0.0.9 ", "PC1", {"SENDTO [10.0.0.9] Vorrik combat: Attack"}},
+      {"ATTACK", "PC1", {}},      // no comma
+      {"DEFEND,PC7", "PC1", {}},  // another command
+      {"ATTACK,PC7", "PC9", {}},  // a foreign source
+      {"?", "PC1", {}},           // the combat window answers no query
+  };
+  SetUpMessaging("PC1");
+  for (const Case& c : cases) {
+    Deliver(c.source, c.message);
+    window_.ReceiverTick();
+    EXPECT_EQ(platform::FileLength(kQueue), 0) << c.message << ": taken from the queue";
+    std::vector<std::string> sent;
+    for (const Data::LinePair& entry : Sent()) {
+      EXPECT_EQ(entry.Key, "PC1") << c.message << ": sent from this computer";
+      sent.push_back(entry.Value);
+    }
+    EXPECT_EQ(sent, c.sent) << c.message;
+  }
+}
+
+TEST_F(CombatWindowTest, OneTickHandlesOneMessage) {
+  SetUpMessaging("PC1");
+  Deliver("PC1", "ATTACK,PC7");
+  Deliver("PC1", "ATTACK,PC8");
+  window_.ReceiverTick();
+  std::vector<Data::LinePair> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Value, "SENDTO [PC7] Vorrik combat: Attack");
+  window_.ReceiverTick();
+  sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Value, "SENDTO [PC8] Vorrik combat: Attack");
+  window_.ReceiverTick();
+  EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
+}  // namespace combat
