@@ -43,6 +43,7 @@ std::vector<std::string> LogTexts() {
 }
 
 void StartLog() {
+  Data::InitDatabankAccess();
   Data::StartDatabankLog(false);
 }
 

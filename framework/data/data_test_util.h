@@ -13,7 +13,8 @@ std::string ReadFile(const std::string& windows_name);
 bool Exists(const std::string& windows_name);
 // The texts of "Database_IO.log" in the program folder, each without "date time| " and CR LF.
 std::vector<std::string> LogTexts();
-// Starts the log afresh (without keeping the old one).
+// Settles the temp dir and run path, then starts the log afresh, so that the log holds only what
+// the test does next.
 void StartLog();
 // Runs `body` in a forked child process and returns its pid; the child ends with status 0.
 int Spawn(const std::function<void()>& body);

@@ -1,0 +1,138 @@
+// Two real processes on one databank: rewriters exclude each other through the swap file, a
+// databank held open is never moved away, and appends never land in a file that a rewrite drops.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/data/data.h"
+#include "framework/data/data_test_util.h"
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using datatest::ReadFile;
+using datatest::WriteFile;
+
+const char kBank[] = "C:\\Program\\People";
+const char kSwap[] = "C:\\Temp\\DSP.Program.People.TMP";
+const char kHeld[] = "C:\\Temp\\held";  // made by a holder once it holds the databank open
+
+const int kKeep = 200;  // lines that every rewrite copies
+
+// How often each line of the file occurs.
+std::map<std::string, int> LineCounts(const std::string& bytes) {
+  std::map<std::string, int> counts;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    ++counts[bytes.substr(start, end - start)];
+    start = end + 2;
+  }
+  return counts;
+}
+
+std::string KeepLines() {
+  std::string lines;
+  for (int i = 0; i < kKeep; ++i)
+    lines += "keep" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+  return lines;
+}
+
+const char kGo[] = "C:\\Temp\\go";  // made once every writer has started
+
+// Every rewrite of the standard method: each value is one byte longer than the room before.
+void GrowingRewrites(const std::string& key, int count) {
+  testenv::WaitFor([] { return datatest::Exists(kGo); });
+  for (int i = 1; i <= count; ++i) Data::Set(kBank, key, std::string(static_cast<size_t>(i), 'x'));
+}
+
+bool LogShowsWaiting() {
+  for (const std::string& text : datatest::LogTexts())
+    if (text.find("Waiting...") != std::string::npos) return true;
+  return false;
+}
+
+TEST(SwapProcesses, TwoRewritersNeverBothRewrite) {
+  Data::InitDatabankAccess();
+  WriteFile(kBank, KeepLines());
+  const int kRewrites = 1000;
+  int first = datatest::Spawn([&] { GrowingRewrites("writerA", kRewrites); });
+  int second = datatest::Spawn([&] { GrowingRewrites("writerB", kRewrites); });
+  WriteFile(kGo, "");
+  ASSERT_EQ(datatest::Join(first), 0);
+  ASSERT_EQ(datatest::Join(second), 0);
+
+  std::map<std::string, int> counts = LineCounts(ReadFile(kBank));
+  for (int i = 0; i < kKeep; ++i)
+    EXPECT_EQ(counts["keep" + std::to_string(i) + "=value " + std::to_string(i)], 1) << i;
+  EXPECT_EQ(counts["writerA=" + std::string(kRewrites, 'x')], 1);
+  EXPECT_EQ(counts["writerB=" + std::string(kRewrites, 'x')], 1);
+  EXPECT_EQ(counts.size(), kKeep + 2u);
+  EXPECT_FALSE(datatest::Exists(kSwap));
+}
+
+TEST(SwapProcesses, AppendsDuringRewritesAreNeverLost) {
+  Data::InitDatabankAccess();
+  WriteFile(kBank, KeepLines());
+  const int kAppends = 500;
+  int appender = datatest::Spawn([&] {
+    testenv::WaitFor([] { return datatest::Exists(kGo); });
+    for (int i = 0; i < kAppends; ++i) Data::Set(kBank, "new" + std::to_string(i), "v");
+  });
+  int rewriter = datatest::Spawn([&] { GrowingRewrites("rewritten", 300); });
+  WriteFile(kGo, "");
+  ASSERT_EQ(datatest::Join(appender), 0);
+  ASSERT_EQ(datatest::Join(rewriter), 0);
+
+  std::map<std::string, int> counts = LineCounts(ReadFile(kBank));
+  for (int i = 0; i < kAppends; ++i) EXPECT_EQ(counts["new" + std::to_string(i) + "=v"], 1) << i;
+  EXPECT_EQ(counts["rewritten=" + std::string(300, 'x')], 1);
+  EXPECT_EQ(counts.size(), kKeep + kAppends + 1u);
+}
+
+TEST(SwapProcesses, RewriteWaitsWhileAnotherProgramHoldsTheDatabankOpen) {
+  WriteFile(kBank, "k=1\r\nz=2\r\n");
+  datatest::StartLog();
+  int holder = datatest::Spawn([&] {
+    int file = platform::OpenFile(kBank, platform::OpenMode::kInput);
+    if (file == 0) _exit(1);
+    WriteFile(kHeld, "");
+    testenv::WaitFor(LogShowsWaiting);
+    platform::CloseFile(file);
+  });
+  // The holder has the file open once its number is taken; wait for that before writing.
+  ASSERT_TRUE(testenv::WaitFor([] { return datatest::Exists(kHeld); }));
+  Data::Set(kBank, "k", "longer");
+  EXPECT_EQ(datatest::Join(holder), 0);
+  EXPECT_TRUE(LogShowsWaiting());
+  EXPECT_EQ(ReadFile(kBank), "z=2\r\nk=longer\r\n");
+  EXPECT_FALSE(datatest::Exists(kSwap));
+}
+
+TEST(SwapProcesses, RewriteGivesUpWithoutTouchingADatabankHeldOpenForLong) {
+  const std::string before = "k=1\r\nz=2\r\n";
+  WriteFile(kBank, before);
+  Data::InitDatabankAccess();
+  const std::string release = "C:\\Temp\\release";
+  int holder = datatest::Spawn([&] {
+    int file = platform::OpenFile(kBank, platform::OpenMode::kInput);
+    if (file == 0) _exit(1);
+    WriteFile(kHeld, "");
+    testenv::WaitFor([&] { return datatest::Exists(release); }, 30000);
+    platform::CloseFile(file);
+  });
+  ASSERT_TRUE(testenv::WaitFor([] { return datatest::Exists(kHeld); }));
+  Data::Set(kBank, "k", "longer");  // waits its 7 seconds, then leaves the databank alone
+  EXPECT_EQ(ReadFile(kBank), before);
+  EXPECT_FALSE(datatest::Exists(kSwap));
+  WriteFile(release, "");
+  EXPECT_EQ(datatest::Join(holder), 0);
+}
+
+}  // namespace
