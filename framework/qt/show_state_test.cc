@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -13,8 +15,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "show_state_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Kept to the end of the process: destroying it among the static objects crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 struct ShowCase {
@@ -22,6 +25,10 @@ struct ShowCase {
   bool minimized;
   bool without_focus;
 };
+
+void PrintTo(const ShowCase& c, std::ostream* out) {
+  *out << "state " << c.state;
+}
 
 class ShowStateTest : public testing::TestWithParam<ShowCase> {};
 

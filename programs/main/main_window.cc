@@ -1,6 +1,7 @@
 #include "programs/main/main_window.h"
 
 #include <QCloseEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,13 @@ MainWindow::MainWindow() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(465, 337);
+  // The places of the controls are laid out for a small, narrow 8-point face (11 pixels at
+  // 96 dpi): with the desktop's larger default, "1 day lasts # seconds:" would run under its
+  // text box.
+  QFont small = font();
+  small.setPixelSize(11);
+  small.setStretch(QFont::Condensed);
+  setFont(small);
 
   BuildProgramButtons();
   BuildLists();

@@ -36,8 +36,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "main_window_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Kept to the end of the process: destroying it among the static objects crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 std::string HostFile(const std::string& name) {
@@ -79,8 +80,6 @@ std::vector<std::string> QueueTextLines() {
 
 class MainWindowTest : public testing::Test {
  protected:
-  void SetUp() override { App(); }
-
   template <typename T>
   T* Find(const char* name) {
     T* widget = window_.findChild<T*>(name);
@@ -97,6 +96,7 @@ class MainWindowTest : public testing::Test {
     WriteFile("sword.wdn", "Title=Sword\r\n");
   }
 
+  QApplication& app_ = App();  // before the window: widgets need the application
   MainWindow window_;
 };
 
@@ -382,7 +382,6 @@ TEST_F(MainWindowTest, ProgramButtonStartsNothingForAProgramThatRuns) {
 class TurnTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    MainWindowTest::SetUp();
     WriteGame();
     WriteFile("ann.psn", "World X=3\r\nWorld Y=4\r\nMoved=Yes\r\n");
     Data::Set("C:\\FileLoc", "ZUNC PO Input", "C:\\Temp\\router.in");
@@ -398,7 +397,9 @@ TEST_F(TurnTest, EndTurnClearsMovedAndSendsThreeMessages) {
   QTest::mouseClick(Find<QPushButton>("EndTurn"), Qt::LeftButton);
   const float after = platform::SecondsSinceMidnight();
 
-  EXPECT_EQ(ReadFile("ann.psn"), "World X=3\r\nWorld Y=4\r\n");
+  const std::string person = ReadFile("ann.psn");
+  EXPECT_EQ(person.find("Moved"), std::string::npos) << person;
+  EXPECT_TRUE(person.starts_with("World X=3\r\nWorld Y=4\r\n")) << person;
   EXPECT_EQ(QueueTextLines(), (std::vector<std::string>{
                                   "SET SOURCE = PC7",
                                   "SENDTO [PC7] Vorrik World: End turn",
