@@ -1,6 +1,6 @@
 // VorrikCity: the city-management view of the game.
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QTimer>
 
 #include "framework/platform/signals.h"
 #include "framework/qt/qt_hooks.h"
@@ -16,9 +16,12 @@ int main(int, char** argv) {
   // A termination request (logout, kill) closes the window as its close box does, so the program
   // is no longer registered as running when it ends, even during the load.
   platform::CatchTerminationRequests();
-  QSocketNotifier close_request(platform::TerminationDescriptor(), QSocketNotifier::Read);
-  close_request.setEnabled(platform::TerminationDescriptor() >= 0);
-  QObject::connect(&close_request, &QSocketNotifier::activated, &window, &QWidget::close);
+  QTimer close_request;
+  close_request.setInterval(100);
+  QObject::connect(&close_request, &QTimer::timeout, &window, [&window] {
+    if (platform::TerminationRequested()) window.close();
+  });
+  close_request.start();
   window.Load();
   qt_hooks::ShowAsStarted(&window);
   return application.exec();
