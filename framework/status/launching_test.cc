@@ -1,0 +1,126 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "framework/data/data.h"
+#include "framework/platform/clock.h"
+#include "framework/platform/hooks.h"
+#include "framework/platform/paths.h"
+#include "framework/status/status.h"
+#include "framework/status/status_test_util.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using status_test::kStatus;
+using status_test::LogTexts;
+using status_test::SetStatus;
+
+TEST(IsInstalledAndIsRunning, ReadThePathAndRunningEntries) {
+  SetStatus(
+      "A path=C:\\A.EXE\r\nA running= yes \r\nB path=   \r\nB running=Yes\r\n"
+      "C path=C:\\C.EXE\r\nC running=No\r\nD running=YES!\r\n");
+  struct Case {
+    const char* app;
+    bool installed;
+    bool running;
+  } cases[] = {
+      {"A", true, true},  {"a", true, true},   {"B", false, true},
+      {"C", true, false}, {"D", false, false}, {"Nobody", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(STATUS::IsInstalled(c.app), c.installed) << c.app;
+    EXPECT_EQ(STATUS::IsRunning(c.app), c.running) << c.app;
+  }
+  STATUS::StartStatusLog(false);
+  STATUS::IsInstalled("A");
+  STATUS::IsRunning("C");
+  EXPECT_EQ(LogTexts(),
+            "Determined if [A] is installed as [True]\n"
+            "Determined if [C] is running as [False]\n");
+}
+
+TEST(RunApplication, EmptyPathStartsNothingAndIsLogged) {
+  SetStatus("");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  STATUS::RunApplication("Nobody", 1);
+  EXPECT_EQ(LogTexts(), "Running application [Nobody] (path is []) in state [1]\n");
+}
+
+TEST(EnsureRunning, NotInstalledReturnsAtOnce) {
+  SetStatus("");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  STATUS::EnsureRunning("Vorrik", 4);
+  EXPECT_EQ(LogTexts(),
+            "Supposed to make sure [Vorrik] is running...\n"
+            "Determined if [Vorrik] is installed as [False]\n"
+            " App not installed\n");
+}
+
+TEST(EnsureRunning, RunningProgramIsNotStartedAgain) {
+  // The path names no program at all: starting it would show in the log only, so the log is
+  // what tells that nothing was started.
+  SetStatus("Vorrik path=C:\\Nowhere\\VorrikMain.EXE\r\nVorrik running=Yes\r\n");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  STATUS::EnsureRunning("Vorrik", 4);
+  EXPECT_EQ(LogTexts(),
+            "Supposed to make sure [Vorrik] is running...\n"
+            "Determined if [Vorrik] is installed as [True]\n"
+            "Determined if [Vorrik] is running as [True]\n"
+            " App now running!\n");
+}
+
+int events_processed = 0;
+void CountEvents() {
+  ++events_processed;
+}
+
+TEST(EnsureRunning, StartsTheProgramAndWaitsForItsRegistration) {
+  for (int state : {6, 1}) {
+    // The registered path is the helper's Windows name with ".EXE", as programs register.
+    SetStatus("Late App path=" + platform::WindowsName(LATE_REGISTRANT) + ".EXE\r\n" +
+              "Late App running=No\r\n");
+    STATUS::LocateStatusDatabank();
+    STATUS::StartStatusLog(false);
+    events_processed = 0;
+    platform::InstallWindowHooks({nullptr, CountEvents, nullptr});
+    int64_t start = platform::MonotonicNanoseconds();
+    STATUS::EnsureRunning("Late App", state);
+    double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
+    // The helper registers about two seconds after its start; the wait ends with the first check
+    // after that, so it cannot have lasted less.
+    EXPECT_GE(waited, 1.9);
+    EXPECT_GT(events_processed, 0) << "the window's events are processed while waiting";
+    std::string texts = LogTexts();
+    EXPECT_NE(texts.find(" App found not to be running\nRunning application [Late App] (path is ["),
+              std::string::npos)
+        << texts;
+    EXPECT_NE(texts.find(" App not yet running, waiting...\n"), std::string::npos);
+    EXPECT_TRUE(
+        texts.ends_with("Determined if [Late App] is running as [True]\n"
+                        " App now running!\n"))
+        << texts;
+    EXPECT_TRUE(STATUS::IsRunning("Late App"));
+    // The show state reached the started program unchanged.
+    ASSERT_TRUE(testenv::WaitFor(
+        [] { return !STATUS::RetrieveInformation("Late App", "Show state").empty(); }));
+    EXPECT_EQ(STATUS::RetrieveInformation("Late App", "Show state"), std::to_string(state));
+  }
+}
+
+TEST(EnsureRunning, ProgramThatNeverRegistersIsGivenUpAfterAMinute) {
+  SetStatus("Ghost path=C:\\Nowhere\\Ghost.EXE\r\nGhost running=No\r\n");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  STATUS::EnsureRunning("Ghost", 1);
+  std::string texts = LogTexts();
+  EXPECT_NE(texts.find("Running application [Ghost] (path is [C:\\Nowhere\\Ghost.EXE]) in state "
+                       "[1]\n"),
+            std::string::npos);
+  EXPECT_TRUE(texts.ends_with(" App still not running after 60 seconds, going on\n")) << texts;
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "framework/data/data.h"
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+#include "framework/status/status.h"
+#include "framework/status/status_test_util.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using status_test::kStatus;
+using status_test::LogTexts;
+using status_test::SetStatus;
+using status_test::StatusBytes;
+
+std::string Stored(const std::string& key) {
+  Data::ClearCaches();
+  return Data::Query(kStatus, key);
+}
+
+TEST(RegisterApplication, RecordsRunningStateLastLoginAndProgramPath) {
+  SetStatus("");
+  platform::CreateFolder("D:\\Game");
+  platform::SetProgramForTesting("D:\\Game", "VorrikCity.exe");
+  STATUS::StartStatusLog(false);
+  STATUS::RegisterApplication("Vorrik City");
+  EXPECT_EQ(Stored("Vorrik City running"), "Yes");
+  EXPECT_TRUE(
+      std::regex_match(Stored("Vorrik City last login date"), std::regex(R"(\d\d-\d\d-\d{4})")));
+  EXPECT_TRUE(
+      std::regex_match(Stored("Vorrik City last login time"), std::regex(R"(\d\d:\d\d:\d\d)")));
+  EXPECT_EQ(Stored("Vorrik City path"), "D:\\Game\\VorrikCity.EXE");
+  EXPECT_NE(LogTexts("D:\\Game")
+                .find("Registered application [Vorrik City] at [D:\\Game\\VorrikCity.EXE]\n"),
+            std::string::npos);
+}
+
+TEST(RegisterApplication, ProgramWithoutExtensionGetsExeToo) {
+  SetStatus("");
+  STATUS::RegisterApplication("Vorrik");
+  EXPECT_EQ(Stored("Vorrik path"), "C:\\Program\\TestProgram.EXE");
+}
+
+TEST(UnregisterApplication, OnlyTheRunningEntryChanges) {
+  SetStatus("");
+  STATUS::RegisterApplication("Vorrik City");
+  std::string date = Stored("Vorrik City last login date");
+  std::string time = Stored("Vorrik City last login time");
+  STATUS::StartStatusLog(false);
+  STATUS::UnregisterApplication("vorrik city");
+  EXPECT_EQ(Stored("Vorrik City running"), "No");
+  EXPECT_EQ(Stored("Vorrik City last login date"), date);
+  EXPECT_EQ(Stored("Vorrik City last login time"), time);
+  EXPECT_EQ(Stored("Vorrik City path"), "C:\\Program\\TestProgram.EXE");
+  EXPECT_EQ(LogTexts(), "Unregistered application [vorrik city]\n");
+}
+
+TEST(RegisterApplication, UnwritableDatabankIsGivenUpAfterABound) {
+  // The STATUS databank lies in a folder that does not exist: no write reaches it.
+  testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), "STATUS=C:\\Missing\\STATUS\r\n");
+  STATUS::StartStatusLog(false);
+  STATUS::RegisterApplication("Vorrik");
+  std::string texts = LogTexts();
+  EXPECT_NE(texts.find("Registration was unsuccesfull []. Retrying...\n"), std::string::npos);
+  EXPECT_TRUE(texts.ends_with("Registration of [Vorrik] given up after 10 seconds\n")) << texts;
+}
+
+TEST(Information, IsStoredUnderAppNameBlankAndInformationName) {
+  SetStatus("");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  STATUS::RegisterInformation("Vorrik", "ID", "ZUN game Vorrik -- Main menu v100");
+  EXPECT_EQ(Stored("Vorrik ID"), "ZUN game Vorrik -- Main menu v100");
+  EXPECT_EQ(STATUS::RetrieveInformation("Vorrik", "ID"), "ZUN game Vorrik -- Main menu v100");
+  EXPECT_EQ(STATUS::RetrieveInformation("Vorrik", "Author"), "");
+  EXPECT_EQ(LogTexts(),
+            "Registered additional information (ID) for [Vorrik]: [ZUN game Vorrik -- Main menu "
+            "v100]\n"
+            "Retrieved additional information (ID) for [Vorrik]: [ZUN game Vorrik -- Main menu "
+            "v100]\n"
+            "Retrieved additional information (Author) for [Vorrik]: []\n");
+}
+
+TEST(RunEntries, AreReadAndLogged) {
+  SetStatus(
+      "Vorrik last login time=10:11:12\r\nVorrik last login date=03-04-2026\r\n"
+      "Vorrik path=C:\\Vorrik\\VorrikMain.EXE\r\n");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  EXPECT_EQ(STATUS::RetrieveRunTime("Vorrik"), "10:11:12");
+  EXPECT_EQ(STATUS::RetrieveRunDate("Vorrik"), "03-04-2026");
+  EXPECT_EQ(STATUS::RetrieveRunPath("Vorrik"), "C:\\Vorrik\\VorrikMain.EXE");
+  EXPECT_EQ(STATUS::RetrieveRunPath("Nobody"), "");
+  EXPECT_EQ(LogTexts(),
+            "Application [Vorrik]'s run time determined to be [10:11:12]\n"
+            "Application [Vorrik]'s run date determined to be [03-04-2026]\n"
+            "Application [Vorrik]'s run path determined to be [C:\\Vorrik\\VorrikMain.EXE]\n"
+            "Application [Nobody]'s run path determined to be []\n");
+}
+
+TEST(RetrievePulse, AnswersTheStoredNumberOrRecordsTheDefault) {
+  struct Case {
+    const char* stored;  // nullptr: no entry
+    int32_t pulse;
+    const char* after;
+    const char* logged;
+  } cases[] = {
+      {"250", 250, "250", "250"},     {"0", 1000, "1000", "1000"},
+      {"fast", 1000, "1000", "1000"}, {nullptr, 1000, "1000", "1000"},
+      {"2.5", 2, "2.5", "2.5"},       {"1000ms", 1000, "1000ms", "1000"},
+      {"-40", -40, "-40", "-40"},     {"3.5", 4, "3.5", "3.5"},
+  };
+  STATUS::StartStatusLog(false);
+  for (const Case& c : cases) {
+    SetStatus(c.stored ? std::string("Pulse=") + c.stored + "\r\n" : "");
+    std::remove(testenv::Host("C:\\Program\\STATUS.log").c_str());
+    EXPECT_EQ(STATUS::RetrievePulse(), c.pulse) << (c.stored ? c.stored : "none");
+    EXPECT_EQ(Stored("Pulse"), c.after);
+    EXPECT_TRUE(LogTexts().ends_with(std::string("Retrieved ZUN Pulse as [") + c.logged + "]\n"))
+        << LogTexts();
+  }
+}
+
+TEST(RetrieveLocalID, CachedAnswerHoldsForTheRunOnceNotEmpty) {
+  struct Case {
+    bool cache;
+    const char* first;
+    const char* second;  // the entry changed to this before the second call
+    const char* second_answer;
+    int reads_logged;
+  } cases[] = {
+      {true, "10.0.0.1", "10.0.0.2", "10.0.0.1", 1},
+      {false, "10.0.0.1", "10.0.0.2", "10.0.0.2", 2},
+      {true, "", "10.0.0.2", "10.0.0.2", 2},
+  };
+  for (const Case& c : cases) {
+    // Each case starts with nothing remembered: an empty local ID is never remembered as one.
+    SetStatus("");
+    STATUS::SetCacheLocalID(false);
+    STATUS::RetrieveLocalID();
+    STATUS::SetCacheLocalID(c.cache);
+    STATUS::StartStatusLog(false);
+    SetStatus(std::string("Local ID=") + c.first + "\r\n");
+    EXPECT_EQ(STATUS::RetrieveLocalID(), c.first);
+    SetStatus(std::string("Local ID=") + c.second + "\r\n");
+    EXPECT_EQ(STATUS::RetrieveLocalID(), c.second_answer);
+    std::string texts = LogTexts();
+    int reads = 0;
+    for (size_t at = 0; (at = texts.find("Retrieved local ID as [", at)) != std::string::npos;
+         ++at) {
+      ++reads;
+    }
+    EXPECT_EQ(reads, c.reads_logged) << texts;
+  }
+}
+
+}  // namespace

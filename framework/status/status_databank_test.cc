@@ -1,0 +1,173 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/data/data.h"
+#include "framework/platform/files.h"
+#include "framework/platform/hooks.h"
+#include "framework/status/status.h"
+#include "framework/status/status_test_util.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using status_test::kStatus;
+using status_test::LogTexts;
+using status_test::SetStatus;
+
+// STATUS bytes of exactly `size`: the given entries, then a filler line without "=".
+std::string StatusOfSize(const std::string& entries, size_t size) {
+  return entries + std::string(size - entries.size() - 2, 'x') + "\r\n";
+}
+
+TEST(LocateStatusDatabank, EmptyEntryTakesTheTempDirAndRecordsIt) {
+  STATUS::StartStatusLog(false);
+  STATUS::LocateStatusDatabank();
+  EXPECT_EQ(STATUS::StatusDatabankPath(), "C:\\Temp\\STATUS");
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query("C:\\FileLoc", "STATUS"), "C:\\Temp\\STATUS");
+  EXPECT_EQ(LogTexts(),
+            "Located STATUS databank in [C:\\Temp\\STATUS]\n"
+            "Determined if [Upkeep] is installed as [False]\n"
+            "\n");
+}
+
+TEST(LocateStatusDatabank, RecordedPathIsUsedAndNotWritten) {
+  testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), "STATUS = C:\\Shared\\STATUS\r\n");
+  STATUS::LocateStatusDatabank();
+  EXPECT_EQ(STATUS::StatusDatabankPath(), "C:\\Shared\\STATUS");
+  std::string fileloc = testenv::ReadHostFile(testenv::Host("C:\\FileLoc"));
+  EXPECT_TRUE(fileloc.starts_with("STATUS = C:\\Shared\\STATUS\r\n")) << fileloc;
+  EXPECT_EQ(fileloc.find("STATUS="), std::string::npos) << fileloc;
+}
+
+TEST(StartStatusLog, KeepsOrDropsThePreviousLogAndNothingIsLoggedBeforeIt) {
+  std::string log = testenv::Host("C:\\Program\\STATUS.log");
+  STATUS::LocateStatusDatabank();
+  STATUS::IsRunning("Vorrik");
+  EXPECT_FALSE(platform::FileExists("C:\\Program\\STATUS.log"));
+  testenv::WriteHostFile(log + ".x", "older");
+  STATUS::StartStatusLog(true);  // no current log: the old ".x" goes, nothing new appears
+  EXPECT_FALSE(platform::FileExists("C:\\Program\\STATUS.log.x"));
+  EXPECT_FALSE(platform::FileExists("C:\\Program\\STATUS.log"));
+  STATUS::IsRunning("Vorrik");
+  STATUS::StartStatusLog(true);
+  EXPECT_NE(testenv::ReadHostFile(log + ".x").find("Determined if [Vorrik] is running"),
+            std::string::npos);
+  testenv::WriteHostFile(log, "current");
+  STATUS::StartStatusLog(false);
+  EXPECT_FALSE(platform::FileExists("C:\\Program\\STATUS.log"));
+  EXPECT_TRUE(platform::FileExists("C:\\Program\\STATUS.log.x"));
+}
+
+TEST(SizeGuard, UninstalledUpkeepLeavesAnyDatabankAlone) {
+  STATUS::StartStatusLog(false);
+  SetStatus(StatusOfSize("Upkeep running=No\r\n", 60000));
+  STATUS::LocateStatusDatabank();
+  EXPECT_EQ(LogTexts(),
+            "Located STATUS databank in [C:\\Temp\\STATUS]\n"
+            "Determined if [Upkeep] is installed as [False]\n"
+            "\n");
+}
+
+// The window hooks of the guard tests: the warning box is recorded, and the event processing
+// plays the part of an Upkeep that is already running and finishes its work.
+struct GuardScene {
+  std::vector<std::string> warnings;
+  int waiting_lines_at_big_size = -1;
+  int stage = 0;
+};
+GuardScene scene;
+
+int CountWaiting() {
+  std::string texts = LogTexts();
+  int count = 0;
+  for (size_t at = 0; (at = texts.find("Waiting...\n", at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+void RecordWarning(const std::string& title, const std::string& text) {
+  scene.warnings.push_back(title + "|" + text);
+}
+
+// Upkeep stops with the databank still at 51200 bytes; two checks later it is below that.
+void UpkeepFinishesLate() {
+  int waiting = CountWaiting();
+  if (scene.stage == 0 && waiting >= 1) {
+    SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=No\r\n", 51200));
+    scene.waiting_lines_at_big_size = waiting;
+    scene.stage = 1;
+  } else if (scene.stage == 1 && waiting >= scene.waiting_lines_at_big_size + 2) {
+    SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=No\r\n", 51199));
+    scene.stage = 2;
+  }
+}
+
+void UpkeepFinishesAtOnce() {
+  if (scene.stage == 0 && CountWaiting() >= 1) {
+    std::string bytes = status_test::StatusBytes();
+    bytes.replace(bytes.find("running=Yes"), 11, "running=No ");
+    testenv::WriteHostFile(testenv::Host(kStatus), bytes);
+    scene.stage = 1;
+  }
+}
+
+TEST(SizeGuard, StopsOnlyAboveThirtyKilobytes) {
+  platform::InstallWindowHooks({RecordWarning, UpkeepFinishesAtOnce, nullptr});
+  STATUS::StartStatusLog(false);
+  struct Case {
+    size_t size;
+    bool stops;
+  } cases[] = {{30720, false}, {30721, true}};
+  for (const Case& c : cases) {
+    scene = GuardScene();
+    std::remove(testenv::Host("C:\\Program\\STATUS.log").c_str());
+    SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=Yes\r\n", c.size));
+    STATUS::LocateStatusDatabank();
+    std::string texts = LogTexts();
+    EXPECT_NE(texts.find("Databank size [" + std::to_string(c.size) + "]\n"), std::string::npos);
+    EXPECT_EQ(scene.warnings.size(), c.stops ? 1u : 0u) << c.size;
+    EXPECT_EQ(texts.find("Problem. Starting Upkeep program.") != std::string::npos, c.stops);
+    EXPECT_EQ(texts.find("Upkeep program finnished.") != std::string::npos, c.stops);
+  }
+  ASSERT_EQ(scene.warnings.size(), 1u);
+  EXPECT_EQ(scene.warnings[0],
+            "ZUN STATUS subsystem|The STATUS databank size has been determined to be too big "
+            "(over 30k), which would otherwise cause this application to stop responding. "
+            "\r\n\r\nThis application will now wait until the error is repaired and then resume "
+            "loading.\r\n\r\nPress OK to begin.");
+}
+
+TEST(SizeGuard, WaitsWhileUpkeepRunsAndWhileTheDatabankIsFiftyKilobytesOrMore) {
+  scene = GuardScene();
+  platform::InstallWindowHooks({RecordWarning, UpkeepFinishesLate, nullptr});
+  STATUS::StartStatusLog(false);
+  SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=Yes\r\n", 40000));
+  STATUS::LocateStatusDatabank();
+  EXPECT_EQ(scene.stage, 2);
+  std::string texts = LogTexts();
+  std::string expected_start =
+      "Located STATUS databank in [C:\\Temp\\STATUS]\n"
+      "Determined if [Upkeep] is installed as [True]\n"
+      "Databank size [40000]\n"
+      "Problem. Starting Upkeep program.\n"
+      "Supposed to make sure [Upkeep] is running...\n"
+      "Determined if [Upkeep] is installed as [True]\n"
+      "Determined if [Upkeep] is running as [True]\n"
+      " App now running!\n"
+      "Waiting...\n"
+      "Determined if [Upkeep] is running as [True]\n"
+      "Waiting...\n";
+  EXPECT_TRUE(texts.starts_with(expected_start)) << texts;
+  // At 51200 bytes the program kept waiting without asking Upkeep; below it, the wait ended.
+  EXPECT_GE(CountWaiting(), scene.waiting_lines_at_big_size + 3);
+  EXPECT_TRUE(
+      texts.ends_with("Waiting...\n"
+                      "Determined if [Upkeep] is running as [False]\n"
+                      "Upkeep program finnished.\n"
+                      "\n"))
+      << texts;
+}
+
+}  // namespace

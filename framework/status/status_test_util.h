@@ -1,0 +1,34 @@
+// Small helpers shared by the STATUS tests.
+#pragma once
+#include <string>
+
+#include "tests/support/test_env.h"
+
+namespace status_test {
+
+inline const char kStatus[] = "C:\\Temp\\STATUS";
+
+// Points the master databank at C:\Temp\STATUS and gives that databank these bytes.
+inline void SetStatus(const std::string& bytes) {
+  testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), std::string("STATUS=") + kStatus + "\r\n");
+  testenv::WriteHostFile(testenv::Host(kStatus), bytes);
+}
+
+inline std::string StatusBytes() {
+  return testenv::ReadHostFile(testenv::Host(kStatus));
+}
+
+// The texts of the STATUS.log records, one per record line, without date and time.
+inline std::string LogTexts(const std::string& program_folder = "C:\\Program") {
+  std::string log = testenv::ReadHostFile(testenv::Host(program_folder + "\\STATUS.log"));
+  std::string texts;
+  size_t start = 0;
+  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = log.substr(start, end - start);
+    size_t bar = line.find("| ");
+    texts += (bar == std::string::npos ? line : line.substr(bar + 2)) + "\n";
+  }
+  return texts;
+}
+
+}  // namespace status_test
