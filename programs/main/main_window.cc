@@ -1,5 +1,7 @@
 #include "programs/main/main_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFont>
 #include <QGroupBox>
@@ -53,6 +55,8 @@ MainWindow::MainWindow() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
+  // The controls keep a 16-pixel margin on every side of 465 x 337, so that is the area inside
+  // the border; the window manager adds its own frame around it.
   setFixedSize(465, 337);
   // The places of the controls are laid out for a small, narrow 8-point face (11 pixels at
   // 96 dpi): with the desktop's larger default, "1 day lasts # seconds:" would run under its
