@@ -1,0 +1,38 @@
+#include "framework/io/console_state.h"
+
+#include "framework/file/file.h"
+#include "framework/io/io.h"
+
+namespace IO {
+namespace {
+
+struct ConsoleState {
+  std::string last_source;  // source of the last message received
+  bool console_log_on = false;
+};
+
+ConsoleState& State() {
+  static ConsoleState state;
+  return state;
+}
+
+}  // namespace
+
+std::string LastSource() {
+  return State().last_source;
+}
+void SetLastSource(const std::string& source) {
+  State().last_source = source;
+}
+bool ConsoleLogOn() {
+  return State().console_log_on;
+}
+void SetConsoleLogOn() {
+  State().console_log_on = true;
+}
+
+void WriteConsoleLog(const std::string& text) {
+  if (State().console_log_on) File::WriteUsageLog("Console_use.log", text);
+}
+
+}  // namespace IO

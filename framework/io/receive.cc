@@ -1,0 +1,63 @@
+// Receiving: the next message from a program's own input queue, registered in "C:\FileLoc"
+// under the program's name and "interface".
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/io/console_state.h"
+#include "framework/io/io.h"
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+#include "framework/platform/text.h"
+
+namespace IO {
+namespace {
+
+std::string QueueKeyWord(int32_t AppType) {
+  if (AppType == 0) return "interface";
+  if (AppType == 1) return "outbox";
+  return "";
+}
+
+}  // namespace
+
+std::string ReceiveMessage(const std::string& AppName, int32_t AppType) {
+  const std::string word = QueueKeyWord(AppType);
+  const std::string key = AppName + " " + word;
+  const std::string path = Data::Query("C:\\FileLoc", key);
+  if (path.empty()) {
+    // Register the default queue; the first delivery creates the file.
+    Data::Set("C:\\FileLoc", key,
+              platform::ProgramFolder() + "\\" + platform::Trim(AppName) + "." + word + ".POF");
+    return "";
+  }
+  // The polled path: one lookup and one length test, no open file.
+  if (platform::FileLength(File::ResolveInterfacePath(path)) <= 0) return "";
+
+  const std::string text = File::ReadTopEntry(path);
+  if (!text.empty()) File::DeleteTopEntry(path);
+
+  std::string message;
+  if (platform::UpperCase(text).find("SET SOURCE") == std::string::npos) {
+    SetLastSource("0.0.0.0");
+    message = text;
+  } else {
+    const Data::LinePair pair = File::ParseSourceHeader(text);
+    SetLastSource(pair.Key);
+    message = pair.Value;
+  }
+
+  if (platform::Trim(message) == "!") {
+    std::string source;
+    SendMessage(source, LastSource(), "User:!!");
+    message.clear();
+  }
+
+  WriteConsoleLog("Recieved [" + message + "]");
+  WriteConsoleLog(" Source = " + LastSource());
+  WriteConsoleLog(" AppName = " + AppName);
+  WriteConsoleLog(" AppType = " + std::to_string(AppType));
+  return message;
+}
+
+}  // namespace IO

@@ -1,0 +1,41 @@
+// Sending: every message goes as one entry into the router's input queue, which "C:\FileLoc"
+// names under "ZUNC PO Input".
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/io/console_state.h"
+#include "framework/io/io.h"
+#include "framework/status/status.h"
+
+namespace IO {
+
+void SendMessage(std::string& SourceComputer, const std::string& ToComputer,
+                 const std::string& Text) {
+  if (SourceComputer.empty()) SourceComputer = "0.0.0.0";
+  const std::string target = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  std::string command;
+  if (!ToComputer.empty() && ToComputer != "0.0.0.0") {
+    command = "SENDTO [" + ToComputer + "] " + Text;
+  } else {
+    command = "DO " + Text;
+  }
+  // Replaces "0.0.0.0" in the caller's variable by the local ID.
+  const std::string entry = File::AddSourceHeader(SourceComputer, command);
+  // Without a registered router queue the target is empty and nothing is written.
+  File::WriteEntry(target, entry);
+  WriteConsoleLog("Sent [" + entry + "] to [" + target + "]");
+  WriteConsoleLog(" SourceComputer = " + SourceComputer);
+  WriteConsoleLog(" ToComputer = " + ToComputer);
+  WriteConsoleLog(" Text = " + Text);
+}
+
+void Reply(const std::string& Text) {
+  std::string source = STATUS::RetrieveLocalID();
+  SendMessage(source, LastSource(), Text);
+}
+
+void StartConsoleLog(bool keepPrevious) {
+  File::StartUsageLog("Console_use.log", keepPrevious);
+  SetConsoleLogOn();
+}
+
+}  // namespace IO
