@@ -50,7 +50,9 @@ bool CopyToNewFile(int source, const std::string& to) {
   if (fstat(source, &st) != 0) return false;
   int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
   if (target < 0) return false;
-  flock(target, LOCK_EX);  // Ignore error: only hides the half-copied file from our own openers
+  // Keeps our openers out of the half-copied file. Without waiting: one that got in first may want
+  // the source, whose lock we hold. Ignore error.
+  flock(target, LOCK_EX | LOCK_NB);
   bool ok = lseek(source, 0, SEEK_SET) == 0;
   char buffer[65536];
   while (ok) {

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -148,7 +147,12 @@ bool HoldInstanceLock(std::string_view name) {
   if (s.held_locks.count(path) != 0) return true;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // A record lock, not flock: the two kinds do not meet on Linux, so an open of the lock file
+  // (which takes a shared flock) never waits for the holder.
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
     close(fd);
     return false;
   }

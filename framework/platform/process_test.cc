@@ -145,6 +145,10 @@ TEST(InstanceLockTest, OnlyOneLiveProgramHoldsIt) {
   ASSERT_EQ(waitpid(other, nullptr, 0), other);
   EXPECT_TRUE(HoldInstanceLock("C:\\Temp\\Router.lock"));
   EXPECT_TRUE(HoldInstanceLock("C:\\Temp\\Router.lock"));  // we hold it already
+  // The lock file can still be read while the lock is held.
+  int number = OpenFile("C:\\Temp\\Router.lock", OpenMode::kInput);
+  EXPECT_NE(number, 0);
+  EXPECT_TRUE(CloseFile(number));
   close(to_parent[0]);
   close(to_parent[1]);
 }
