@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/platform/paths.h"
+#include "tests/support/test_env.h"
+#include "tools/zun/zun_process_testutil.h"
+
+namespace {
+
+void SetStatus(const std::string& bytes) {
+  testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), "STATUS=C:\\Temp\\STATUS\r\n");
+  testenv::WriteHostFile(testenv::Host("C:\\Temp\\STATUS"), bytes);
+}
+
+std::string StatusBytes() {
+  return testenv::ReadHostFile(testenv::Host("C:\\Temp\\STATUS"));
+}
+
+TEST(StatusCommands, RegistryFromTheShell) {
+  SetStatus("Pulse=250\r\nLocal ID=10.0.0.9\r\n");
+  zuntest::Result result =
+      zuntest::RunZun({},
+                      "log start status\n"
+                      "status register 'Vorrik City'\n"
+                      "status info 'Vorrik City' Author 'Tavo Renn of Quorvel'\n"
+                      "status info 'Vorrik City' Author\n"
+                      "status installed 'Vorrik City'\n"
+                      "status running 'Vorrik City'\n"
+                      "status unregister 'Vorrik City'\n"
+                      "status running 'Vorrik City'\n"
+                      "status installed Nobody\n"
+                      "status local-id\n"
+                      "status local-id 10.0.0.10\n"
+                      "status pulse\n"
+                      "status list\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::regex expected(
+      "Tavo Renn of Quorvel\nTrue\nTrue\nFalse\nFalse\n10\\.0\\.0\\.9\n250\n"
+      "Vorrik City \\| running No \\| path C:\\\\Program\\\\zun\\.EXE \\| last login "
+      "\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\n");
+  EXPECT_TRUE(std::regex_match(result.out, expected)) << result.out;
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query("C:\\Temp\\STATUS", "Local ID"), "10.0.0.10");
+  std::string log = testenv::ReadHostFile(testenv::Host("C:\\Program\\STATUS.log"));
+  EXPECT_NE(log.find("| Registered application [Vorrik City] at [C:\\Program\\zun.EXE]\r\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST(StatusCommands, RunAndEnsureTakeTheShowState) {
+  SetStatus("Busy path=C:\\Nowhere\\Busy.EXE\r\nBusy running=Yes\r\n");
+  zuntest::Result result =
+      zuntest::RunZun({}, "log start status\nstatus ensure Busy 4\nstatus run Nobody 6\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  std::string log = testenv::ReadHostFile(testenv::Host("C:\\Program\\STATUS.log"));
+  std::regex lines(
+      "Supposed to make sure \\[Busy\\] is running\\.\\.\\.\r\n[\\s\\S]*"
+      "Determined if \\[Busy\\] is running as \\[True\\]\r\n[\\s\\S]*\\|  App now "
+      "running!\r\n[\\s\\S]*"
+      "Running application \\[Nobody\\] \\(path is \\[\\]\\) in state \\[6\\]\r\n$");
+  EXPECT_TRUE(std::regex_search(log, lines)) << log;
+}
+
+TEST(StatusCommands, MisuseEndsWithStatusTwo) {
+  SetStatus("");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"status"},
+           {"status", "register"},
+           {"status", "run", "Vorrik", "fast"},
+           {"status", "info", "Vorrik"},
+           {"status", "pulse", "now"},
+           {"status", "launch", "Vorrik"},
+       }) {
+    zuntest::Result result = zuntest::RunZun(args);
+    EXPECT_EQ(result.status, 2) << args.size();
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(result.err.empty());
+  }
+  EXPECT_EQ(StatusBytes(), "");
+}
+
+}  // namespace
