@@ -261,10 +261,12 @@ TEST_F(CityWindowTest, TheIntervalIsThePulseWhenIdleAndOneMillisecondAfterAMessa
     const char* message;  // delivered before the tick; "" for none
     int interval;
   } ticks[] = {
-      {"250", "END TURN", 1}, {"250", "", 250},     {"250", "nonsense", 1},
-      {"40", "", 40},         {"", "", 1000},     // no pulse: the default
-      {"0", "", 1000},        {"-20", "", 1000},  // pulses no timer takes
-      {"9999999", "", 1000},  {"65535", "", 65535}, {"2.5", "", 2},
+      {"250", "END TURN", 1}, {"250", "", 250},   {"250", "nonsense", 1},
+      {"40", "", 40},         {"", "", 1000},      // no pulse: the default
+      {"0", "", 1000},        {"-20", "", 1000},   // pulses no timer takes
+      {"9999999", "", 1000},  {"1e20", "", 1000},  // beyond any timer
+      {"0.4", "", 1000},                           // rounds to 0
+      {"65535", "", 65535},   {"2.5", "", 2},
   };
   for (const Case& tick : ticks) {
     Data::Set(status, "Pulse", tick.pulse);
