@@ -159,6 +159,12 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   return a < b;  // names differing only in case keep a fixed order
 }
 
+// The last component of a Windows name.
+std::string_view LastComponent(std::string_view name) {
+  size_t separator = name.find_last_of("\\/:");
+  return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
 }  // namespace
 
 bool FileExists(std::string_view name) {
@@ -197,7 +203,17 @@ std::string FileDateTime(std::string_view name) {
 bool MoveFile(std::string_view from, std::string_view to) {
   std::string source = HostPath(from);
   std::string target = HostPath(to);
-  if (source.empty() || target.empty() || source == target) return false;
+  if (source.empty() || target.empty()) return false;
+  if (source == target) {
+    // The target is the source itself, found without regard to case: only a new spelling of its
+    // name is a move, as on Windows.
+    std::string_view spelling = LastComponent(to);
+    size_t slash = source.rfind('/');
+    if (spelling.empty() || spelling == "." || spelling == ".." || slash == std::string::npos ||
+        source.compare(slash + 1, std::string::npos, spelling) == 0)
+      return false;
+    target = source.substr(0, slash + 1) + std::string(spelling);
+  }
   bool not_lockable = false;
   int held = LockExclusive(source, &not_lockable);
   if (held < 0 && !not_lockable) return false;

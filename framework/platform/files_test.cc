@@ -117,6 +117,15 @@ TEST(MoveFileTest, MovesToAFreeName) {
   EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Other\\Back")), "bank");
 }
 
+TEST(MoveFileTest, ANewSpellingOfTheSameNameRenamesTheFile) {
+  Put("C:\\Temp\\Bank", "bank");
+  EXPECT_TRUE(MoveFile("C:\\Temp\\Bank", "C:\\temp\\BANK"));
+  EXPECT_EQ(ListFiles("C:\\Temp", "*"), std::vector<std::string>{"BANK"});
+  EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Temp\\BANK")), "bank");
+  EXPECT_FALSE(MoveFile("C:\\Temp\\BANK", "C:\\Temp\\BANK"));  // the same spelling
+  EXPECT_FALSE(MoveFile("C:\\Temp\\BANK", "C:\\Temp\\bank\\."));
+}
+
 TEST(MoveFileTest, FailsWithoutASourceOrATargetFolder) {
   Put("C:\\Temp\\Bank", "bank");
   EXPECT_FALSE(MoveFile("C:\\Temp\\Missing", "C:\\Temp\\New"));

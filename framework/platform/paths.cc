@@ -191,12 +191,11 @@ bool SplitWindowsName(std::string_view name, char* drive, std::vector<std::strin
 std::string FindNoCase(const std::string& folder, std::string_view name) {
   DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
   if (dir == nullptr) return "";
+  // Of several names differing only in case, always the same one: the first in byte order.
   std::string match;
   while (struct dirent* entry = readdir(dir)) {
-    if (internal::EqualsNoCase(entry->d_name, name)) {
+    if (internal::EqualsNoCase(entry->d_name, name) && (match.empty() || match > entry->d_name))
       match = entry->d_name;
-      break;
-    }
   }
   closedir(dir);
   return match;

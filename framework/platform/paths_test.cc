@@ -85,6 +85,8 @@ TEST(HostPathTest, ANameExistingAsWrittenWinsOverOneDifferingInCase) {
   MakeHostFile(root + "/c/Temp/ABC");
   EXPECT_EQ(HostPath("C:\\Temp\\abc"), root + "/c/Temp/abc");
   EXPECT_EQ(HostPath("C:\\Temp\\ABC"), root + "/c/Temp/ABC");
+  // Neither as written: always the same one of them.
+  EXPECT_EQ(HostPath("C:\\Temp\\Abc"), root + "/c/Temp/ABC");
 }
 
 TEST(HostPathTest, AFoundNameIsForgottenOnceItIsGone) {
