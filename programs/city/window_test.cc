@@ -1,6 +1,8 @@
 // The city window, built offscreen in the test's own ZUN_ROOT (program folder "C:\Program").
 #include "programs/city/window.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -180,6 +182,21 @@ TEST_F(CityWindowTest, CityNamesAreShownAsWindows1252) {
   window_.Load();
   EXPECT_EQ(Find<QGroupBox>("Frame2")->title(), QString::fromUtf8("Kr\u00f6nstad"));
 }
+
+#ifdef VORRIK_TEST_REGISTRANT
+TEST_F(CityWindowTest, LoadStartsTheMainMenuWithoutFocusAndWaitsForItsRegistration) {
+  // A stand-in main menu that registers as "Vorrik" with the show state it was started in.
+  std::filesystem::copy_file(VORRIK_TEST_REGISTRANT, testenv::Host("C:\\Program\\Menu"));
+  setenv("VORRIK_TEST_APP_NAME", "Vorrik", 1);
+  STATUS::LocateStatusDatabank();
+  const std::string status = STATUS::StatusDatabankPath();
+  Data::Set(status, "Vorrik path", "C:\\Program\\Menu.EXE");
+  window_.Load();
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(status, "Vorrik running"), "Yes");
+  EXPECT_EQ(Data::Query(status, "Vorrik Show state"), "4");
+}
+#endif
 
 TEST_F(CityWindowTest, LoadRegistersAndUnloadUnregisters) {
   WriteGame("0", "0");

@@ -1,6 +1,8 @@
 // The combat window, built offscreen in the test's own ZUN_ROOT (program folder "C:\Program").
 #include "programs/combat/window.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -187,6 +189,21 @@ TEST_F(CombatWindowTest, DatabankTextsAreShownAsWindows1252) {
   window_.Load();
   EXPECT_EQ(Find<QLabel>("lPower")->text(), QString::fromUtf8("Gro\u00df und st\u00e4rk"));
 }
+
+#ifdef VORRIK_TEST_REGISTRANT
+TEST_F(CombatWindowTest, LoadStartsTheMainMenuWithoutFocusAndWaitsForItsRegistration) {
+  // A stand-in main menu that registers as "Vorrik" with the show state it was started in.
+  std::filesystem::copy_file(VORRIK_TEST_REGISTRANT, testenv::Host("C:\\Program\\Menu"));
+  setenv("VORRIK_TEST_APP_NAME", "Vorrik", 1);
+  STATUS::LocateStatusDatabank();
+  const std::string status = STATUS::StatusDatabankPath();
+  Data::Set(status, "Vorrik path", "C:\\Program\\Menu.EXE");
+  window_.Load();
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(status, "Vorrik running"), "Yes");
+  EXPECT_EQ(Data::Query(status, "Vorrik Show state"), "4");
+}
+#endif
 
 TEST_F(CombatWindowTest, LoadRegistersAndUnloadUnregisters) {
   WriteGame({"Speed=1"});
