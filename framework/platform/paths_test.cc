@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,26 @@ TEST(WindowsNameTest, ARootReachedThroughALinkStillGivesDriveNames) {
   setenv("ZUN_ROOT", link.c_str(), 1);
   EXPECT_EQ(WindowsName(root + "/c/Program"), "C:\\Program");
   EXPECT_EQ(CurrentFolder(), "C:\\Program");
+}
+
+TEST(HostPathTest, ArbitraryBytesNeverLeaveTheRootOrZ) {
+  const std::string root = testenv::Root();
+  std::mt19937 random(20261212);
+  const std::string alphabet = std::string("\\/:.. aZ*?\"<>|\x80\xff\t\r\n", 21) + '\0';
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    int length = static_cast<int>(random() % 24);
+    for (int k = 0; k < length; ++k) name += alphabet[random() % alphabet.size()];
+    if (i % 2 == 0) name = "C:" + name;
+    std::string host = HostPath(name);
+    if (host.empty()) continue;
+    bool on_z = name.size() >= 2 && (name[0] == 'Z' || name[0] == 'z') && name[1] == ':';
+    if (!on_z) {
+      EXPECT_EQ(host.compare(0, root.size() + 1, root + "/"), 0) << name << " -> " << host;
+      EXPECT_EQ(host.find("/../"), std::string::npos) << name;
+    }
+    EXPECT_EQ(WindowsName(host).empty(), false) << host;
+  }
 }
 
 TEST(ProgramTest, FolderAndNameAsTheTestSetsThem) {

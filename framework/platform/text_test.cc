@@ -1,7 +1,10 @@
 #include "framework/platform/text.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -115,6 +118,19 @@ TEST(ShortestGeneralTest, WritesTheShortestTextThatReadsBack) {
 TEST(ShortestGeneralTest, TextReadsBackAsTheSameNumber) {
   const double values[] = {1.0 / 3, 2.0 / 3, 1e-300, 123.456, 9007199254740993.0, 0.7};
   for (double value : values) EXPECT_EQ(LeadingNumber(ShortestGeneral(value)), value) << value;
+}
+
+TEST(ShortestGeneralTest, RandomDoublesReadBackExactly) {
+  std::mt19937_64 random(20261212);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    std::string text = ShortestGeneral(value);
+    ASSERT_LE(text.size(), 24u) << text;
+    ASSERT_EQ(LeadingNumber(text), value == 0 ? 0 : value) << text;
+  }
 }
 
 TEST(TextTest, UpperCaseChangesAsciiLettersOnly) {
