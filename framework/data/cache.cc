@@ -5,6 +5,8 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
+#include "framework/platform/host_stamp.h"
+#include "framework/platform/paths.h"
 #include "framework/platform/text.h"
 
 namespace Data {
@@ -27,7 +29,42 @@ bool Matches(const std::string& column, const std::string& trimmed_upper) {
   return platform::UpperCase(TrimView(column)) == trimmed_upper;
 }
 
+// True when the host path is the Windows path written with "/" below its drive folder: the
+// platform maps the name to that host path whenever a file exists there, so a stat() of the
+// host path is the stamp of the name. Names with empty, "." or ".." parts are left to the
+// platform.
+bool MapsAsWritten(const std::string& host, const std::string& path) {
+  if (path.size() < 4 || path[1] != ':' || path[2] != '\\') return false;
+  std::string below = "/" + path.substr(3);
+  for (char& c : below)
+    if (c == '\\') c = '/';
+  if (below.find("//") != std::string::npos || below.back() == '/' ||
+      below.find("/./") != std::string::npos || below.find("/../") != std::string::npos ||
+      below.ends_with("/.") || below.ends_with("/.."))
+    return false;
+  return host.size() > below.size() && host.ends_with(below);
+}
+
 }  // namespace
+
+platform::FileStamp Stamp(const std::string& path) {
+  ModuleState& s = State();
+  if (s.caching_off) return platform::GetFileStamp(path);
+  for (const HostSlot& slot : s.hosts) {
+    if (slot.path != path) continue;
+    if (!slot.host.empty()) {
+      platform::FileStamp stamp = platform::GetHostFileStamp(slot.host);
+      if (stamp.present()) return stamp;
+    }
+    return platform::GetFileStamp(path);
+  }
+  s.host_index = (s.host_index + 1) % static_cast<int>(s.hosts.size());
+  HostSlot& slot = s.hosts[static_cast<size_t>(s.host_index)];
+  slot.path = path;
+  slot.host = platform::HostPath(path);
+  if (!MapsAsWritten(slot.host, path)) slot.host.clear();
+  return platform::GetFileStamp(path);
+}
 
 bool LookupPathCache(const Cache<PathSlot>& cache, std::string_view path,
                      const platform::FileStamp& stamp, std::string_view key,

@@ -1,5 +1,6 @@
 // The five caches: hits, misses, slot turnover, Decache, ClearCaches and the two switches, also
 // when a second process changes the file.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
+#include "framework/platform/paths.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -170,6 +173,23 @@ TEST(Switches, WriteCacheOffMakesSetScanAndQueryRead) {
   EXPECT_EQ(LogTexts()[1], " Methods:  Value already recorded. Aborting write.");
   EXPECT_EQ(Data::Query(kBank, "b"), "2");
   EXPECT_TRUE(LastQueryRead());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Caches, StampFollowsTheFileANameMapsToWhenLetterCaseChanges) {
+  // The name as written, then the file replaced by one whose name differs in case.
+  WriteFile("C:\\Program\\People", "a=1\r\n");
+  EXPECT_EQ(Data::Query("C:\\Program\\People", "a"), "1");
+  std::filesystem::remove(platform::HostPath("C:\\Program\\People"));
+  testenv::WriteHostFile(testenv::Root() + "/c/Program/PEOPLE", "a=2\r\n");
+  EXPECT_EQ(Data::Query("C:\\Program\\People", "a"), "2");
+  // A name found without regard to case, then a file appears under the name as written.
+  EXPECT_EQ(Data::Query("C:\\Program\\people", "a"), "2");
+  testenv::WriteHostFile(testenv::Root() + "/c/Program/people", "a=3\r\n");
+  EXPECT_EQ(Data::Query("C:\\Program\\people", "a"), "3");
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ struct Cache {
   int index = 0;
 };
 
+// A databank path and the host path that it maps to as written ("" when it maps otherwise).
+struct HostSlot {
+  std::string path;
+  std::string host;
+};
+
 // Everything one program run remembers; the one instance lives in state.cc.
 struct ModuleState {
   std::string temp_dir;
@@ -64,6 +70,8 @@ struct ModuleState {
   Cache<LineSlot> line_cache;
   Cache<SerialSlot> serial_cache;
   Cache<CountSlot> count_cache;
+  std::array<HostSlot, 4> hosts;
+  int host_index = 0;
 };
 ModuleState& State();
 
@@ -73,9 +81,9 @@ const std::string& ResolvePath(const std::string& name);
 
 // Presence test on a stamp: an ordinary file, not hidden (GetFileStamp already refuses folders).
 bool Present(std::string_view path, const platform::FileStamp& stamp);
-inline platform::FileStamp Stamp(std::string_view path) {
-  return platform::GetFileStamp(path);
-}
+// The file's freshness stamp. A path asked about often is stat()ed by its remembered host path
+// while that file is there; everything else goes through the platform's name mapping.
+platform::FileStamp Stamp(const std::string& path);
 
 // Read and write caches (cache.cc). Lookups compare the trimmed path and key; the write cache's
 // lookup by Set compares the value as well (pass nullptr to leave it out).

@@ -24,21 +24,24 @@ std::string Query(const std::string& databank, const std::string& key) {
   const std::string& resolved = internal::ResolvePath(databank);
   platform::FileStamp stamp = internal::Stamp(resolved);
   if (resolved.empty() || !internal::Present(resolved, stamp)) {
-    internal::Log("Database " + Trimmed(databank) + " serial " + " Query [" + Trimmed(key) +
-                  "] ==>> DATABANK NOT FOUND!!");
+    if (s.logging_on)
+      WriteDatabankLog("Database " + Trimmed(databank) + " serial " + " Query [" + Trimmed(key) +
+                       "] ==>> DATABANK NOT FOUND!!");
     return "";
   }
   std::string answer;
   if (!s.caching_off && !s.write_cache_off &&
       internal::LookupPathCache(s.write_cache, resolved, stamp, key, nullptr, &answer)) {
-    internal::Log("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
-                  "] ==>> DeCached from write cache [" + answer + "]");
+    if (s.logging_on)
+      WriteDatabankLog("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
+                       "] ==>> DeCached from write cache [" + answer + "]");
     return answer;
   }
   if (!s.caching_off &&
       internal::LookupPathCache(s.read_cache, resolved, stamp, key, nullptr, &answer)) {
-    internal::Log("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
-                  "] ==>> DeCached from read cache [" + answer + "]");
+    if (s.logging_on)
+      WriteDatabankLog("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
+                       "] ==>> DeCached from read cache [" + answer + "]");
     return answer;
   }
   if (stamp.length == 0) return "";
@@ -69,8 +72,9 @@ std::string Query(const std::string& databank, const std::string& key) {
   // file meanwhile, the entry simply stops matching instead of tying old text to the new file.
   if (!s.caching_off && file != 0)
     internal::StorePathCache(s.read_cache, path, stored, key, answer);
-  internal::Log("Database " + Trimmed(databank) + " serial " + std::to_string(file) + " Query [" +
-                Trimmed(key) + "] ==>> [" + answer + "]");
+  if (s.logging_on)
+    WriteDatabankLog("Database " + Trimmed(databank) + " serial " + std::to_string(file) +
+                     " Query [" + Trimmed(key) + "] ==>> [" + answer + "]");
   return answer;
 }
 
