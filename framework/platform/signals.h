@@ -8,9 +8,6 @@ namespace platform {
 void CatchTerminationRequests();
 // True once a termination request has arrived.
 bool TerminationRequested();
-// A descriptor that becomes readable when a termination request arrives, so that waits can end
-// early; -1 before CatchTerminationRequests.
-int TerminationDescriptor();
 // Waits until a termination request arrives or the timeout passes; true on a request.
 bool WaitForTerminationRequest(int timeout_milliseconds);
 

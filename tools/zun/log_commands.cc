@@ -4,6 +4,7 @@
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
+#include "framework/io/io.h"
 #include "framework/status/status.h"
 #include "tools/zun/commands.h"
 
@@ -20,6 +21,7 @@ struct LogStarter {
 const LogStarter kLogs[] = {
     {"data", Data::StartDatabankLog, "Database_IO.log"},
     {"cfp", File::StartCfpLog, "CFP_use.log"},
+    {"console", IO::StartConsoleLog, "Console_use.log"},
     {"status", STATUS::StartStatusLog, "STATUS.log"},
 };
 

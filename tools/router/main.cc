@@ -1,0 +1,60 @@
+// ZunRouter [--once] [--poll-only] [--poll-ms N]: the message router that runs beside the game.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "framework/file/file.h"
+#include "framework/platform/process.h"
+#include "framework/platform/signals.h"
+#include "framework/status/status.h"
+#include "tools/router/router.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: ZunRouter [--once] [--poll-only] [--poll-ms N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Router::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--once") {
+      options.once = true;
+    } else if (arg == "--poll-only") {
+      options.poll_only = true;
+    } else if (arg == "--poll-ms" && i + 1 < argc) {
+      options.poll_milliseconds = std::atoi(argv[++i]);
+      if (options.poll_milliseconds <= 0) return Usage();
+    } else {
+      return Usage();
+    }
+  }
+
+  platform::CatchTerminationRequests();
+  // Two readers of one queue would take each other's messages: one router per machine.
+  File::InitInterfaceFileAccess();
+  if (!platform::HoldInstanceLock(File::InterfaceTempDir() + "\\ZUN Router.lock")) {
+    std::fprintf(stderr,
+                 "ZunRouter: another router is already running on this computer; "
+                 "this one does not start.\n");
+    return 1;
+  }
+
+  const std::string queue = Router::InputQueue();
+  Router::EnsureLocalID();
+  STATUS::RegisterApplication(Router::kAppName);
+  Router::WriteRouterLog("Router started, reading [" + queue + "] as computer [" +
+                         STATUS::RetrieveLocalID() + "]");
+  std::printf("ZunRouter: routing messages from %s\n", queue.c_str());
+  std::fflush(stdout);
+
+  Router::Run(options);
+
+  STATUS::UnregisterApplication(Router::kAppName);
+  Router::WriteRouterLog("Router stopped");
+  return 0;
+}

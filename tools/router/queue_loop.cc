@@ -1,0 +1,99 @@
+// The router's queue: set-up, taking entries oldest first, and the wait for new ones.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/io/io.h"
+#include "framework/platform/clock.h"
+#include "framework/platform/environment.h"
+#include "framework/platform/files.h"
+#include "framework/platform/process.h"
+#include "framework/platform/signals.h"
+#include "framework/status/status.h"
+#include "tools/router/router.h"
+
+namespace Router {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+// Waits for a change in the folder for up to `milliseconds`, in short slices, so that a stop
+// request ends the wait soon even with a long poll interval.
+void WaitForChange(const std::string& folder, int milliseconds) {
+  constexpr int kSliceMilliseconds = 200;
+  const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
+  while (!platform::TerminationRequested()) {
+    const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
+    if (left <= 0) return;
+    const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
+    if (platform::WaitForFolderChange(folder, slice)) return;
+  }
+}
+
+}  // namespace
+
+std::string InputQueue() {
+  std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  if (queue.empty()) {
+    File::InitInterfaceFileAccess();
+    queue = File::InterfaceTempDir() + "\\ZUN Router.input.POF";
+    Data::Set("C:\\FileLoc", "ZUNC PO Input", queue);
+  }
+  return queue;
+}
+
+void EnsureLocalID() {
+  if (!STATUS::RetrieveLocalID().empty()) return;
+  const std::string host = platform::HostName();
+  if (!host.empty()) Data::Set(STATUS::StatusDatabankPath(), "Local ID", host);
+}
+
+bool RouteTopEntry(const std::string& queue) {
+  if (platform::FileLength(File::ResolveInterfacePath(queue)) <= 0) return false;
+  // Entries without text are taken away by ReadTopEntry itself; "" means nothing to route.
+  const std::string text = File::ReadTopEntry(queue);
+  if (text.empty()) return false;
+  // Remove first, deliver second: an entry whose removal failed is not delivered, so a message is
+  // never delivered twice; it is taken again at the next wake-up.
+  if (!IO::RemoveTopEntry(queue)) {
+    WriteRouterLog("Could not remove the top entry of [" + queue + "]; trying again later");
+    return false;
+  }
+  WriteRouterLog(RouteEntry(text, queue));
+  return true;
+}
+
+void DrainQueue(const std::string& queue) {
+  while (!platform::TerminationRequested() && RouteTopEntry(queue)) {
+  }
+}
+
+void Run(const Options& options) {
+  std::string queue = InputQueue();
+  std::string folder;
+  while (!platform::TerminationRequested()) {
+    const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
+    if (!options.poll_only && folder_now != folder) {
+      // The watch starts with the first wait; start it before draining, so that a message
+      // written during the drain ends the next wait at once.
+      platform::WaitForFolderChange(folder_now, 0);
+      folder = folder_now;
+    }
+    DrainQueue(queue);
+    if (options.once) break;
+    if (options.poll_only) {
+      platform::WaitForTerminationRequest(options.poll_milliseconds);
+    } else {
+      WaitForChange(folder, options.poll_milliseconds);
+    }
+    // A player may register another queue while the router runs.
+    queue = InputQueue();
+  }
+}
+
+}  // namespace Router

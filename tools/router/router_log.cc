@@ -1,0 +1,23 @@
+#include "framework/file/file.h"
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+#include "tools/router/router.h"
+
+namespace Router {
+namespace {
+
+constexpr int64_t kLogGenerationBytes = 1 << 20;
+
+}  // namespace
+
+void WriteRouterLog(const std::string& text) {
+  const std::string path = platform::ProgramFolder() + "\\Router.log";
+  if (platform::FileLength(path) > kLogGenerationBytes) {
+    // Ignore errors: a log that cannot be turned over keeps growing rather than losing records.
+    platform::DeleteFile(path + ".x");
+    platform::MoveFile(path, path + ".x");
+  }
+  File::WriteUsageLog(path, text);
+}
+
+}  // namespace Router

@@ -1,0 +1,173 @@
+// The router as a real program beside real console processes, all in the test's own ZUN_ROOT.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/data/data.h"
+#include "framework/io/io_test_util.h"
+#include "framework/platform/environment.h"
+#include "framework/platform/files.h"
+#include "framework/status/status.h"
+#include "tools/router/test_processes.h"
+
+namespace {
+
+using iotest::EntryTexts;
+using iotest::LogTexts;
+using testenv::WaitFor;
+
+constexpr char kRouterLog[] = "C:\\Tools\\Router.log";
+constexpr char kCityQueue[] = "C:\\Tools\\Vorrik City.interface.POF";
+
+class RouterProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Installed copies keep the programs' folders, logs and default queues inside the test root.
+    router_ = testproc::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
+    zun_ = testproc::Install(ZUN_EXE, testenv::Root() + "/c/Tools");
+  }
+
+  void TearDown() override {
+    for (int pid : pids_) testproc::Stop(pid);
+  }
+
+  // Starts the router and waits until it routes.
+  int StartRouter(const std::vector<std::string>& options = {}) {
+    const std::string out = testenv::Root() + "/router" + std::to_string(pids_.size()) + ".out";
+    std::vector<std::string> argv = {router_};
+    argv.insert(argv.end(), options.begin(), options.end());
+    const int pid = testproc::Start(argv, out);
+    pids_.push_back(pid);
+    EXPECT_TRUE(WaitFor([&] {
+      return testenv::ReadHostFile(out).find("ZunRouter: routing messages") != std::string::npos;
+    }));
+    return pid;
+  }
+
+  int Zun(const std::vector<std::string>& args, std::string* output = nullptr) {
+    std::vector<std::string> argv = {zun_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testproc::Run(argv, output);
+  }
+
+  bool RouterLogHas(const std::string& text) {
+    const auto texts = LogTexts(kRouterLog);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+
+  std::string router_;
+  std::string zun_;
+  std::vector<int> pids_;
+};
+
+TEST_F(RouterProcessTest, EndTurnArrivesInTheCityQueue) {
+  // With a ten-minute poll, only the wake-up on the queue's change can deliver in time.
+  StartRouter({"--poll-ms", "600000"});
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);  // registers the city's queue
+  ASSERT_EQ(Zun({"send", "Vorrik City: end turn"}), 0);
+
+  ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
+  const std::string host = platform::HostName();
+  EXPECT_EQ(EntryTexts(kCityQueue)[0], "SET SOURCE = " + host + "\r\nend turn\r\n");
+  EXPECT_TRUE(WaitFor([&] {
+    return RouterLogHas("From [" + host + "] to [" + host +
+                        "] for [Vorrik City]: delivered into [C:\\Tools\\Vorrik "
+                        "City.interface.POF]");
+  }));
+
+  std::string output;
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}, &output), 0);
+  EXPECT_EQ(output, "end turn\nSource: " + host + "\n");
+}
+
+TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
+  StartRouter();
+  const std::string inbox_out = testenv::Root() + "/inbox.out";
+  const int inbox = testproc::Start({zun_, "inbox", "--follow"}, inbox_out);
+  pids_.push_back(inbox);
+  ASSERT_TRUE(WaitFor([] { return !Data::Query("C:\\FileLoc", "User interface").empty(); }));
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: !"}), 0);
+
+  // The city polls its queue; the answer goes back to "User" through the router.
+  const std::string expected = "From " + platform::HostName() + ": !!\n";
+  EXPECT_TRUE(WaitFor([&] {
+    Zun({"receive", "Vorrik City"});
+    return testenv::ReadHostFile(inbox_out) == expected;
+  }));
+  EXPECT_EQ(testenv::ReadHostFile(inbox_out), expected);
+}
+
+TEST_F(RouterProcessTest, UnregisteredAddresseeIsLoggedAndDropped) {
+  StartRouter();
+  ASSERT_EQ(Zun({"send", "Nobody Here: hello"}), 0);
+  const std::string host = platform::HostName();
+  ASSERT_TRUE(WaitFor([&] {
+    return RouterLogHas("From [" + host + "] to [" + host +
+                        "] for [Nobody Here]: dropped, no input queue registered");
+  }));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(testenv::Root())) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(name.find("nobody"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(Data::Query("C:\\FileLoc", "Nobody Here interface"), "");
+}
+
+TEST_F(RouterProcessTest, SecondRouterRefusesWhileTheFirstLives) {
+  const int first = StartRouter();
+  std::string errors;
+  EXPECT_EQ(testproc::Run({router_}, nullptr, "", &errors), 1);
+  EXPECT_NE(errors.find("another router is already running"), std::string::npos) << errors;
+
+  // A killed router leaves its "Yes" behind, but not its lock.
+  testproc::Signal(first, SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(first, nullptr); }));
+  pids_.erase(pids_.begin());
+  EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
+  StartRouter();
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: after restart"}), 0);
+  EXPECT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
+}
+
+TEST_F(RouterProcessTest, StopRequestUnregisters) {
+  struct Case {
+    int signal_number;
+    std::vector<std::string> options;
+  };
+  // A stop request also ends a long wait between polls.
+  const std::vector<Case> cases = {
+      {SIGTERM, {}},
+      {SIGINT, {}},
+      {SIGTERM, {"--poll-ms", "600000"}},
+      {SIGTERM, {"--poll-only", "--poll-ms", "600000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.signal_number << " " << c.options.size());
+    const int pid = StartRouter(c.options);
+    EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
+    testproc::Signal(pid, c.signal_number);
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, &status); }));
+    pids_.pop_back();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(STATUS::IsRunning("ZUN Router"));
+    EXPECT_EQ(LogTexts(kRouterLog).back(), "Router stopped");
+  }
+}
+
+TEST_F(RouterProcessTest, FirstStartRegistersQueueAndLocalID) {
+  StartRouter();
+  EXPECT_EQ(Data::Query("C:\\FileLoc", "ZUNC PO Input"), "C:\\Temp\\ZUN Router.input.POF");
+  EXPECT_EQ(STATUS::RetrieveLocalID(), platform::HostName());
+  EXPECT_EQ(STATUS::RetrieveRunPath("ZUN Router"), "C:\\Tools\\ZunRouter.EXE");
+}
+
+}  // namespace
