@@ -7,6 +7,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
@@ -46,8 +47,6 @@ std::string ClockTime(float seconds) {
                 static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
   return text;
 }
-
-const char kLogName[] = "Database_IO.log";
 
 }  // namespace
 
@@ -117,7 +116,7 @@ using internal::State;
 void InitDatabankAccess() {
   internal::ModuleState& s = State();
   s.initializing = true;
-  std::string temp = Query("C:\\FileLoc", "Temporary path");
+  std::string temp = Query(format::kMasterDatabank, format::kTempDirKey);
   bool master_has_none = false;
   if (temp.empty()) {
     temp = platform::GetEnvironment("ZUN");
@@ -128,7 +127,7 @@ void InitDatabankAccess() {
   if (temp.empty()) temp = platform::ProgramFolder();
   s.temp_dir = temp;
   // The first program on a machine fixes the temp dir for every later run.
-  if (master_has_none) Set("C:\\FileLoc", "Temporary path", temp);
+  if (master_has_none) Set(format::kMasterDatabank, format::kTempDirKey, temp);
   s.run_path = platform::ProgramFolder();
   internal::Log("Innitialized databank access with tempdir [" + s.temp_dir + "], runpath [" +
                 s.run_path + "]");
@@ -150,16 +149,16 @@ std::string RunPath() {
 void WriteDatabankLog(const std::string& text) {
   float clock = platform::SecondsSinceMidnight();
   std::string line = platform::DateText() + " " + internal::ClockTime(clock) +
-                     platform::LogFraction(clock) + "| " + text + "\r\n";
+                     platform::LogFraction(clock) + format::kLogSeparator + text + format::kLineEnd;
   int file =
-      platform::OpenFile(internal::ProgramFile(internal::kLogName), platform::OpenMode::kAppend);
+      platform::OpenFile(internal::ProgramFile(format::kLogFile), platform::OpenMode::kAppend);
   if (file == 0) return;  // The line is lost; the operation that logged goes on.
   platform::WriteText(file, line);
   platform::CloseFile(file);
 }
 
 void StartDatabankLog(bool keepPrevious) {
-  std::string log = internal::ProgramFile(internal::kLogName);
+  std::string log = internal::ProgramFile(format::kLogFile);
   std::string previous = log + ".x";
   if (keepPrevious) {
     if (platform::FileExists(previous)) platform::DeleteFile(previous);  // Ignore error

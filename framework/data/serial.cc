@@ -6,6 +6,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
 
 namespace Data {
@@ -82,7 +83,7 @@ void SimpleAddSerial(const std::string& name, const std::string& prefix, const s
   if (one_line && !TrimView(name).empty() && !path.empty() && path.back() != '\\')
     file = platform::OpenFile(path, platform::OpenMode::kAppend);
   if (file != 0) {
-    platform::WriteText(file, key + "=" + value + "\r\n");
+    platform::WriteText(file, key + format::kSeparator + value + format::kLineEnd);
     platform::CloseFile(file);
   }
   internal::Log("Database " + name + " serial " + std::to_string(file) + " SimpleAddSerial [" +

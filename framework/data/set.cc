@@ -4,6 +4,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
 
 namespace Data {
@@ -115,7 +116,8 @@ void Rewrite(const std::string& databank, const std::string& path, std::string_v
   SwapMove moved = MoveToSwap(databank, path, &swap);
   if (moved == SwapMove::kGaveUp) return;  // The databank stays as it is, untouched.
   std::string entry;
-  if (!value.empty()) entry = std::string(key) + "=" + std::string(value) + "\r\n";
+  if (!value.empty())
+    entry = std::string(key) + format::kSeparator + std::string(value) + format::kLineEnd;
   if (moved == SwapMove::kAbsent) {
     if (entry.empty()) return;
     int file = platform::OpenFile(path, platform::OpenMode::kAppend);
@@ -181,8 +183,8 @@ void Set(const std::string& databank, const std::string& key, const std::string&
         methods += "Appending. ";
         int file = platform::OpenFile(path, platform::OpenMode::kAppend);
         if (file != 0) {
-          platform::WriteText(file,
-                              (key_line.unterminated ? "\r\n" : "") + key + "=" + value + "\r\n");
+          platform::WriteText(file, (key_line.unterminated ? format::kLineEnd : "") + key +
+                                        format::kSeparator + value + format::kLineEnd);
           platform::CloseFile(file);
         }
         break;

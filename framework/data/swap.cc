@@ -5,6 +5,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
@@ -24,7 +25,7 @@ double Seconds() {
 // "C:\FileLoc", for a name without folder and for a databank right in a drive's root (a drive
 // name would put a colon into the file name).
 std::string FolderPart(const std::string& databank) {
-  if (databank == "C:\\FileLoc") return "Root";
+  if (databank == format::kMasterDatabank) return "Root";
   size_t last = databank.find_last_of("\\/");
   if (last == std::string::npos) return "Root";
   std::string before = databank.substr(0, last);
@@ -103,7 +104,7 @@ void CopyFromSwap(const std::string& path, const std::string& swap,
   std::string line;
   std::string copy;
   while (platform::ReadLine(*swap_serial, &line))
-    if (keep(line)) copy.append(line).append("\r\n");
+    if (keep(line)) copy.append(line).append(format::kLineEnd);
   copy += tail;
   platform::WriteText(*serial, copy);
   platform::CloseFile(*swap_serial);
