@@ -80,7 +80,6 @@ void LocateStatusDatabank() {
   if (path.empty()) {
     // The query above has made the databank store settle its temp dir.
     path = Data::TempDir() + "\\STATUS";
-    state.status_databank_path = path;
     Data::Set("C:\\FileLoc", "STATUS", path);
   }
   state.status_databank_path = path;

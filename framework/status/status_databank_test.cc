@@ -171,3 +171,24 @@ TEST(SizeGuard, WaitsWhileUpkeepRunsAndWhileTheDatabankIsFiftyKilobytesOrMore) {
 }
 
 }  // namespace
+
+namespace {
+
+int guard_events = 0;
+void CountGuardEvents() {
+  ++guard_events;
+}
+
+TEST(SizeGuard, UpkeepThatNeverFinishesIsGivenUpAfterAMinute) {
+  platform::InstallWindowHooks({nullptr, CountGuardEvents, nullptr});
+  STATUS::StartStatusLog(false);
+  SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=Yes\r\n", 40000));
+  STATUS::LocateStatusDatabank();
+  std::string texts = LogTexts();
+  EXPECT_TRUE(texts.ends_with("Gave up waiting for Upkeep after 60 seconds; going on.\n\n"))
+      << texts;
+  EXPECT_EQ(texts.find("Upkeep program finnished."), std::string::npos);
+  EXPECT_GT(guard_events, 0) << "the window stays responsive while the guard waits";
+}
+
+}  // namespace
