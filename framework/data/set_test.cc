@@ -1,4 +1,5 @@
 // Set: append, in-place write, the standard method, the methods text and the four log lines.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
+#include "framework/platform/paths.h"
 
 namespace {
 
@@ -203,6 +205,17 @@ TEST(Set, FailedAppendIsNeverReadBackFromAMissingFile) {
   // missing file never answers from a cache.
   Data::Set("C:\\Nowhere\\Bank", "k", "v");
   EXPECT_EQ(Data::Query("C:\\Nowhere\\Bank", "k"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Set, AFolderOfTheDatabanksNameIsNeverMovedAway) {
+  std::filesystem::create_directories(platform::HostPath("C:\\Program\\Game\\Inside"));
+  Data::Set("C:\\Program\\Game", "k", "");
+  Data::RemoveAllSerials("C:\\Program\\Game", "k");
+  EXPECT_TRUE(std::filesystem::is_directory(platform::HostPath("C:\\Program\\Game\\Inside")));
 }
 
 }  // namespace

@@ -68,10 +68,13 @@ SwapMove MoveToSwap(const std::string& databank, const std::string& path, std::s
   double first_failure = -1;
   WaitLines lines;
   for (;;) {
-    if (platform::MoveFile(path, *swap)) return SwapMove::kMoved;
+    // Only an ordinary file is moved: a folder of the databank's name is no databank.
+    bool present = platform::FileExists(path);
+    if (present && platform::MoveFile(path, *swap)) return SwapMove::kMoved;
     // The move never replaces a file, and fails while another program holds the databank open.
+    // A databank that is gone while its swap file is there is in another writer's rewrite.
     bool swap_taken = platform::FileExists(*swap);
-    if (!swap_taken && !platform::FileExists(path)) return SwapMove::kAbsent;
+    if (!present && !swap_taken) return SwapMove::kAbsent;
     double now = Seconds();
     if (first_failure < 0) {
       first_failure = now;

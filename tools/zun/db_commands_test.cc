@@ -73,6 +73,10 @@ TEST(DbCommands, EachCommandRunsItsOperationAndPrintsItsResult) {
        {"db", "remove-serial-number", "People", "Object", "1"},
        "",
        "Object1=c\r\nObject2=b\r\n"},
+      // A value the list does not hold, or a number outside it, changes nothing.
+      {kList, {"db", "remove-serial", "People", "Object", "d"}, "", kList},
+      {kList, {"db", "remove-serial-number", "People", "Object", "4"}, "", kList},
+      {kList, {"db", "remove-serial-number", "People", "Object", "0"}, "", kList},
       {"Object1=a\r\n\r\nz=1\r\n",
        {"db", "remove-all-serials", "People", "Object"},
        "",
@@ -246,6 +250,32 @@ TEST(Script, DrivenThroughPipesItSeesChangesOfAnotherProgram) {
                          "Database People Query [a] ==>> DeCached from read cache [1]",
                          "Database People serial 1 Query [a] ==>> [9]",
                          "Database People Query [b] ==>> DeCached from write cache [3]"}));
+}
+
+TEST(Script, RewritersOfADatabankInADriveRootExcludeEachOther) {
+  std::string keep;
+  for (int i = 0; i < 100; ++i)
+    keep += "keep" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  Write("D:\\People", keep);
+  // Its swap file is named after "Root": a drive's name would put a colon into it.
+  EXPECT_EQ(Data::AllocateSwap("D:\\People"), "C:\\Temp\\DSP.Root.People.TMP");
+  const int kRewrites = 200;
+  zuntest::Session zun;
+  for (int i = 1; i <= kRewrites; ++i)
+    zun.Send("db set D:\\\\People console " + std::string(static_cast<size_t>(i), 'x'));
+  for (int i = 1; i <= kRewrites; ++i)
+    Data::Set("D:\\People", "test", std::string(static_cast<size_t>(i), 'y'));
+  EXPECT_EQ(zun.Finish(), 0);
+  std::string bytes = Read("D:\\People");
+  for (int i = 0; i < 100; ++i) {
+    std::string line = "keep" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    size_t first = bytes.find(line);
+    EXPECT_NE(first, std::string::npos) << line;
+    EXPECT_EQ(bytes.find(line, first + 1), std::string::npos) << line;
+  }
+  EXPECT_NE(bytes.find("console=" + std::string(kRewrites, 'x') + "\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("test=" + std::string(kRewrites, 'y') + "\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.size(), keep.size() + 8 + kRewrites + 2 + 5 + kRewrites + 2);
 }
 
 TEST(LogCommand, StartKeepsThePreviousLogOnRequest) {
