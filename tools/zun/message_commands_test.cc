@@ -9,6 +9,7 @@
 #include "framework/io/io_test_util.h"
 #include "framework/platform/files.h"
 #include "tools/zun/commands.h"
+#include "tools/zun/zun_process_testutil.h"
 
 namespace {
 
@@ -108,6 +109,17 @@ TEST_F(MessageCommandsTest, ReplyAnswersTheMessageReceivedBefore) {
   EXPECT_EQ(zun::RunReply({"User:", "v100"}), 0);
   EXPECT_EQ(EntryTexts(kRouterQueue),
             std::vector<std::string>{"SET SOURCE = 10.0.0.1\r\nSENDTO [10.0.0.7] User: v100\r\n"});
+}
+
+TEST_F(MessageCommandsTest, ScriptReceivesThenReplies) {
+  File::WriteEntry(kCityQueue, "SET SOURCE = 10.0.0.7\r\n?");
+  const zuntest::Result result =
+      zuntest::RunZun({"-"}, "receive 'Vorrik City'\nreply User: Vorrik City v100\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "?\nSource: 10.0.0.7\n");
+  EXPECT_EQ(EntryTexts(kRouterQueue),
+            std::vector<std::string>{
+                "SET SOURCE = 10.0.0.1\r\nSENDTO [10.0.0.7] User: Vorrik City v100\r\n"});
 }
 
 TEST_F(MessageCommandsTest, ShellSendsTheCommandText) {
