@@ -5,6 +5,7 @@
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
+#include "framework/platform/files.h"
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
@@ -92,8 +93,14 @@ std::string RouteEntry(const std::string& text, const std::string& input_queue) 
   if (SameFile(queue, input_queue)) {
     return Record(m, "dropped, the addressee's queue is the router's own input queue");
   }
+  // An append changes the file's stamp; an unchanged stamp means the entry never arrived.
+  const std::string resolved = File::ResolveInterfacePath(queue);
+  const platform::FileStamp before = platform::GetFileStamp(resolved);
   std::string source = m.source;
   File::WriteEntry(queue, File::AddSourceHeader(source, m.text));
+  if (platform::GetFileStamp(resolved) == before) {
+    return Record(m, "dropped, its queue [" + queue + "] could not be written");
+  }
   return Record(m, "delivered into [" + queue + "]");
 }
 

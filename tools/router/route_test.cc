@@ -34,6 +34,7 @@ class RouteTest : public testing::Test {
     Data::Set("C:\\FileLoc", "Vorrik City interface", kCity);
     Data::Set("C:\\FileLoc", "User interface", kUser);
     Data::Set("C:\\FileLoc", "Loop interface", kInput);
+    Data::Set("C:\\FileLoc", "Lost interface", "C:\\Missing\\lost.POF");
   }
 };
 
@@ -92,6 +93,9 @@ TEST_F(RouteTest, DeliversOrDropsEachEntry) {
       {"router's own queue", "SET SOURCE = 10.0.0.7\r\nDO Loop: x\r\n",
        "From [10.0.0.7] to [10.0.0.1] for [Loop]: dropped, the addressee's queue is the "
        "router's own input queue"},
+      {"queue that cannot be written", "SET SOURCE = 10.0.0.7\r\nDO Lost: x\r\n",
+       "From [10.0.0.7] to [10.0.0.1] for [Lost]: dropped, its queue [C:\\Missing\\lost.POF] "
+       "could not be written"},
       {"no colon", "SET SOURCE = 10.0.0.7\r\nDO Vorrik City end turn\r\n",
        "From [10.0.0.7] to [10.0.0.1] for []: dropped, no \":\" in the message"},
       {"no addressee", "SET SOURCE = 10.0.0.7\r\nDO : x\r\n",
