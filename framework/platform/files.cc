@@ -159,10 +159,13 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   return a < b;  // names differing only in case keep a fixed order
 }
 
-// The last component of a Windows name.
+// The last component of a Windows name as the path mapping takes it, without blanks and dots at
+// its end.
 std::string_view LastComponent(std::string_view name) {
   size_t separator = name.find_last_of("\\/:");
-  return separator == std::string_view::npos ? name : name.substr(separator + 1);
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  size_t kept = name.find_last_not_of(". ");
+  return kept == std::string_view::npos ? std::string_view() : name.substr(0, kept + 1);
 }
 
 }  // namespace
@@ -209,7 +212,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
     // name is a move, as on Windows.
     std::string_view spelling = LastComponent(to);
     size_t slash = source.rfind('/');
-    if (spelling.empty() || spelling == "." || spelling == ".." || slash == std::string::npos ||
+    if (spelling.empty() || slash == std::string::npos ||
         source.compare(slash + 1, std::string::npos, spelling) == 0)
       return false;
     target = source.substr(0, slash + 1) + std::string(spelling);

@@ -124,6 +124,8 @@ TEST(MoveFileTest, ANewSpellingOfTheSameNameRenamesTheFile) {
   EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Temp\\BANK")), "bank");
   EXPECT_FALSE(MoveFile("C:\\Temp\\BANK", "C:\\Temp\\BANK"));  // the same spelling
   EXPECT_FALSE(MoveFile("C:\\Temp\\BANK", "C:\\Temp\\bank\\."));
+  EXPECT_TRUE(MoveFile("C:\\Temp\\BANK", "C:\\Temp\\Bank. "));
+  EXPECT_EQ(ListFiles("C:\\Temp", "*"), std::vector<std::string>{"Bank"});
 }
 
 TEST(MoveFileTest, FailsWithoutASourceOrATargetFolder) {

@@ -180,7 +180,9 @@ bool SplitWindowsName(std::string_view name, char* drive, std::vector<std::strin
     if (part == "..") {
       if (!parts->empty()) parts->pop_back();  // ".." at a drive's top stays there
     } else if (!part.empty() && part != ".") {
-      parts->push_back(part);
+      // Windows drops blanks and dots at the end of a name: "Bank " and "Bank." are "Bank".
+      size_t kept = part.find_last_not_of(". ");
+      if (kept != std::string_view::npos) parts->push_back(part.substr(0, kept + 1));
     }
     start = end + 1;
   }

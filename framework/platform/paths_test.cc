@@ -53,6 +53,11 @@ TEST(HostPathTest, DotsAreFoldedAndNeverLeaveTheDrive) {
       {"C:\\a\\..\\..\\b", root + "/c/b"},
       {"C:\\a\\.\\b\\.", root + "/c/a/b"},
       {"C:\\a\\b\\..\\c", root + "/c/a/c"},
+      {"C:\\Temp\\Bank ", root + "/c/Temp/Bank"},  // blanks and dots at the end are dropped
+      {"C:\\Temp\\Bank. . ", root + "/c/Temp/Bank"},
+      {"C:\\Temp \\ Bank", root + "/c/Temp/ Bank"},
+      {"C:\\a\\...\\b", root + "/c/a/b"},
+      {"C:\\a.b.", root + "/c/a.b"},
       {"C:/../../x", root + "/c/x"},
       {"..\\..\\..\\..\\x", root + "/c/x"},  // relative, from C:\Program
       {"Z:\\..\\tmp", "/tmp"},
