@@ -163,9 +163,10 @@ void Set(const std::string& databank, const std::string& key, const std::string&
       std::string cached;
       if (internal::Present(path, stamp) &&
           internal::LookupPathCache(s.write_cache, path, stamp, key, &trimmed_value, &cached)) {
-        internal::Log("Database " + std::string(TrimView(path)) + " Set [" +
-                      std::string(trimmed_key) + "] ==>> DeCached from write cache [" + cached +
-                      "] value already recorded");
+        if (s.logging_on)
+          WriteDatabankLog("Database " + std::string(TrimView(path)) + " Set [" +
+                           std::string(trimmed_key) + "] ==>> DeCached from write cache [" +
+                           cached + "] value already recorded");
         return;
       }
     }
