@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -79,10 +80,20 @@ void CountEvents() {
 }
 
 TEST(EnsureRunning, StartsTheProgramAndWaitsForItsRegistration) {
-  for (int state : {6, 1}) {
-    // The registered path is the helper's Windows name with ".EXE", as programs register.
-    SetStatus("Late App path=" + platform::WindowsName(LATE_REGISTRANT) + ".EXE\r\n" +
-              "Late App running=No\r\n");
+  // The helper as built, and a copy in a folder whose name holds blanks, which goes to the
+  // system as stored, without quotes. Both are registered with ".EXE", as programs register.
+  std::filesystem::create_directories(testenv::Host("C:\\My Tools"));
+  std::filesystem::copy_file(LATE_REGISTRANT, testenv::Host("C:\\My Tools\\late registrant"));
+  struct Case {
+    int state;
+    std::string path;
+  } cases[] = {
+      {6, platform::WindowsName(LATE_REGISTRANT) + ".EXE"},
+      {1, "C:\\My Tools\\late registrant.EXE"},
+  };
+  for (const Case& c : cases) {
+    int state = c.state;
+    SetStatus("Late App path=" + c.path + "\r\nLate App running=No\r\n");
     STATUS::LocateStatusDatabank();
     STATUS::StartStatusLog(false);
     events_processed = 0;
@@ -95,7 +106,8 @@ TEST(EnsureRunning, StartsTheProgramAndWaitsForItsRegistration) {
     EXPECT_GE(waited, 1.9);
     EXPECT_GT(events_processed, 0) << "the window's events are processed while waiting";
     std::string texts = LogTexts();
-    EXPECT_NE(texts.find(" App found not to be running\nRunning application [Late App] (path is ["),
+    EXPECT_NE(texts.find(" App found not to be running\nRunning application [Late App] (path is [" +
+                         c.path + "]) in state [" + std::to_string(state) + "]\n"),
               std::string::npos)
         << texts;
     EXPECT_NE(texts.find(" App not yet running, waiting...\n"), std::string::npos);
