@@ -44,6 +44,11 @@ std::string FilePart(const std::string& databank) {
   return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('\\');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 std::string SwapName(const std::string& databank) {
   if (State().temp_dir.empty() && !State().initializing) InitDatabankAccess();
   return State().temp_dir + "\\DSP." + FolderPart(databank) + "." + FilePart(databank) + ".TMP";
@@ -75,6 +80,9 @@ SwapMove MoveToSwap(const std::string& databank, const std::string& path, std::s
     // A databank that is gone while its swap file is there is in another writer's rewrite.
     bool swap_taken = platform::FileExists(*swap);
     if (!present && !swap_taken) return SwapMove::kAbsent;
+    // Without the temp dir no swap file can ever be made: waiting would not help.
+    if (present && !swap_taken && !platform::FolderExists(FolderOf(*swap)))
+      return SwapMove::kGaveUp;
     double now = Seconds();
     if (first_failure < 0) {
       first_failure = now;

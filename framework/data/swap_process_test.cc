@@ -136,3 +136,16 @@ TEST(SwapProcesses, RewriteGivesUpWithoutTouchingADatabankHeldOpenForLong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SwapFiles, WithoutItsTempDirARewriteLeavesTheDatabankAtOnce) {
+  setenv("ZUN", "C:\\NoSuchFolder", 1);
+  WriteFile(kBank, "k=1\r\nz=2\r\n");
+  datatest::StartLog();
+  Data::Set(kBank, "k", "longer");
+  EXPECT_EQ(ReadFile(kBank), "k=1\r\nz=2\r\n");
+  EXPECT_FALSE(LogShowsWaiting());
+}
+
+}  // namespace
