@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,8 +73,13 @@ void BM_SendToQueue(benchmark::State& state) {
   }
   std::vector<double> latencies_ms;
   int n = 0;
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> arrival_ms(0, 999);
   for (auto _ : state) {
     platform::DeleteFile(kTarget);
+    // A polling router would otherwise see every message just after its last poll; messages
+    // that arrive at random moments show its real wait.
+    if (poll_only) std::this_thread::sleep_for(std::chrono::milliseconds(arrival_ms(random)));
     const int64_t before = std::max<int64_t>(0, platform::FileLength(kTarget));
     const auto start = std::chrono::steady_clock::now();
     std::string source;

@@ -103,6 +103,15 @@ TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
   EXPECT_EQ(testenv::ReadHostFile(inbox_out), expected);
 }
 
+TEST_F(RouterProcessTest, SecondInboxRefusesWhileTheFirstReads) {
+  const std::string inbox_out = testenv::Root() + "/inbox.out";
+  pids_.push_back(testproc::Start({zun_, "inbox", "--follow"}, inbox_out));
+  ASSERT_TRUE(WaitFor([] { return !Data::Query("C:\\FileLoc", "User interface").empty(); }));
+  std::string errors;
+  EXPECT_EQ(testproc::Run({zun_, "inbox"}, nullptr, "", &errors), 1);
+  EXPECT_NE(errors.find("another zun inbox"), std::string::npos) << errors;
+}
+
 TEST_F(RouterProcessTest, UnregisteredAddresseeIsLoggedAndDropped) {
   StartRouter();
   ASSERT_EQ(Zun({"send", "Nobody Here: hello"}), 0);

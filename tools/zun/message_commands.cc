@@ -127,6 +127,12 @@ int RunShell(const Words& args) {
 int RunInbox(const Words& args) {
   const bool follow = args.size() == 1 && args[0] == "--follow";
   if (!args.empty() && !follow) return Misuse("inbox: usage: zun inbox [--follow]");
+  // Two readers of one queue would remove each other's entries: one inbox at a time.
+  File::InitInterfaceFileAccess();
+  if (!platform::HoldInstanceLock(File::InterfaceTempDir() + "\\User inbox.lock")) {
+    std::fprintf(stderr, "zun: another zun inbox is reading the messages to \"User\"\n");
+    return 1;
+  }
   // The first call registers the queue of "User" when it has none.
   PrintInbox();
   if (!follow) return 0;
