@@ -43,17 +43,6 @@ std::string ReadWholeFile(const std::string& path, bool* ok) {
   return text;
 }
 
-// Index of the header line that starts the second entry; lines.size() when there is none.
-size_t SecondEntryStart(const std::vector<std::string>& lines) {
-  bool seen = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!IsHeader(lines[i])) continue;
-    if (seen) return i;
-    seen = true;
-  }
-  return lines.size();
-}
-
 // Moves the queue file to a new swap name; "" when it cannot be moved in time.
 std::string MoveAway(const std::string& path) {
   int64_t deadline = platform::MonotonicNanoseconds() + kMoveAwayNanoseconds;
@@ -82,8 +71,10 @@ bool PlaceInFront(const std::string& path, std::string content, int* number,
                   std::vector<std::string>* taken) {
   for (int round = 0; round < kPlaceRounds; ++round) {
     if (content.empty() && platform::FileExists(path)) return true;
+    // A fresh name: appending creates the file, without the truncation that makes the file
+    // system flush it at close.
     std::string stage = MakeSwapName(path);
-    int stage_number = platform::OpenFile(stage, platform::OpenMode::kOutput);
+    int stage_number = platform::OpenFile(stage, platform::OpenMode::kAppend);
     if (round == 0) *number = stage_number;
     if (stage_number == 0) return false;
     platform::WriteText(stage_number, content);
@@ -139,12 +130,19 @@ bool RemoveTopEntry(const std::string& path, bool only_if_empty) {
     PutBack(path, {swap});
     return false;
   }
-  std::vector<std::string> lines = ReadAllLines(swap_number);
-  size_t cut = SecondEntryStart(lines);
-  bool top_is_empty = cut == 0 || (cut == 1 && IsHeader(lines[0]));
-  if (only_if_empty && !top_is_empty) cut = 0;
-  std::string rest;
-  for (size_t i = cut; i < lines.size(); ++i) rest += lines[i] + "\r\n";
+  // The top entry is every line before the second header; the rest is kept as read.
+  std::string top, rest;
+  int headers = 0;
+  bool top_has_text = false;
+  std::string line;
+  while (platform::ReadLine(swap_number, &line)) {
+    if (headers < 2 && IsHeader(line)) ++headers;
+    std::string& part = headers < 2 ? top : rest;
+    if (headers < 2 && !IsHeader(line)) top_has_text = true;
+    part.append(line).append("\r\n");
+  }
+  bool removing = !top.empty() && !(only_if_empty && top_has_text);
+  if (!removing) rest = top + rest;
 
   int queue_number = 0;
   std::vector<std::string> taken;
@@ -158,7 +156,7 @@ bool RemoveTopEntry(const std::string& path, bool only_if_empty) {
   }
   platform::DeleteFile(swap);                                        // Ignore error
   for (const std::string& file : taken) platform::DeleteFile(file);  // Ignore error
-  if (cut == 0) return false;
+  if (!removing) return false;
   internal::WriteCfpLog("Deleted top entry from " + path + "," +
                         internal::FileNumberText(swap_number) + ", swap " + swap + "," +
                         internal::FileNumberText(queue_number));
