@@ -142,24 +142,39 @@ std::vector<std::string> ShrunkLines(const std::vector<std::string>& texts, int6
   return Kept(lines);
 }
 
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path, bool* ok) {
+  std::vector<std::string> lines;
+  int input = platform::OpenFile(path, platform::OpenMode::kInput);
+  *ok = input != 0;
+  if (input == 0) return lines;
+  std::string line;
+  while (platform::ReadLine(input, &line)) lines.push_back(line);
+  platform::CloseFile(input);
+  return lines;
+}
+
+}  // namespace
+
 void ShrinkStatusDatabank(const std::string& path, int64_t limit) {
+  // A databank that would stay as it is is not rewritten: running programs lose no time on it.
+  bool ok = false;
+  std::vector<std::string> current = ReadLines(path, &ok);
+  if (!ok || ShrunkLines(current, limit) == current) return;
+
   std::string swap = Data::AllocateSwap(path);
   int64_t deadline = platform::MonotonicNanoseconds() + kMoveNanoseconds;
   while (!platform::MoveFile(path, swap)) {
     if (!platform::FileExists(path) || platform::MonotonicNanoseconds() > deadline) return;
     platform::SleepMilliseconds(1);
   }
-  std::vector<std::string> lines;
-  int input = platform::OpenFile(swap, platform::OpenMode::kInput);
-  if (input != 0) {
-    std::string line;
-    while (platform::ReadLine(input, &line)) lines.push_back(line);
-    platform::CloseFile(input);
-  }
+  // The databank as it is now, which other programs may have changed since the first look.
+  std::vector<std::string> lines = ReadLines(swap, &ok);
   std::string text;
   for (const std::string& line : ShrunkLines(lines, limit)) text += line + "\r\n";
   // Appending keeps the lines that other programs appended since the move.
-  int output = input == 0 ? 0 : platform::OpenFile(path, platform::OpenMode::kAppend);
+  int output = ok ? platform::OpenFile(path, platform::OpenMode::kAppend) : 0;
   bool written = output != 0 && platform::WriteText(output, text);
   if (output != 0 && !platform::CloseFile(output)) written = false;
   if (written) {

@@ -108,4 +108,16 @@ TEST(ShrinkStatusDatabank, RewritesTheDatabankAndLeavesNoSwapFile) {
   EXPECT_TRUE(platform::ListFiles("C:\\Temp", "DSP.*").empty());
 }
 
+TEST(ShrinkStatusDatabank, LeavesATidyDatabankUntouched) {
+  std::string bytes = "Local ID=10.0.0.1\r\nVorrik running=No\r\nVorrik path=C:\\V.EXE\r\n";
+  testenv::WriteHostFile(testenv::Host("C:\\Temp\\STATUS"), bytes);
+  platform::FileStamp before = platform::GetFileStamp("C:\\Temp\\STATUS");
+  upkeep::ShrinkStatusDatabank("C:\\Temp\\STATUS");
+  EXPECT_EQ(platform::GetFileStamp("C:\\Temp\\STATUS"), before);
+  // A blank line is reason enough to rewrite it.
+  testenv::WriteHostFile(testenv::Host("C:\\Temp\\STATUS"), bytes + "\r\n");
+  upkeep::ShrinkStatusDatabank("C:\\Temp\\STATUS");
+  EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Temp\\STATUS")), bytes);
+}
+
 }  // namespace
