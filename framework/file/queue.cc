@@ -5,6 +5,7 @@
 // in a staging file that is moved to the queue's path. A move never replaces a file, so when
 // writers have started a new queue file meanwhile, that file is taken away as well and its entries
 // are put behind the older ones: nothing is lost and the order of entries is kept.
+#include <string>
 #include <vector>
 
 #include "framework/file/cfp_log.h"
@@ -26,19 +27,12 @@ bool IsHeader(const std::string& line) {
   return line.compare(0, 3, "---") == 0;
 }
 
-// Every line of an open file.
-std::vector<std::string> ReadAllLines(int number) {
-  std::vector<std::string> lines;
-  std::string line;
-  while (platform::ReadLine(number, &line)) lines.push_back(line);
-  return lines;
-}
-
+// A whole file, each line ended by CR LF.
 std::string ReadWholeFile(const std::string& path, bool* ok) {
   int number = platform::OpenFile(path, platform::OpenMode::kInput);
   *ok = number != 0;
-  std::string text;
-  for (const std::string& line : ReadAllLines(number)) text += line + "\r\n";
+  std::string text, line;
+  while (number != 0 && platform::ReadLine(number, &line)) text.append(line).append("\r\n");
   if (number != 0) platform::CloseFile(number);
   return text;
 }
