@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,13 @@ std::string MakeBank(int lines) {
   std::ofstream out(host, std::ios::binary | std::ios::trunc);
   for (int i = 1; i <= lines; ++i) out << "key" << i << "=value " << i << "\r\n";
   return host;
+}
+
+// The last bytes of a host file.
+std::string Tail(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.size() > 200 ? bytes.substr(bytes.size() - 200) : bytes;
 }
 
 std::string Key(int line) {
@@ -95,6 +103,9 @@ void BM_SetAppending(benchmark::State& state) {
     state.ResumeTiming();
     Data::Set(kBank, "new key", "new value");
   }
+  // The file ends with the new entry: the append really ran.
+  std::string bytes = Tail(platform::HostPath(kBank));
+  if (!bytes.ends_with("new key=new value\r\n")) state.SkipWithError("no entry appended");
 }
 BENCHMARK(BM_SetAppending)->Arg(100)->Arg(1000);
 
@@ -108,6 +119,10 @@ void BM_SetStandardMethod(benchmark::State& state) {
     state.ResumeTiming();
     Data::Set(kBank, key, "a value longer than the room it had");
   }
+  // The key's line moved to the end: the rewrite really ran.
+  std::string bytes = Tail(platform::HostPath(kBank));
+  if (!bytes.ends_with(key + "=a value longer than the room it had\r\n"))
+    state.SkipWithError("no rewrite");
 }
 BENCHMARK(BM_SetStandardMethod)->Arg(100)->Arg(1000);
 
