@@ -36,15 +36,30 @@ std::string Format(const char* format, int a, int b, int c) {
   return text;
 }
 
+float Seconds(const struct timespec& now, const struct tm& local) {
+  double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                   static_cast<double>(now.tv_nsec) / 1e9;
+  return static_cast<float>(seconds);
+}
+
 }  // namespace
 
 float SecondsSinceMidnight() {
   struct timespec now;
   struct tm local;
   if (!Now(&now, &local)) return 0.0f;
-  double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                   static_cast<double>(now.tv_nsec) / 1e9;
-  return static_cast<float>(seconds);
+  return Seconds(now, local);
+}
+
+ClockReading ReadClock() {
+  ClockReading reading;
+  struct timespec now;
+  struct tm local;
+  if (!Now(&now, &local)) return reading;
+  reading.seconds = Seconds(now, local);
+  reading.date = Format("%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  reading.time = Format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return reading;
 }
 
 std::string LogFraction(float seconds) {

@@ -7,6 +7,14 @@ namespace platform {
 
 // Seconds since local midnight, single precision, as the system's clock.
 float SecondsSinceMidnight();
+// One reading of the clock in the three forms a log record needs, so that its date, time and
+// fraction describe the same moment even when the second turns between them.
+struct ClockReading {
+  float seconds = 0.0f;  // since local midnight, as SecondsSinceMidnight
+  std::string date;      // "mm-dd-yyyy"
+  std::string time;      // "hh:mm:ss"
+};
+ClockReading ReadClock();
 // The fractional part of a clock reading as the logs write it: ".5", ".3710938" (at most 7
 // significant digits, no leading zero), "" at a whole second.
 std::string LogFraction(float seconds);

@@ -81,6 +81,23 @@ TEST(ClockTest, SecondsSinceMidnightAgreeWithTheTimeText) {
   }
 }
 
+TEST(ClockTest, OneReadingGivesDateTimeAndSecondsOfTheSameMoment) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  // Many readings, so some land close to the turn of a second.
+  for (int i = 0; i < 20000; ++i) {
+    ClockReading reading = ReadClock();
+    ASSERT_EQ(reading.date.size(), 10u);
+    ASSERT_EQ(reading.time.size(), 8u);
+    int whole = std::stoi(reading.time.substr(0, 2)) * 3600 +
+                std::stoi(reading.time.substr(3, 2)) * 60 + std::stoi(reading.time.substr(6, 2));
+    // Single precision may round the reading up to the next whole second, never further.
+    double seconds = reading.seconds;
+    ASSERT_GE(seconds, whole) << reading.time;
+    ASSERT_LE(seconds, whole + 1.0) << reading.time;
+  }
+}
+
 TEST(ClockTest, MonotonicClockNeverGoesBack) {
   int64_t last = MonotonicNanoseconds();
   for (int i = 0; i < 1000; ++i) {
