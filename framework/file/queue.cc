@@ -162,8 +162,10 @@ bool RemoveTopEntry(const std::string& path, bool only_if_empty) {
 void WriteEntry(const std::string& path, const std::string& text) {
   if (platform::Trim(text).empty() || platform::Trim(path).empty()) return;
   std::string resolved = ResolveInterfacePath(path);
-  std::string fraction = platform::LogFraction(platform::SecondsSinceMidnight());
-  std::string header = kEntryHeader + platform::DateText() + " " + platform::TimeText() + fraction;
+  // The header's date, time and fraction come from one clock reading.
+  platform::ClockReading written = platform::ReadClock();
+  std::string fraction = platform::LogFraction(written.seconds);
+  std::string header = kEntryHeader + written.date + " " + written.time + fraction;
   // One open, one write: a reader or a concurrent writer never sees half an entry.
   int number = platform::OpenFile(resolved, platform::OpenMode::kAppend);
   int shown_number = number;
@@ -174,9 +176,11 @@ void WriteEntry(const std::string& path, const std::string& text) {
     shown_number = platform::NextFreeFileNumber();
   }
   if (internal::CfpLogOn()) {
+    // The record shows the date and time read again, with the fraction of the header line.
+    platform::ClockReading logged = platform::ReadClock();
     internal::WriteCfpLog("Wrote down (" + resolved + "," + internal::FileNumberText(shown_number) +
-                          "):\r\n " + kEntryHeader + platform::DateText() + " " +
-                          platform::TimeText() + fraction + "| " + text);
+                          "):\r\n " + kEntryHeader + logged.date + " " + logged.time + fraction +
+                          "| " + text);
   }
 }
 

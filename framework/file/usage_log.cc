@@ -22,9 +22,10 @@ void WriteUsageLog(const std::string& name, const std::string& text) {
   std::string path = name;
   if (path.find(':') == std::string::npos) path = InProgramFolder(path);
   if (path.find('.') == std::string::npos) path += ".log";
-  // The fraction comes from its own clock reading, taken before the date and the time.
-  std::string fraction = platform::LogFraction(platform::SecondsSinceMidnight());
-  std::string record = platform::DateText() + " " + platform::TimeText() + fraction + "| " + text;
+  // Date, time and fraction come from one clock reading, so that they name the same moment even
+  // when the second turns while the record is formed.
+  platform::ClockReading now = platform::ReadClock();
+  std::string record = now.date + " " + now.time + platform::LogFraction(now.seconds) + "| " + text;
   AppendLine(path, record);
 }
 
