@@ -12,10 +12,6 @@
 namespace STATUS {
 namespace {
 
-// A program that was started but never registers would otherwise keep the caller waiting for
-// good; a minute covers a slow start on a busy machine.
-constexpr int64_t kEnsureRunningNanoseconds = 60'000'000'000;
-
 std::string Read(const std::string& key) {
   return Data::Query(StatusDatabankPath(), key);
 }
@@ -60,7 +56,9 @@ void EnsureRunning(const std::string& appName, int32_t windowState) {
     RunApplication(appName, windowState);
     if (!IsRunning(appName)) {
       internal::Log(" App not yet running, waiting...");
-      int64_t deadline = platform::MonotonicNanoseconds() + kEnsureRunningNanoseconds;
+      // A program that was started but never registers would otherwise keep the caller
+      // waiting for good.
+      int64_t deadline = internal::DeadlineAfter(internal::WaitLimitSeconds());
       for (;;) {
         double second = platform::RoundHalfEven(platform::SecondsSinceMidnight());
         // The started program writes the entry; the next query must read the file.
@@ -68,7 +66,8 @@ void EnsureRunning(const std::string& appName, int32_t windowState) {
         internal::ProcessEventsUntilClockLeaves(second);
         if (IsRunning(appName)) break;
         if (platform::MonotonicNanoseconds() > deadline) {
-          internal::Log(" App still not running after 60 seconds, going on");
+          internal::Log(" App still not running after " +
+                        std::to_string(internal::WaitLimitSeconds()) + " seconds, going on");
           return;
         }
       }

@@ -49,29 +49,30 @@ TEST(RunApplication, EmptyPathStartsNothingAndIsLogged) {
   EXPECT_EQ(LogTexts(), "Running application [Nobody] (path is []) in state [1]\n");
 }
 
-TEST(EnsureRunning, NotInstalledReturnsAtOnce) {
-  SetStatus("");
-  STATUS::LocateStatusDatabank();
-  STATUS::StartStatusLog(false);
-  STATUS::EnsureRunning("Vorrik", 4);
-  EXPECT_EQ(LogTexts(),
-            "Supposed to make sure [Vorrik] is running...\n"
-            "Determined if [Vorrik] is installed as [False]\n"
-            " App not installed\n");
-}
-
-TEST(EnsureRunning, RunningProgramIsNotStartedAgain) {
-  // The path names no program at all: starting it would show in the log only, so the log is
-  // what tells that nothing was started.
-  SetStatus("Vorrik path=C:\\Nowhere\\VorrikMain.EXE\r\nVorrik running=Yes\r\n");
-  STATUS::LocateStatusDatabank();
-  STATUS::StartStatusLog(false);
-  STATUS::EnsureRunning("Vorrik", 4);
-  EXPECT_EQ(LogTexts(),
-            "Supposed to make sure [Vorrik] is running...\n"
-            "Determined if [Vorrik] is installed as [True]\n"
-            "Determined if [Vorrik] is running as [True]\n"
-            " App now running!\n");
+TEST(EnsureRunning, ReturnsAtOnceWhenNotInstalledOrAlreadyRunning) {
+  struct Case {
+    const char* status;
+    const char* log;
+  } cases[] = {
+      {"",
+       "Supposed to make sure [Vorrik] is running...\n"
+       "Determined if [Vorrik] is installed as [False]\n"
+       " App not installed\n"},
+      // The path names no program at all: starting it would show in the log only, so the log is
+      // what tells that nothing was started.
+      {"Vorrik path=C:\\Nowhere\\VorrikMain.EXE\r\nVorrik running=Yes\r\n",
+       "Supposed to make sure [Vorrik] is running...\n"
+       "Determined if [Vorrik] is installed as [True]\n"
+       "Determined if [Vorrik] is running as [True]\n"
+       " App now running!\n"},
+  };
+  for (const Case& c : cases) {
+    SetStatus(c.status);
+    STATUS::LocateStatusDatabank();
+    STATUS::StartStatusLog(false);
+    STATUS::EnsureRunning("Vorrik", 4);
+    EXPECT_EQ(LogTexts(), c.log);
+  }
 }
 
 int events_processed = 0;
@@ -123,16 +124,24 @@ TEST(EnsureRunning, StartsTheProgramAndWaitsForItsRegistration) {
   }
 }
 
-TEST(EnsureRunning, ProgramThatNeverRegistersIsGivenUpAfterAMinute) {
+TEST(EnsureRunning, ProgramThatNeverRegistersIsGivenUpAtTheWaitLimit) {
   SetStatus("Ghost path=C:\\Nowhere\\Ghost.EXE\r\nGhost running=No\r\n");
   STATUS::LocateStatusDatabank();
   STATUS::StartStatusLog(false);
+  // The program's limit is a minute; a shorter one shows the same give-up.
+  STATUS::SetWaitLimitSeconds(2);
+  int64_t start = platform::MonotonicNanoseconds();
   STATUS::EnsureRunning("Ghost", 1);
+  double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
+  EXPECT_GE(waited, 2.0) << "the wait lasts until the limit";
   std::string texts = LogTexts();
   EXPECT_NE(texts.find("Running application [Ghost] (path is [C:\\Nowhere\\Ghost.EXE]) in state "
                        "[1]\n"),
             std::string::npos);
-  EXPECT_TRUE(texts.ends_with(" App still not running after 60 seconds, going on\n")) << texts;
+  EXPECT_TRUE(
+      texts.ends_with("Determined if [Ghost] is running as [False]\n"
+                      " App still not running after 2 seconds, going on\n"))
+      << texts;
 }
 
 }  // namespace

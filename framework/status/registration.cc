@@ -13,10 +13,9 @@
 namespace STATUS {
 namespace {
 
-// Rounds of registration are a short pause apart and end after about ten seconds, so that an
+// Rounds of registration are a short pause apart and end at the registration limit, so that an
 // unwritable STATUS databank cannot hang the program.
 constexpr int kRegisterPauseMilliseconds = 100;
-constexpr int64_t kRegisterNanoseconds = 10'000'000'000;
 
 // The program file as the STATUS databank records it: folder, name without extension, ".EXE".
 std::string ProgramPath() {
@@ -35,15 +34,28 @@ void Write(const std::string& key, const std::string& value) {
   Data::Set(StatusDatabankPath(), key, value);
 }
 
+// Reads one of a program's run entries (app + " " + suffix) and logs it as its run `what`.
+std::string RetrieveRunEntry(const std::string& appName, const std::string& suffix,
+                             const std::string& what) {
+  internal::EnsureLocated();
+  std::string value = Read(appName + " " + suffix);
+  internal::Log("Application [" + appName + "]'s run " + what + " determined to be [" + value +
+                "]");
+  return value;
+}
+
 }  // namespace
 
 void RegisterApplication(const std::string& appName) {
-  int64_t deadline = platform::MonotonicNanoseconds() + kRegisterNanoseconds;
+  int64_t deadline = internal::DeadlineAfter(internal::RegistrationLimitSeconds());
   for (;;) {
     internal::EnsureLocated();
     Write(appName + " running", "Yes");
-    Write(appName + " last login date", platform::DateText());
-    Write(appName + " last login time", platform::TimeText());
+    // Date and time from one clock reading: read apart, a registration at midnight could record
+    // the old day with the new day's time, a login a day earlier than it was.
+    platform::ClockReading now = platform::ReadClock();
+    Write(appName + " last login date", now.date);
+    Write(appName + " last login time", now.time);
     std::string path = ProgramPath();
     Write(appName + " path", path);
     internal::Log("Registered application [" + appName + "] at [" + path + "]");
@@ -53,7 +65,8 @@ void RegisterApplication(const std::string& appName) {
     if (internal::IsYes(answer)) return;
     internal::Log("Registration was unsuccesfull [" + answer + "]. Retrying...");
     if (platform::MonotonicNanoseconds() > deadline) {
-      internal::Log("Registration of [" + appName + "] given up after 10 seconds");
+      internal::Log("Registration of [" + appName + "] given up after " +
+                    std::to_string(internal::RegistrationLimitSeconds()) + " seconds");
       return;
     }
     platform::SleepMilliseconds(kRegisterPauseMilliseconds);
@@ -83,24 +96,15 @@ std::string RetrieveInformation(const std::string& appName, const std::string& i
 }
 
 std::string RetrieveRunTime(const std::string& appName) {
-  internal::EnsureLocated();
-  std::string value = Read(appName + " last login time");
-  internal::Log("Application [" + appName + "]'s run time determined to be [" + value + "]");
-  return value;
+  return RetrieveRunEntry(appName, "last login time", "time");
 }
 
 std::string RetrieveRunDate(const std::string& appName) {
-  internal::EnsureLocated();
-  std::string value = Read(appName + " last login date");
-  internal::Log("Application [" + appName + "]'s run date determined to be [" + value + "]");
-  return value;
+  return RetrieveRunEntry(appName, "last login date", "date");
 }
 
 std::string RetrieveRunPath(const std::string& appName) {
-  internal::EnsureLocated();
-  std::string value = Read(appName + " path");
-  internal::Log("Application [" + appName + "]'s run path determined to be [" + value + "]");
-  return value;
+  return RetrieveRunEntry(appName, "path", "path");
 }
 
 std::string RetrieveLocalID() {

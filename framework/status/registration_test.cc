@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/data/data.h"
+#include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/status/status.h"
@@ -63,10 +64,21 @@ TEST(RegisterApplication, UnwritableDatabankIsGivenUpAfterABound) {
   // The STATUS databank lies in a folder that does not exist: no write reaches it.
   testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), "STATUS=C:\\Missing\\STATUS\r\n");
   STATUS::StartStatusLog(false);
+  // The program's limit is ten seconds; a shorter one shows the same give-up.
+  STATUS::SetRegistrationLimitSeconds(2);
+  int64_t start = platform::MonotonicNanoseconds();
   STATUS::RegisterApplication("Vorrik");
+  double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
+  EXPECT_GE(waited, 2.0) << "the rounds go on until the limit";
   std::string texts = LogTexts();
-  EXPECT_NE(texts.find("Registration was unsuccesfull []. Retrying...\n"), std::string::npos);
-  EXPECT_TRUE(texts.ends_with("Registration of [Vorrik] given up after 10 seconds\n")) << texts;
+  EXPECT_NE(texts.find("Registration was unsuccesfull []. Retrying...\n"
+                       "Registered application [Vorrik] at [C:\\Program\\TestProgram.EXE]\n"),
+            std::string::npos)
+      << "every round writes again: " << texts;
+  EXPECT_TRUE(
+      texts.ends_with("Registration was unsuccesfull []. Retrying...\n"
+                      "Registration of [Vorrik] given up after 2 seconds\n"))
+      << texts;
 }
 
 TEST(Information, IsStoredUnderAppNameBlankAndInformationName) {

@@ -11,6 +11,12 @@ void StartStatusLog(bool keepPrevious);
 std::string StatusDatabankPath();
 // Upkeep, the program that the size guard waits for, switches the guard off for itself.
 void SetSizeGuardOff(bool off);
+// The longest waits of the registry, after which it logs that it gives up and goes on: for a
+// started program to register in EnsureRunning and for Upkeep in the size guard (60 seconds
+// unless set), and for RegisterApplication's read-back to succeed (10 seconds unless set).
+// A caller that cannot wait that long may set shorter ones; below 0 counts as 0.
+void SetWaitLimitSeconds(int seconds);
+void SetRegistrationLimitSeconds(int seconds);
 
 // Registration and information.
 void RegisterApplication(const std::string& appName);

@@ -17,6 +17,11 @@ struct StatusState {
   std::string status_databank_path;
   bool status_log_on = false;
   bool size_guard_off = false;
+  // A minute is ample for Upkeep to rewrite a databank of some 50 KiB, and for a program to
+  // start on a busy machine.
+  int wait_limit_seconds = 60;
+  // Ten seconds of retries, a short pause apart, outlast any rewrite by another program.
+  int registration_limit_seconds = 10;
   bool cache_local_id = false;
   std::string remembered_local_id;
 };
@@ -28,9 +33,6 @@ StatusState& State() {
 
 constexpr int64_t kTriggerBytes = 30720;  // more than this stops the program
 constexpr int64_t kReleaseBytes = 51200;  // below this (and Upkeep done) lets it go on
-// The wait for Upkeep is bounded so that a databank Upkeep cannot shrink does not hold the
-// program for good; a minute is ample for Upkeep to rewrite a databank of some 50 KiB.
-constexpr int64_t kGuardWaitNanoseconds = 60'000'000'000;
 
 constexpr char kGuardTitle[] = "ZUN STATUS subsystem";
 constexpr char kGuardText[] =
@@ -41,7 +43,9 @@ constexpr char kGuardText[] =
 // Waits while Upkeep shrinks the databank: until it is below the release size and Upkeep no
 // longer runs. The window's events are processed meanwhile. False when the bound was reached.
 bool WaitForUpkeep(const std::string& path) {
-  int64_t deadline = platform::MonotonicNanoseconds() + kGuardWaitNanoseconds;
+  // The wait is bounded so that a databank Upkeep cannot shrink does not hold the program for
+  // good.
+  int64_t deadline = internal::DeadlineAfter(internal::WaitLimitSeconds());
   double check = 0;
   for (;;) {
     double clock = platform::SecondsSinceMidnight();
@@ -68,7 +72,8 @@ void GuardSize(const std::string& path) {
   if (WaitForUpkeep(path)) {
     internal::Log("Upkeep program finnished.");
   } else {
-    internal::Log("Gave up waiting for Upkeep after 60 seconds; going on.");
+    internal::Log("Gave up waiting for Upkeep after " +
+                  std::to_string(internal::WaitLimitSeconds()) + " seconds; going on.");
   }
 }
 
@@ -101,6 +106,14 @@ void SetSizeGuardOff(bool off) {
   State().size_guard_off = off;
 }
 
+void SetWaitLimitSeconds(int seconds) {
+  State().wait_limit_seconds = seconds < 0 ? 0 : seconds;
+}
+
+void SetRegistrationLimitSeconds(int seconds) {
+  State().registration_limit_seconds = seconds < 0 ? 0 : seconds;
+}
+
 void SetCacheLocalID(bool on) {
   State().cache_local_id = on;
 }
@@ -117,6 +130,16 @@ void EnsureLocated() {
 
 bool IsYes(const std::string& value) {
   return platform::UpperCase(platform::Trim(value)) == "YES";
+}
+
+int WaitLimitSeconds() {
+  return State().wait_limit_seconds;
+}
+int RegistrationLimitSeconds() {
+  return State().registration_limit_seconds;
+}
+int64_t DeadlineAfter(int seconds) {
+  return platform::MonotonicNanoseconds() + static_cast<int64_t>(seconds) * 1'000'000'000;
 }
 
 bool CacheLocalIDOn() {

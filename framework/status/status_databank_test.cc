@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/data/data.h"
+#include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/hooks.h"
 #include "framework/status/status.h"
@@ -179,13 +180,22 @@ void CountGuardEvents() {
   ++guard_events;
 }
 
-TEST(SizeGuard, UpkeepThatNeverFinishesIsGivenUpAfterAMinute) {
+TEST(SizeGuard, UpkeepThatNeverFinishesIsGivenUpAtTheWaitLimit) {
   platform::InstallWindowHooks({nullptr, CountGuardEvents, nullptr});
   STATUS::StartStatusLog(false);
+  // The program's limit is a minute; a shorter one shows the same give-up.
+  STATUS::SetWaitLimitSeconds(2);
   SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=Yes\r\n", 40000));
+  int64_t start = platform::MonotonicNanoseconds();
   STATUS::LocateStatusDatabank();
+  double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
+  EXPECT_GE(waited, 2.0) << "the wait lasts until the limit";
   std::string texts = LogTexts();
-  EXPECT_TRUE(texts.ends_with("Gave up waiting for Upkeep after 60 seconds; going on.\n\n"))
+  EXPECT_TRUE(
+      texts.ends_with("Waiting...\n"
+                      "Determined if [Upkeep] is running as [True]\n"
+                      "Gave up waiting for Upkeep after 2 seconds; going on.\n"
+                      "\n"))
       << texts;
   EXPECT_EQ(texts.find("Upkeep program finnished."), std::string::npos);
   EXPECT_GT(guard_events, 0) << "the window stays responsive while the guard waits";

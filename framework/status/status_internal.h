@@ -1,6 +1,7 @@
 // Internal to module STATUS: the log, the location step every operation begins with, and the
 // remembered local ID.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace STATUS::internal {
@@ -11,6 +12,12 @@ void Log(const std::string& text);
 void EnsureLocated();
 // Answers true when the key's value, trimmed and in capitals, is "YES".
 bool IsYes(const std::string& value);
+
+// The limits set by SetWaitLimitSeconds and SetRegistrationLimitSeconds.
+int WaitLimitSeconds();
+int RegistrationLimitSeconds();
+// A monotonic deadline that many seconds from now.
+int64_t DeadlineAfter(int seconds);
 
 bool CacheLocalIDOn();
 std::string& RememberedLocalID();
