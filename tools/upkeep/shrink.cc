@@ -89,11 +89,12 @@ std::vector<std::string> ShrunkLines(const std::vector<std::string>& texts, int6
       line.value = platform::Trim(text.substr(equals + 1));
     }
     // Blank lines, lines without a key, entries without a value and every line of a key after
-    // its first (which is the one that every program reads) carry nothing.
-    if (trimmed.empty() || (line.entry && (line.key.empty() || line.value.empty()))) {
+    // its first (which is the one that every program reads) carry nothing. A key whose first
+    // line has no value reads as "" whatever follows, so its later lines go as well.
+    if (trimmed.empty() || (line.entry && line.key.empty())) {
       line.keep = false;
     } else if (line.entry) {
-      line.keep = seen_keys.insert(line.key).second;
+      line.keep = seen_keys.insert(line.key).second && !line.value.empty();
     } else {
       line.keep = seen_other.insert(text).second;
     }

@@ -45,7 +45,10 @@ TEST(ShrunkLines, BlankAndRepeatedLinesGoFirstAndThatMaySuffice) {
                  "=orphan",
                  "Pulse=1000",
                  "A path=C:\\A.EXE",
-                 "  note"};
+                 "  note",
+                 // Read as "" while its first line is blank: a later value must not come to light.
+                 "C running=",
+                 "C running=Yes"};
   EXPECT_EQ(upkeep::ShrunkLines(lines, 1000), (Lines{"Local ID=10.0.0.1", "A running=Yes", "note",
                                                      "Pulse=1000", "A path=C:\\A.EXE", "  note"}));
 }
