@@ -1,7 +1,5 @@
 // Databank paths, the four line and name helpers, and the activity log "Database_IO.log".
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -35,17 +33,6 @@ std::string ProgramFile(const std::string& file) {
   std::string folder = platform::ProgramFolder();
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   return folder + file;
-}
-
-// hh:mm:ss of a clock reading, so that the time and its fraction come from one reading.
-std::string ClockTime(float seconds) {
-  int64_t whole = static_cast<int64_t>(std::floor(seconds));
-  if (whole < 0) whole = 0;
-  if (whole > 86399) whole = 86399;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(whole / 3600),
-                static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
-  return text;
 }
 
 }  // namespace
@@ -147,9 +134,10 @@ std::string RunPath() {
 }
 
 void WriteDatabankLog(const std::string& text) {
-  float clock = platform::SecondsSinceMidnight();
-  std::string line = platform::DateText() + " " + internal::ClockTime(clock) +
-                     platform::LogFraction(clock) + format::kLogSeparator + text + format::kLineEnd;
+  // Date, time and fraction come from one reading, so that they name the same moment.
+  platform::ClockReading clock = platform::ReadClock();
+  std::string line = clock.date + " " + clock.time + platform::LogFraction(clock.seconds) +
+                     format::kLogSeparator + text + format::kLineEnd;
   int file =
       platform::OpenFile(internal::ProgramFile(format::kLogFile), platform::OpenMode::kAppend);
   if (file == 0) return;  // The line is lost; the operation that logged goes on.
