@@ -25,6 +25,18 @@ Slot& NextSlot(Cache<Slot>& cache) {
   return cache.slots[cache.index];
 }
 
+// The newest slot stored for this stamp that `match` accepts; nullptr when there is none or the
+// file is missing.
+template <typename Slot, typename Match>
+const Slot* Find(const Cache<Slot>& cache, const platform::FileStamp& stamp, Match match) {
+  if (!stamp.present()) return nullptr;
+  for (int i : NewestFirst(cache)) {
+    const Slot& slot = cache.slots[i];
+    if (slot.stamp == stamp && match(slot)) return &slot;
+  }
+  return nullptr;
+}
+
 bool Matches(const std::string& column, const std::string& trimmed_upper) {
   return platform::UpperCase(TrimView(column)) == trimmed_upper;
 }
@@ -69,19 +81,14 @@ platform::FileStamp Stamp(const std::string& path) {
 bool LookupPathCache(const Cache<PathSlot>& cache, std::string_view path,
                      const platform::FileStamp& stamp, std::string_view key,
                      const std::string_view* value, std::string* answer) {
-  if (!stamp.present()) return false;
   path = TrimView(path);
   key = TrimView(key);
   if (path.empty()) return false;
-  for (int i : NewestFirst(cache)) {
-    const PathSlot& slot = cache.slots[i];
-    if (slot.stamp == stamp && slot.path == path && slot.key == key &&
-        (value == nullptr || slot.value == TrimView(*value))) {
-      *answer = slot.value;
-      return true;
-    }
-  }
-  return false;
+  const PathSlot* slot = Find(cache, stamp, [&](const PathSlot& s) {
+    return s.path == path && s.key == key && (value == nullptr || s.value == TrimView(*value));
+  });
+  if (slot != nullptr) *answer = slot->value;
+  return slot != nullptr;
 }
 
 void StorePathCache(Cache<PathSlot>& cache, std::string_view path, const platform::FileStamp& stamp,
@@ -95,16 +102,11 @@ void StorePathCache(Cache<PathSlot>& cache, std::string_view path, const platfor
 
 bool LookupLineCache(const std::string& name, const platform::FileStamp& stamp, int32_t number,
                      LinePair* pair) {
-  if (!stamp.present()) return false;
-  const Cache<LineSlot>& cache = State().line_cache;
-  for (int i : NewestFirst(cache)) {
-    const LineSlot& slot = cache.slots[i];
-    if (slot.stamp == stamp && slot.number == number && slot.name == name) {
-      *pair = slot.pair;
-      return true;
-    }
-  }
-  return false;
+  const LineSlot* slot = Find(State().line_cache, stamp, [&](const LineSlot& s) {
+    return s.number == number && s.name == name;
+  });
+  if (slot != nullptr) *pair = slot->pair;
+  return slot != nullptr;
 }
 
 void StoreLineCache(const std::string& name, const platform::FileStamp& stamp, int32_t number,
@@ -118,16 +120,11 @@ void StoreLineCache(const std::string& name, const platform::FileStamp& stamp, i
 
 bool LookupSerialCache(const std::string& name, const platform::FileStamp& stamp,
                        const std::string& prefix, int32_t* next) {
-  if (!stamp.present()) return false;
-  const Cache<SerialSlot>& cache = State().serial_cache;
-  for (int i : NewestFirst(cache)) {
-    const SerialSlot& slot = cache.slots[i];
-    if (slot.stamp == stamp && slot.name == name && slot.prefix == prefix) {
-      *next = slot.next;
-      return true;
-    }
-  }
-  return false;
+  const SerialSlot* slot = Find(State().serial_cache, stamp, [&](const SerialSlot& s) {
+    return s.name == name && s.prefix == prefix;
+  });
+  if (slot != nullptr) *next = slot->next;
+  return slot != nullptr;
 }
 
 void StoreSerialCache(const std::string& name, const platform::FileStamp& stamp,
@@ -140,16 +137,10 @@ void StoreSerialCache(const std::string& name, const platform::FileStamp& stamp,
 }
 
 bool LookupCountCache(const std::string& name, const platform::FileStamp& stamp, int32_t* count) {
-  if (!stamp.present()) return false;
-  const Cache<CountSlot>& cache = State().count_cache;
-  for (int i : NewestFirst(cache)) {
-    const CountSlot& slot = cache.slots[i];
-    if (slot.stamp == stamp && slot.name == name) {
-      *count = slot.count;
-      return true;
-    }
-  }
-  return false;
+  const CountSlot* slot =
+      Find(State().count_cache, stamp, [&](const CountSlot& s) { return s.name == name; });
+  if (slot != nullptr) *count = slot->count;
+  return slot != nullptr;
 }
 
 void StoreCountCache(const std::string& name, const platform::FileStamp& stamp, int32_t count) {
