@@ -113,6 +113,21 @@ bool LineHasKey(std::string_view line, std::string_view trimmed_key);
 // True when the text holds a byte that would break the line structure of a databank.
 bool HasLineBreak(std::string_view text);
 
+// True when a key and a value make exactly one entry: one line, and the key ends at the "=".
+bool OneEntry(std::string_view key, std::string_view value);
+
+// Set (set.cc). With exact_case, a value that differs from the stored one in letter case alone is
+// written too: EnsureDatabank needs its flag to read exactly "EXISTS!".
+void SetEntry(const std::string& databank, const std::string& key, const std::string& value,
+              bool exact_case);
+
+// True when the file's last byte is no line feed: its last line lacks its terminator.
+bool LastLineOpen(const std::string& path);
+// Appends whole lines to a databank file, created when missing; with last_line_open a CR LF comes
+// first, so that an entry never continues the line before it. Returns the file number used, 0
+// when the file could not be opened (the lines are lost).
+int AppendLines(const std::string& path, const std::string& lines, bool last_line_open);
+
 // The log line of an operation, written only while logging is on.
 void Log(const std::string& text);
 

@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "framework/data/data.h"
 #include "framework/platform/paths.h"
+#include "tests/support/test_env.h"
 
 namespace datatest {
 
@@ -27,9 +29,9 @@ bool Exists(const std::string& windows_name) {
   return std::ifstream(platform::HostPath(windows_name)).good();
 }
 
-std::vector<std::string> LogTexts() {
+Texts LogTexts() {
   std::string log = ReadFile(platform::ProgramFolder() + "\\Database_IO.log");
-  std::vector<std::string> texts;
+  Texts texts;
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find("\r\n", start);
@@ -40,6 +42,12 @@ std::vector<std::string> LogTexts() {
     start = end + 2;
   }
   return texts;
+}
+
+bool LogShowsWaiting() {
+  for (const std::string& text : LogTexts())
+    if (text.find("Waiting...") != std::string::npos) return true;
+  return false;
 }
 
 void StartLog() {
@@ -54,6 +62,14 @@ int Spawn(const std::function<void()>& body) {
     _exit(0);
   }
   return pid;
+}
+
+int SpawnSwapHolder(const std::string& swap) {
+  WriteFile(swap, "");
+  return Spawn([swap] {
+    testenv::WaitFor(LogShowsWaiting);
+    std::filesystem::remove(platform::HostPath(swap));
+  });
 }
 
 int Join(int pid) {

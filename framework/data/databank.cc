@@ -15,14 +15,14 @@ void EnsureDatabank(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
   if (path.empty() || path.back() == '\\') return;
   if (!platform::FileExists(path)) {
-    // A new databank: written straight to the file, with no swap file, cache or log line.
-    int file = platform::OpenFile(path, platform::OpenMode::kAppend);
-    if (file == 0) return;  // Creation failed: the databank stays missing.
-    platform::WriteText(file, std::string(format::kFlagKey) + " = " + format::kFlagLive +
-                                  format::kLineEnd + format::kStampKey + " = " +
-                                  platform::TimeText() + " " + platform::DateText() +
-                                  format::kLineEnd);
-    platform::CloseFile(file);
+    // A new databank: written straight to the file, with no swap file, cache or log line. Time
+    // and date come from one reading of the clock, so that they agree across midnight.
+    platform::ClockReading now = platform::ReadClock();
+    internal::AppendLines(path,
+                          std::string(format::kFlagKey) + " = " + format::kFlagLive +
+                              format::kLineEnd + format::kStampKey + " = " + now.time + " " +
+                              now.date + format::kLineEnd,
+                          false);  // Ignore error: the databank stays missing
     return;
   }
   if (Query(name, format::kStampKey).empty()) {
@@ -30,8 +30,10 @@ void EnsureDatabank(const std::string& name) {
     std::string changed = platform::FileDateTime(path);
     Set(name, format::kStampKey, changed);
   }
+  // The flag must read exactly "EXISTS!": a flag that differs in letter case alone is written
+  // too, which Set by itself would leave as it is.
   if (Query(name, format::kFlagKey) != format::kFlagLive)
-    Set(name, format::kFlagKey, format::kFlagLive);
+    internal::SetEntry(name, format::kFlagKey, format::kFlagLive, true);
 }
 
 void DeleteDatabank(const std::string& name) {

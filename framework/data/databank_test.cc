@@ -8,12 +8,8 @@
 #include "framework/data/data_test_util.h"
 #include "framework/platform/files.h"
 
+namespace datatest {
 namespace {
-
-using datatest::ReadFile;
-using datatest::WriteFile;
-
-const char kBank[] = "C:\\Program\\People";
 
 TEST(EnsureDatabank, CreatesTheFlagAndTheTimeAndDateStamp) {
   Data::EnsureDatabank("People");
@@ -32,7 +28,7 @@ TEST(EnsureDatabank, CreatesTheFlagAndTheTimeAndDateStamp) {
 TEST(EnsureDatabank, NameOfAFolderCreatesNothing) {
   Data::EnsureDatabank("Game\\");
   Data::EnsureDatabank("C:\\Program\\");
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Game"));
+  EXPECT_FALSE(Exists("C:\\Program\\Game"));
 }
 
 TEST(EnsureDatabank, RepairsADatabankWithoutItsEntries) {
@@ -48,13 +44,24 @@ TEST(EnsureDatabank, MakesASoftDeletedDatabankLiveAgain) {
   EXPECT_EQ(ReadFile(kBank), "a=1\r\nINTERNAL FLAG=EXISTS! \r\nTDS=x\r\n");
 }
 
-TEST(EnsureDatabank, FlagInAnotherLetterCaseReadsExistsAfterwards) {
-  // Set never writes a change of letter case alone; the program reads the new text back from its
-  // write cache, the file keeps its own.
+TEST(EnsureDatabank, FlagInAnotherLetterCaseIsRewrittenToExists) {
+  // Set alone keeps a value that differs in letter case only; the flag is written all the same,
+  // in place, since it keeps its length.
   WriteFile(kBank, "INTERNAL FLAG=exists!\r\nTDS=x\r\n");
-  Data::EnsureDatabank(kBank);
+  StartLog();
+  Data::EnsureDatabank("People");
+  EXPECT_EQ(ReadFile(kBank), "INTERNAL FLAG=EXISTS!\r\nTDS=x\r\n");
+  Texts texts = LogTexts();
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(Texts(texts.end() - 4, texts.end()),
+            (Texts{"Database People serial 0 Set [INTERNAL FLAG], [EXISTS!]",
+                   " Methods: Overwriting existant. Inscribing. ", " Swap serial 0 Set",
+                   " Bytes inscribed 6"}));
+  Data::ClearCaches();
   EXPECT_EQ(Data::Query(kBank, "INTERNAL FLAG"), "EXISTS!");
-  EXPECT_EQ(ReadFile(kBank), "INTERNAL FLAG=exists!\r\nTDS=x\r\n");
+  // Live already: nothing more is written.
+  Data::EnsureDatabank("People");
+  EXPECT_EQ(ReadFile(kBank), "INTERNAL FLAG=EXISTS!\r\nTDS=x\r\n");
 }
 
 TEST(DeleteDatabank, RealOrSoftDeleteByTheUnrealDeleteEntry) {
@@ -74,13 +81,14 @@ TEST(DeleteDatabank, RealOrSoftDeleteByTheUnrealDeleteEntry) {
     Data::ClearCaches();
     WriteFile(kBank, c.file);
     Data::DeleteDatabank("People");
-    EXPECT_EQ(datatest::Exists(kBank), c.stays) << c.file;
+    EXPECT_EQ(Exists(kBank), c.stays) << c.file;
     if (c.stays) {
       EXPECT_EQ(ReadFile(kBank), c.after);
     }
   }
   Data::DeleteDatabank("Missing");  // nothing to do
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Missing"));
+  EXPECT_FALSE(Exists("C:\\Program\\Missing"));
 }
 
 }  // namespace
+}  // namespace datatest

@@ -37,24 +37,24 @@ int32_t RunNumberOfKey(const std::string& key, const std::string& prefix, int32_
   return number >= 1 && number <= last ? static_cast<int32_t>(number) : 0;
 }
 
-// The number of the member of prefix1 ... last that holds the value, 0 when none does.
-int32_t MemberHolding(const std::string& name, const std::string& prefix, const std::string& value,
-                      int32_t last) {
-  int32_t number = RunNumberOfKey(FindSerial(name, prefix, value), prefix, last);
-  if (number != 0) return number;
-  // The last line that holds the value may lie outside the run while a member holds it too.
+// The key of the member of prefix1 ... last that holds the value, "" when none does. That is the
+// key FindSerial answers, unless the last line holding the value lies outside the run.
+std::string MemberHolding(const std::string& name, const std::string& prefix,
+                          const std::string& value, int32_t last) {
+  std::string key = FindSerial(name, prefix, value);
+  if (RunNumberOfKey(key, prefix, last) != 0) return key;
   for (int32_t n = 1; n <= last; ++n)
-    if (internal::EqualNoCase(Query(name, Key(prefix, n)), TrimView(value))) return n;
-  return 0;
+    if (internal::EqualNoCase(Query(name, Key(prefix, n)), TrimView(value))) return Key(prefix, n);
+  return "";
 }
 
-// Moves the last member into number n and removes the last key.
-void FillFromLast(const std::string& name, const std::string& prefix, int32_t n, int32_t last) {
-  if (n != last) {
-    std::string moved = Query(name, Key(prefix, last));
-    if (moved.empty()) return;  // The list changed under us: better keep both entries.
-    Set(name, Key(prefix, n), moved);
-  }
+// Moves the value of the last member under the key of the member that goes, and removes the
+// last key. When the member that goes is the last one, its own value is written back unchanged.
+void FillFromLast(const std::string& name, const std::string& prefix, const std::string& key,
+                  int32_t last) {
+  std::string moved = Query(name, Key(prefix, last));
+  if (moved.empty()) return;  // The list changed under us: better keep every entry.
+  Set(name, key, moved);
   RemoveEntry(name, Key(prefix, last));
 }
 
@@ -67,7 +67,7 @@ void AppendSerial(const std::string& name, const std::string& prefix, const std:
   // The next number is known without counting, unless Set wrote no entry for this one.
   internal::ModuleState& s = State();
   if (!s.caching_off && !s.write_cache_off && !TrimView(value).empty() &&
-      !internal::HasLineBreak(value))
+      internal::OneEntry(Key(prefix, n), value))
     internal::StoreSerialCache(name, internal::Stamp(internal::ResolvePath(name)), prefix, n + 1);
 }
 
@@ -78,14 +78,10 @@ void SimpleAddSerial(const std::string& name, const std::string& prefix, const s
   int file = 0;
   const std::string path = internal::ResolvePath(name);
   // A line break or "=" in the key, or a line break in the value, would write other entries.
-  bool one_line = key.find('=') == std::string::npos && !internal::HasLineBreak(key) &&
-                  !internal::HasLineBreak(value);
-  if (one_line && !TrimView(name).empty() && !path.empty() && path.back() != '\\')
-    file = platform::OpenFile(path, platform::OpenMode::kAppend);
-  if (file != 0) {
-    platform::WriteText(file, key + format::kSeparator + value + format::kLineEnd);
-    platform::CloseFile(file);
-  }
+  if (internal::OneEntry(key, value) && !TrimView(name).empty() && !path.empty() &&
+      path.back() != '\\')
+    file = internal::AppendLines(path, key + format::kSeparator + value + format::kLineEnd,
+                                 internal::LastLineOpen(path));
   internal::Log("Database " + name + " serial " + std::to_string(file) + " SimpleAddSerial [" +
                 prefix + "], [" + value + "]");
 }
@@ -133,16 +129,24 @@ void RemoveSerial(const std::string& name, const std::string& prefix, const std:
   int32_t last = NextFreeSerial(name, prefix) - 1;
   if (last <= 0) return;
   // A value that no member holds leaves the list alone.
-  int32_t n = MemberHolding(name, prefix, value, last);
-  if (n == 0) return;
-  FillFromLast(name, prefix, n, last);
+  if (last == 1) {
+    if (internal::EqualNoCase(Query(name, Key(prefix, 1)), TrimView(value)))
+      RemoveEntry(name, Key(prefix, 1));
+    return;
+  }
+  std::string key = MemberHolding(name, prefix, value, last);
+  if (!key.empty()) FillFromLast(name, prefix, key, last);
 }
 
 void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number) {
   int32_t last = NextFreeSerial(name, prefix) - 1;
   if (last <= 0) return;
   if (number < 1 || number > last) return;  // Not a member: nothing to remove.
-  FillFromLast(name, prefix, number, last);
+  if (number == last) {
+    RemoveEntry(name, Key(prefix, last));
+  } else {
+    FillFromLast(name, prefix, Key(prefix, number), last);
+  }
 }
 
 void RemoveAllSerials(const std::string& name, const std::string& prefix) {

@@ -7,14 +7,9 @@
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
 
+namespace datatest {
 namespace {
 
-using datatest::LogTexts;
-using datatest::ReadFile;
-using datatest::WriteFile;
-using Texts = std::vector<std::string>;
-
-const char kBank[] = "C:\\Program\\People";
 const char kList[] = "Object1=a\r\nObject2=b\r\nObject3=c\r\n";
 
 // The values of the list's members 1, 2, ... as Query answers them.
@@ -29,7 +24,7 @@ Texts Members(const std::string& prefix = "Object") {
 
 TEST(AppendSerial, AppendsUnderTheNextNumberAndRemembersIt) {
   WriteFile(kBank, "other=1\r\n");
-  datatest::StartLog();
+  StartLog();
   Data::AppendSerial("People", "Color", "red");
   size_t first = LogTexts().size();
   Data::AppendSerial("People", "Color", "blue");
@@ -50,7 +45,7 @@ TEST(SimpleAddSerial, PutsTheValueUnderTheNumberAsTheLastLine) {
   EXPECT_EQ(Members(), (Texts{"a", "b", "c"}));
 
   WriteFile(kBank, "Object1=a\r\nObject2=b\r\nz=1\r\n");
-  datatest::StartLog();
+  StartLog();
   Data::SimpleAddSerial("People", "Object", "B2", 2);
   EXPECT_EQ(ReadFile(kBank), "Object1=a\r\nz=1\r\nObject2=B2\r\n");
   EXPECT_EQ(LogTexts().back(), "Database People serial 1 SimpleAddSerial [Object], [B2]");
@@ -63,6 +58,14 @@ TEST(SimpleAddSerial, RefusesTextThatWouldWriteOtherEntries) {
   Data::SimpleAddSerial(kBank, "Object", "x\r\nInjected=1", 2);
   Data::SimpleAddSerial(kBank, "Ob=ject", "x", 2);
   EXPECT_EQ(ReadFile(kBank), "Object1=a\r\n");
+}
+
+TEST(SimpleAddSerial, NeverContinuesALastLineWithoutTerminator) {
+  // Without its temp dir the removal cannot rewrite the databank, which keeps its open last line.
+  setenv("ZUN", "C:\\NoSuchFolder", 1);
+  WriteFile(kBank, "Object1=a");
+  Data::SimpleAddSerial(kBank, "Object", "b", 2);
+  EXPECT_EQ(ReadFile(kBank), "Object1=a\r\nObject2=b\r\n");
 }
 
 TEST(FindSerial, FindsTheLastMemberHoldingTheValue) {
@@ -86,7 +89,7 @@ TEST(FindSerial, FindsTheLastMemberHoldingTheValue) {
     EXPECT_EQ(Data::FindSerial(kBank, c.prefix, c.value), c.key) << c.file << " " << c.value;
     EXPECT_EQ(Data::FindSerialNumber(kBank, c.prefix, c.value), c.number) << c.file;
   }
-  datatest::StartLog();
+  StartLog();
   Data::FindSerial("People", "Object", "x");
   Data::FindSerial("Missing", "Object", "x");
   EXPECT_EQ(LogTexts(), (Texts{"Database People serial 1 FindSerial ==>> [Object12]",
@@ -111,6 +114,39 @@ TEST(RemoveSerial, MovesTheLastMemberIntoTheHole) {
     WriteFile(kBank, c.file);
     Data::RemoveSerial(kBank, "Object", c.value);
     EXPECT_EQ(Members(), c.members) << c.file << " " << c.value;
+  }
+}
+
+TEST(RemoveSerial, WritesTheLastValueUnderTheKeyThatFindSerialNames) {
+  struct Case {
+    const char* value;
+    const char* after;
+    Texts writes;  // the Set and RemoveEntry lines of the log
+  } cases[] = {
+      {"b",
+       "Object1=a\r\nOBJECT2=c\r\n",
+       {"Database People serial 0 Set [OBJECT2], [c]",
+        "Database People serial 0 RemoveEntry [Object3]",
+        "Database People serial 1 Set [Object3], []"}},
+      // The value in the last member: its own value is written back unchanged, then it goes.
+      {"c",
+       "Object1=a\r\nOBJECT2=b\r\n",
+       {"Database People serial 0 Set [Object3], [c]",
+        "Database People serial 0 RemoveEntry [Object3]",
+        "Database People serial 1 Set [Object3], []"}},
+  };
+  for (const Case& c : cases) {
+    Data::ClearCaches();
+    WriteFile(kBank, "Object1=a\r\nOBJECT2=b\r\nObject3=c\r\n");
+    StartLog();
+    Data::RemoveSerial("People", "Object", c.value);
+    EXPECT_EQ(ReadFile(kBank), c.after) << c.value;
+    Texts writes;
+    for (const std::string& text : LogTexts())
+      if (text.find(" Set [") != std::string::npos ||
+          text.find(" RemoveEntry [") != std::string::npos)
+        writes.push_back(text);
+    EXPECT_EQ(writes, c.writes) << c.value;
   }
 }
 
@@ -166,7 +202,7 @@ TEST(RemoveSerialNumber, ANumberOutsideTheListChangesNothing) {
 
 TEST(RemoveAllSerials, RemovesEveryKeyHoldingThePrefixInOneRewrite) {
   WriteFile(kBank, "Object1=a\r\n\r\nObject=x\r\nGameObject7=y\r\nother=1\r\nempty=\r\nnote\r\n");
-  datatest::StartLog();
+  StartLog();
   Data::RemoveAllSerials("People", " object ");
   EXPECT_EQ(ReadFile(kBank), "\r\nother=1\r\nempty=\r\nnote\r\n");
   Texts texts = LogTexts();
@@ -182,11 +218,12 @@ TEST(RemoveAllSerials, EmptyPrefixTakesEveryLineWithAKey) {
 }
 
 TEST(RemoveAllSerials, MissingDatabankIsReported) {
-  datatest::StartLog();
+  StartLog();
   Data::RemoveAllSerials("Missing", "Object");
   EXPECT_EQ(LogTexts().back(),
             "Database Missing serial 0 RemoveAllSerials [Object] DATABANK NOT FOUND!!");
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Missing"));
+  EXPECT_FALSE(Exists("C:\\Program\\Missing"));
 }
 
 }  // namespace
+}  // namespace datatest

@@ -25,18 +25,8 @@ struct KeyLine {
   platform::FileStamp stamp;  // the file as scanned
 };
 
-// True when the last byte of the file is no line break.
-bool LastLineOpen(const std::string& path, int64_t length) {
-  if (length <= 0) return false;
-  int file = platform::OpenFile(path, platform::OpenMode::kBinary);
-  if (file == 0) return false;
-  char last = '\n';
-  platform::ReadByte(file, length - 1, &last);  // Ignore error: counts as terminated
-  platform::CloseFile(file);
-  return last != '\n';
-}
-
-KeyLine Scan(const std::string& path, std::string_view key, std::string_view value) {
+KeyLine Scan(const std::string& path, std::string_view key, std::string_view value,
+             bool exact_case) {
   KeyLine result;
   result.stamp = internal::Stamp(path);
   if (!internal::Present(path, result.stamp)) return result;
@@ -48,7 +38,8 @@ KeyLine Scan(const std::string& path, std::string_view key, std::string_view val
     if (internal::LineHasKey(line, key)) {
       size_t eq = line.find('=');
       result.found = true;
-      result.equal = internal::EqualNoCase(TrimView(std::string_view(line).substr(eq + 1)), value);
+      std::string_view stored = TrimView(std::string_view(line).substr(eq + 1));
+      result.equal = exact_case ? stored == value : internal::EqualNoCase(stored, value);
       result.start = position;
       result.eq_column = static_cast<int64_t>(eq) + 1;
       result.line = std::move(line);
@@ -60,7 +51,7 @@ KeyLine Scan(const std::string& path, std::string_view key, std::string_view val
   // Lines are counted with CR LF each; a sum that falls short of the length means a last line
   // without its terminator (or bare LF line ends), which the append must not continue.
   if (!result.found && position - 1 != result.stamp.length)
-    result.unterminated = LastLineOpen(path, internal::Stamp(path).length);
+    result.unterminated = internal::LastLineOpen(path);
   return result;
 }
 
@@ -81,12 +72,13 @@ bool Inscribe(const std::string& path, const KeyLine& key_line, const std::strin
   if (laid_out && platform::ReadByte(file, base + length, &after))
     laid_out = after == '\r' || after == '\n';
   if (laid_out) {
+    // Over the room, each byte that differs from the padded value is written and counted.
     for (int64_t i = 0; i < static_cast<int64_t>(padded.size()); ++i) {
       int64_t position = base + key_line.eq_column + i;
-      char old = key_line.line[static_cast<size_t>(key_line.eq_column + i)];
-      if (old != padded[static_cast<size_t>(i)] &&
-          platform::WriteByte(file, position, padded[static_cast<size_t>(i)]))
-        ++*inscribed;
+      char want = padded[static_cast<size_t>(i)];
+      char old = 0;
+      if (!platform::ReadByte(file, position, &old)) continue;  // Ignore error: past the end
+      if (old != want && platform::WriteByte(file, position, want)) ++*inscribed;
     }
   }
   platform::CloseFile(file);
@@ -108,6 +100,25 @@ bool KeptByRewrite(std::string_view line, std::string_view key) {
 
 namespace internal {
 
+bool LastLineOpen(const std::string& path) {
+  int64_t length = platform::FileLength(path);
+  if (length <= 0) return false;
+  int file = platform::OpenFile(path, platform::OpenMode::kBinary);
+  if (file == 0) return false;
+  char last = '\n';
+  platform::ReadByte(file, length - 1, &last);  // Ignore error: counts as terminated
+  platform::CloseFile(file);
+  return last != '\n';
+}
+
+int AppendLines(const std::string& path, const std::string& lines, bool last_line_open) {
+  int file = platform::OpenFile(path, platform::OpenMode::kAppend);
+  if (file == 0) return 0;  // The lines are lost.
+  platform::WriteText(file, last_line_open ? format::kLineEnd + lines : lines);
+  platform::CloseFile(file);
+  return file;
+}
+
 // The rewrite of the standard method: the databank without any line of the key, and the new
 // entry at its end. Sets the two file numbers for the log.
 void Rewrite(const std::string& databank, const std::string& path, std::string_view key,
@@ -119,11 +130,7 @@ void Rewrite(const std::string& databank, const std::string& path, std::string_v
   if (!value.empty())
     entry = std::string(key) + format::kSeparator + std::string(value) + format::kLineEnd;
   if (moved == SwapMove::kAbsent) {
-    if (entry.empty()) return;
-    int file = platform::OpenFile(path, platform::OpenMode::kAppend);
-    if (file == 0) return;  // The write is lost.
-    platform::WriteText(file, entry);
-    platform::CloseFile(file);
+    if (!entry.empty()) AppendLines(path, entry, false);
     return;
   }
   CopyFromSwap(
@@ -131,18 +138,17 @@ void Rewrite(const std::string& databank, const std::string& path, std::string_v
       swap_serial);
 }
 
-}  // namespace internal
+bool OneEntry(std::string_view key, std::string_view value) {
+  return key.find('=') == std::string_view::npos && !HasLineBreak(key) && !HasLineBreak(value);
+}
 
-void Set(const std::string& databank, const std::string& key, const std::string& value) {
+void SetEntry(const std::string& databank, const std::string& key, const std::string& value,
+              bool exact_case) {
   std::string_view trimmed_key = TrimView(key);
   std::string_view trimmed_value = TrimView(value);
   if (TrimView(databank).empty() || trimmed_key.empty()) return;
-  // One entry is one line and its key ends at the first "=": texts that break either rule
-  // would write other entries than the one asked for.
-  if (key.find('=') != std::string::npos || internal::HasLineBreak(key) ||
-      internal::HasLineBreak(value))
-    return;
-  const std::string path = internal::ResolvePath(databank);
+  if (!OneEntry(key, value)) return;
+  const std::string path = ResolvePath(databank);
   if (path.empty() || path.back() == '\\') return;
   internal::ModuleState& s = State();
   const bool write_cache = !s.caching_off && !s.write_cache_off;
@@ -175,19 +181,15 @@ void Set(const std::string& databank, const std::string& key, const std::string&
     for (int attempt = 0; attempt < 3 && !standard; ++attempt) {
       methods.clear();
       written = value;
-      KeyLine key_line = Scan(path, trimmed_key, trimmed_value);
+      KeyLine key_line = Scan(path, trimmed_key, trimmed_value, exact_case);
       if (key_line.found && key_line.equal) {
         methods = " Value already recorded. Aborting write.";
         break;
       }
       if (!key_line.found) {
         methods += "Appending. ";
-        int file = platform::OpenFile(path, platform::OpenMode::kAppend);
-        if (file != 0) {
-          platform::WriteText(file, (key_line.unterminated ? format::kLineEnd : "") + key +
-                                        format::kSeparator + value + format::kLineEnd);
-          platform::CloseFile(file);
-        }
+        internal::AppendLines(path, key + format::kSeparator + value + format::kLineEnd,
+                              key_line.unterminated);
         break;
       }
       methods += "Overwriting existant. ";
@@ -209,11 +211,10 @@ void Set(const std::string& databank, const std::string& key, const std::string&
   if (standard) {
     methods += "Doesn't fit in or is empty (using standard method). ";
     if (!trimmed_value.empty()) written = std::string(trimmed_value);
-    internal::Rewrite(databank, path, trimmed_key, trimmed_value, &serial, &swap_serial);
+    Rewrite(databank, path, trimmed_key, trimmed_value, &serial, &swap_serial);
   }
 
-  if (write_cache)
-    internal::StorePathCache(s.write_cache, path, internal::Stamp(path), key, written);
+  if (write_cache) StorePathCache(s.write_cache, path, Stamp(path), key, written);
   if (s.logging_on) {
     WriteDatabankLog("Database " + databank + " serial " + std::to_string(serial) + " Set [" + key +
                      "], [" + written + "]");
@@ -221,6 +222,12 @@ void Set(const std::string& databank, const std::string& key, const std::string&
     WriteDatabankLog(" Swap serial " + std::to_string(swap_serial) + " Set");
     WriteDatabankLog(" Bytes inscribed " + std::to_string(inscribed));
   }
+}
+
+}  // namespace internal
+
+void Set(const std::string& databank, const std::string& key, const std::string& value) {
+  internal::SetEntry(databank, key, value, false);
 }
 
 }  // namespace Data
