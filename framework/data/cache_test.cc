@@ -11,13 +11,8 @@
 #include "framework/platform/paths.h"
 #include "tests/support/test_env.h"
 
+namespace datatest {
 namespace {
-
-using datatest::LogTexts;
-using datatest::WriteFile;
-using Texts = std::vector<std::string>;
-
-const char kBank[] = "C:\\Program\\People";
 
 // True when the last log line says that Query read the file.
 bool LastQueryRead() {
@@ -25,9 +20,25 @@ bool LastQueryRead() {
   return !texts.empty() && texts.back().find(" serial 1 Query [") != std::string::npos;
 }
 
+// One question to each cache that a databank of "Object1" and "b" lines can answer: a key, the
+// next serial, the line count and line 1.
+void AskEveryCache() {
+  Data::Query(kBank, "b");
+  Data::NextFreeSerial(kBank, "Object");
+  Data::CountLines(kBank);
+  Data::QueryByLineNumber(kBank, 1);
+}
+
+// The first log line that says an answer came from a cache, "" when there is none.
+std::string FirstDecachedLine() {
+  for (const std::string& text : LogTexts())
+    if (text.find("DeCached") != std::string::npos) return text;
+  return "";
+}
+
 TEST(Caches, AFourthStoreOverwritesTheOldestSlot) {
   WriteFile(kBank, "a=1\r\nb=2\r\nc=3\r\nd=4\r\n");
-  datatest::StartLog();
+  StartLog();
   for (const char* key : {"a", "b", "c", "d"}) Data::Query(kBank, key);
   Data::Query(kBank, "b");
   EXPECT_FALSE(LastQueryRead());
@@ -37,7 +48,7 @@ TEST(Caches, AFourthStoreOverwritesTheOldestSlot) {
 
 TEST(Caches, ReadAndWriteCachesKnowADatabankUnderEveryNameOfItsPath) {
   WriteFile(kBank, "a=1\r\n");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query("People", "a"), "1");
   EXPECT_EQ(Data::Query(kBank, "a"), "1");
   Data::Set("People", "b", "2");
@@ -50,7 +61,7 @@ TEST(Caches, ReadAndWriteCachesKnowADatabankUnderEveryNameOfItsPath) {
 
 TEST(Caches, LineCountCacheKnowsADatabankOnlyUnderTheNameThatStoredIt) {
   WriteFile(kBank, "a=1\r\nb=2\r\n");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::CountLines("People"), 2);
   EXPECT_EQ(Data::CountLines("People"), 2);
   EXPECT_EQ(Data::CountLines(kBank), 2);
@@ -70,11 +81,11 @@ TEST(Caches, AChangeOfTheFileByAnotherProgramIsSeen) {
     WriteFile(kBank, "a=1\r\nb=2\r\n");
     EXPECT_EQ(Data::Query(kBank, "a"), "1");
     EXPECT_EQ(Data::Query(kBank, "a"), "1");
-    int child = datatest::Spawn([&] {
+    int child = Spawn([&] {
       Data::ClearCaches();
       Data::Set(kBank, "a", c.value);
     });
-    ASSERT_EQ(datatest::Join(child), 0);
+    ASSERT_EQ(Join(child), 0);
     EXPECT_EQ(Data::Query(kBank, "a"), c.value) << c.name;
   }
 }
@@ -85,11 +96,11 @@ TEST(Caches, AnotherProgramsAppendIsSeenByEveryCache) {
   EXPECT_EQ(Data::NextFreeSerial(kBank, "Object"), 2);
   EXPECT_EQ(Data::CountLines(kBank), 1);
   EXPECT_EQ(Data::QueryByLineNumber(kBank, 2).Key, "");
-  int child = datatest::Spawn([&] {
+  int child = Spawn([&] {
     Data::Set(kBank, "Object2", "b");
     Data::Set(kBank, "new", "here");
   });
-  ASSERT_EQ(datatest::Join(child), 0);
+  ASSERT_EQ(Join(child), 0);
   EXPECT_EQ(Data::Query(kBank, "new"), "here");
   EXPECT_EQ(Data::NextFreeSerial(kBank, "Object"), 3);
   EXPECT_EQ(Data::CountLines(kBank), 3);
@@ -103,7 +114,7 @@ TEST(Decache, EmptiesTheSlotsOfAKeyInEveryDatabankAndLeavesOthers) {
   Data::Query("C:\\Program\\Status", "Vorrik running");
   Data::Query(kBank, "other");
   Data::Decache(" vorrik RUNNING ");
-  datatest::StartLog();
+  StartLog();
   Data::Query(kBank, "Vorrik running");
   EXPECT_TRUE(LastQueryRead());
   Data::Query("C:\\Program\\Status", "Vorrik running");
@@ -114,44 +125,30 @@ TEST(Decache, EmptiesTheSlotsOfAKeyInEveryDatabankAndLeavesOthers) {
 
 TEST(Decache, ByNameEmptiesEveryCacheOfThatName) {
   WriteFile(kBank, "Object1=a\r\nb=2\r\n");
-  Data::Query(kBank, "b");
-  Data::NextFreeSerial(kBank, "Object");
-  Data::CountLines(kBank);
-  Data::QueryByLineNumber(kBank, 1);
+  AskEveryCache();
   Data::Decache(kBank);
-  datatest::StartLog();
-  Data::Query(kBank, "b");
-  Data::NextFreeSerial(kBank, "Object");
-  Data::CountLines(kBank);
-  Data::QueryByLineNumber(kBank, 1);
-  for (const std::string& text : LogTexts())
-    EXPECT_EQ(text.find("DeCached"), std::string::npos) << text;
+  StartLog();
+  AskEveryCache();
+  EXPECT_EQ(FirstDecachedLine(), "");
   EXPECT_EQ(LogTexts().size(), 5u);
 }
 
 TEST(ClearCaches, EveryOperationReadsItsFileAgain) {
   WriteFile(kBank, "Object1=a\r\nb=2\r\n");
   Data::Set(kBank, "c", "3");
-  Data::Query(kBank, "b");
-  Data::NextFreeSerial(kBank, "Object");
-  Data::CountLines(kBank);
-  Data::QueryByLineNumber(kBank, 1);
+  AskEveryCache();
   Data::ClearCaches();
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query(kBank, "c"), "3");
   EXPECT_TRUE(LastQueryRead());
-  Data::Query(kBank, "b");
-  Data::NextFreeSerial(kBank, "Object");
-  Data::CountLines(kBank);
-  Data::QueryByLineNumber(kBank, 1);
-  for (const std::string& text : LogTexts())
-    EXPECT_EQ(text.find("DeCached"), std::string::npos) << text;
+  AskEveryCache();
+  EXPECT_EQ(FirstDecachedLine(), "");
 }
 
 TEST(Switches, CachingOffReadsEveryTimeAndStoresNothing) {
   WriteFile(kBank, "Object1=a\r\nb=2\r\n");
   Data::SetCachingOff(true);
-  datatest::StartLog();
+  StartLog();
   Data::Set(kBank, "b", "2");
   for (int i = 0; i < 2; ++i) {
     Data::Query(kBank, "b");
@@ -168,16 +165,12 @@ TEST(Switches, WriteCacheOffMakesSetScanAndQueryRead) {
   WriteFile(kBank, "a=1\r\n");
   Data::SetWriteCacheOff(true);
   Data::Set(kBank, "b", "2");
-  datatest::StartLog();
+  StartLog();
   Data::Set(kBank, "b", "2");
   EXPECT_EQ(LogTexts()[1], " Methods:  Value already recorded. Aborting write.");
   EXPECT_EQ(Data::Query(kBank, "b"), "2");
   EXPECT_TRUE(LastQueryRead());
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Caches, StampFollowsTheFileANameMapsToWhenLetterCaseChanges) {
   // The name as written, then the file replaced by one whose name differs in case.
@@ -193,3 +186,4 @@ TEST(Caches, StampFollowsTheFileANameMapsToWhenLetterCaseChanges) {
 }
 
 }  // namespace
+}  // namespace datatest

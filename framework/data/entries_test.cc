@@ -7,14 +7,8 @@
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
 
+namespace datatest {
 namespace {
-
-using datatest::LogTexts;
-using datatest::ReadFile;
-using datatest::WriteFile;
-using Texts = std::vector<std::string>;
-
-const char kBank[] = "C:\\Program\\People";
 
 TEST(FindEntry, FindsTheKeyOfTheLastValueHoldingTheText) {
   struct Case {
@@ -38,7 +32,7 @@ TEST(FindEntry, FindsTheKeyOfTheLastValueHoldingTheText) {
 
 TEST(FindEntry, LogsItsFileNumberAndTheTextsAsGiven) {
   WriteFile(kBank, "a=red\r\n");
-  datatest::StartLog();
+  StartLog();
   Data::FindEntry("People", " red ");
   Data::FindEntry("Missing", "red");
   EXPECT_EQ(LogTexts(), (Texts{"Database People serial 1 FindEntry [ red ] ==>> [a]",
@@ -62,9 +56,9 @@ TEST(RemoveEntry, RemovesEveryLineOfTheKeyAndTheRewritesLitter) {
 }
 
 TEST(RemoveEntry, LogsFirstAndLeavesAMissingDatabankMissing) {
-  datatest::StartLog();
+  StartLog();
   Data::RemoveEntry("Missing", "k");
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Missing"));
+  EXPECT_FALSE(Exists("C:\\Program\\Missing"));
   Texts texts = LogTexts();
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[0], "Database Missing serial 0 RemoveEntry [k]");
@@ -72,3 +66,4 @@ TEST(RemoveEntry, LogsFirstAndLeavesAMissingDatabankMissing) {
 }
 
 }  // namespace
+}  // namespace datatest

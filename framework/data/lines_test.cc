@@ -7,13 +7,8 @@
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
 
+namespace datatest {
 namespace {
-
-using datatest::LogTexts;
-using datatest::WriteFile;
-using Texts = std::vector<std::string>;
-
-const char kBank[] = "C:\\Program\\People";
 
 struct Line {
   int32_t n;
@@ -53,7 +48,7 @@ TEST(LineAccess, CountsLinesAndAnswersLinesByNumber) {
 
 TEST(LineAccess, LogLinesOfReadsAndCacheHits) {
   WriteFile(kBank, "a = 1\r\nb=2\r\n");
-  datatest::StartLog();
+  StartLog();
   Data::CountLines("People");
   Data::CountLines("People");
   Data::QueryByLineNumber("People", 1);
@@ -67,7 +62,7 @@ TEST(LineAccess, LogLinesOfReadsAndCacheHits) {
 
 TEST(LineAccess, ReadingPastTheEndStoresTheLineCount) {
   WriteFile(kBank, "a=1\r\nb=2\r\n\r\n");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::QueryByLineNumber(kBank, 9).Key, "");
   EXPECT_EQ(Data::CountLines(kBank), 2);
   EXPECT_EQ(LogTexts().size(), 1u);  // the count came from the cache
@@ -75,10 +70,11 @@ TEST(LineAccess, ReadingPastTheEndStoresTheLineCount) {
 
 TEST(LineAccess, EmptyDatabankWritesNoLogLine) {
   WriteFile(kBank, "");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::CountLines(kBank), 0);
   EXPECT_EQ(Data::QueryByLineNumber(kBank, 1).Key, "");
   EXPECT_EQ(LogTexts(), Texts{});
 }
 
 }  // namespace
+}  // namespace datatest

@@ -9,11 +9,8 @@
 #include "framework/data/data_test_util.h"
 #include "framework/platform/paths.h"
 
+namespace datatest {
 namespace {
-
-using datatest::LogTexts;
-using datatest::ReadFile;
-using datatest::WriteFile;
 
 TEST(ResolveDatabankPath, NamesResolveBelowTheRunPathUnlessTheyHoldAColon) {
   struct Case {
@@ -71,7 +68,7 @@ TEST(InitDatabankAccess, BlankTemporaryPathCountsAsMissingAndIsReplaced) {
 }
 
 TEST(InitDatabankAccess, LogsTheSettingsWhenLoggingIsOn) {
-  datatest::StartLog();
+  StartLog();
   Data::InitDatabankAccess();
   std::vector<std::string> texts = LogTexts();
   ASSERT_GE(texts.size(), 2u);
@@ -92,7 +89,7 @@ TEST(WriteDatabankLog, LineHoldsDateTimeFractionBarAndText) {
 
 TEST(StartDatabankLog, KeepPreviousKeepsOneGeneration) {
   Data::StartDatabankLog(true);  // no log yet: only switches logging on
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Database_IO.log.x"));
+  EXPECT_FALSE(Exists("C:\\Program\\Database_IO.log.x"));
   Data::WriteDatabankLog("first");
   Data::StartDatabankLog(true);
   Data::WriteDatabankLog("second");
@@ -106,8 +103,8 @@ TEST(StartDatabankLog, KeepPreviousKeepsOneGeneration) {
 TEST(StartDatabankLog, WithoutKeepDeletesTheOldLog) {
   Data::WriteDatabankLog("old");
   Data::StartDatabankLog(false);
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Database_IO.log"));
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Database_IO.log.x"));
+  EXPECT_FALSE(Exists("C:\\Program\\Database_IO.log"));
+  EXPECT_FALSE(Exists("C:\\Program\\Database_IO.log.x"));
 }
 
 TEST(LineHelpers, KeyAndValueOfLine) {
@@ -153,3 +150,4 @@ TEST(LineHelpers, NextFreeNumberedNameSkipsExistingFiles) {
 }
 
 }  // namespace
+}  // namespace datatest

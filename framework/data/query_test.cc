@@ -7,14 +7,8 @@
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
 
+namespace datatest {
 namespace {
-
-using datatest::LogTexts;
-using datatest::ReadFile;
-using datatest::WriteFile;
-using Texts = std::vector<std::string>;
-
-const char kBank[] = "C:\\Program\\People";
 
 TEST(Query, AnswersTheFirstLineOfTheKey) {
   struct Case {
@@ -42,14 +36,14 @@ TEST(Query, AnswersTheFirstLineOfTheKey) {
 
 TEST(Query, EmptyNameOrKeyAnswersEmptyWithoutLogging) {
   WriteFile(kBank, "a=1\r\n");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query("", "a"), "");
   EXPECT_EQ(Data::Query(kBank, ""), "");
   EXPECT_EQ(LogTexts(), Texts{});
 }
 
 TEST(Query, MissingDatabankLogsNotFoundWithoutFileNumber) {
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query(" Nowhere ", " key "), "");
   EXPECT_EQ(Data::Query("   ", "k"), "");
   EXPECT_EQ(LogTexts(), (Texts{"Database Nowhere serial  Query [key] ==>> DATABANK NOT FOUND!!",
@@ -58,7 +52,7 @@ TEST(Query, MissingDatabankLogsNotFoundWithoutFileNumber) {
 
 TEST(Query, ReadThenReadCacheLogLines) {
   WriteFile(kBank, "name = Ann \r\n");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query("People", "name"), "Ann");
   EXPECT_EQ(Data::Query("People", "name"), "Ann");
   EXPECT_EQ(Data::Query("People", "other"), "");
@@ -72,7 +66,7 @@ TEST(Query, ReadThenReadCacheLogLines) {
 TEST(Query, AnswersAWriteOfTheSameProgramFromTheWriteCache) {
   WriteFile(kBank, "a=1\r\n");
   Data::Set(kBank, "name", "Ann");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query(kBank, " name"), "Ann");
   EXPECT_EQ(
       LogTexts(),
@@ -83,7 +77,7 @@ TEST(Query, BlankValueIsRemovedFromTheFileAndThenAnsweredFromTheCaches) {
   WriteFile(kBank, "a=1\r\nk =   \r\nb=2\r\n");
   EXPECT_EQ(Data::Query(kBank, "k"), "");
   EXPECT_EQ(ReadFile(kBank), "a=1\r\nb=2\r\n");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query(kBank, "k"), "");
   EXPECT_EQ(LogTexts(),
             Texts{"Database C:\\Program\\People Query [k] ==>> DeCached from write cache []"});
@@ -91,7 +85,7 @@ TEST(Query, BlankValueIsRemovedFromTheFileAndThenAnsweredFromTheCaches) {
 
 TEST(Query, BlankValueRemovalLogsTheRemovalBeforeTheRead) {
   WriteFile(kBank, "k=\r\n");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query("People", "k"), "");
   EXPECT_EQ(LogTexts(),
             (Texts{"Database People serial 0 RemoveEntry [k]",
@@ -105,7 +99,7 @@ TEST(Query, BlankValueRemovalLogsTheRemovalBeforeTheRead) {
 
 TEST(Query, EmptyFileAnswersEmptyAndStoresNothing) {
   WriteFile(kBank, "");
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::Query(kBank, "a"), "");
   EXPECT_EQ(Data::Query(kBank, "a"), "");
   EXPECT_EQ(LogTexts(), Texts{});
@@ -133,7 +127,7 @@ TEST(NextFreeSerial, CountsToTheFirstGap) {
 TEST(NextFreeSerial, AnswersFromTheSerialCacheWhileTheFileIsUnchanged) {
   WriteFile(kBank, "Object1=a\r\nObject2=b\r\nObject3=c\r\n");
   EXPECT_EQ(Data::NextFreeSerial(kBank, "Object"), 4);
-  datatest::StartLog();
+  StartLog();
   EXPECT_EQ(Data::NextFreeSerial(kBank, "Object"), 4);
   EXPECT_EQ(LogTexts(), Texts{});
   // The cache knows the name only as it was given.
@@ -150,3 +144,4 @@ TEST(NextFreeSerial, BlankEntryEndsTheCountAndLeavesTheFile) {
 }
 
 }  // namespace
+}  // namespace datatest

@@ -9,14 +9,8 @@
 #include "framework/data/data_test_util.h"
 #include "framework/platform/paths.h"
 
+namespace datatest {
 namespace {
-
-using datatest::LogTexts;
-using datatest::ReadFile;
-using datatest::WriteFile;
-using Texts = std::vector<std::string>;
-
-const char kBank[] = "C:\\Program\\People";
 
 // The four lines of one Set, as the log holds them at its end.
 Texts LastSetLines() {
@@ -124,7 +118,7 @@ TEST(Set, WritesTheFileByTheCheapestMethod) {
     SCOPED_TRACE(c.name);
     Data::ClearCaches();
     WriteFile(kBank, c.before);
-    datatest::StartLog();
+    StartLog();
     Data::Set("People", c.key, c.value);
     EXPECT_EQ(ReadFile(kBank), c.after);
     EXPECT_EQ(LastSetLines(), c.log);
@@ -143,7 +137,7 @@ TEST(Set, MissingDatabankIsCreatedWithJustTheEntry) {
   Data::Set(kBank, "k", "v");
   EXPECT_EQ(ReadFile(kBank), "k=v\r\n");
   Data::Set("C:\\Program\\Other", "k", " ");
-  EXPECT_FALSE(datatest::Exists("C:\\Program\\Other"));
+  EXPECT_FALSE(Exists("C:\\Program\\Other"));
 }
 
 TEST(Set, SameValueInAnotherCaseIsReadBackInTheNewCaseBySameProgram) {
@@ -156,7 +150,7 @@ TEST(Set, SameValueInAnotherCaseIsReadBackInTheNewCaseBySameProgram) {
 TEST(Set, SameValueWithTheFileUnchangedIsAnsweredByTheWriteCache) {
   WriteFile(kBank, "a=1\r\n");
   Data::Set("People", "k", "v");
-  datatest::StartLog();
+  StartLog();
   Data::Set("People", " k ", " v ");
   EXPECT_EQ(LogTexts(), Texts{"Database C:\\Program\\People Set [k] ==>> DeCached from write "
                               "cache [v] value already recorded"});
@@ -164,7 +158,7 @@ TEST(Set, SameValueWithTheFileUnchangedIsAnsweredByTheWriteCache) {
 
 TEST(Set, RefusedCallsChangeNothingAndLogNothing) {
   WriteFile(kBank, "a=1\r\n");
-  datatest::StartLog();
+  StartLog();
   struct Refused {
     const char* databank;
     const char* key;
@@ -207,10 +201,6 @@ TEST(Set, FailedAppendIsNeverReadBackFromAMissingFile) {
   EXPECT_EQ(Data::Query("C:\\Nowhere\\Bank", "k"), "");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Set, AFolderOfTheDatabanksNameIsNeverMovedAway) {
   std::filesystem::create_directories(platform::HostPath("C:\\Program\\Game\\Inside"));
   Data::Set("C:\\Program\\Game", "k", "");
@@ -219,3 +209,4 @@ TEST(Set, AFolderOfTheDatabanksNameIsNeverMovedAway) {
 }
 
 }  // namespace
+}  // namespace datatest

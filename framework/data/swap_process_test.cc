@@ -13,12 +13,9 @@
 #include "framework/platform/paths.h"
 #include "tests/support/test_env.h"
 
+namespace datatest {
 namespace {
 
-using datatest::ReadFile;
-using datatest::WriteFile;
-
-const char kBank[] = "C:\\Program\\People";
 const char kSwap[] = "C:\\Temp\\DSP.Program.People.TMP";
 const char kHeld[] = "C:\\Temp\\held";  // made by a holder once it holds the databank open
 
@@ -48,25 +45,19 @@ const char kGo[] = "C:\\Temp\\go";  // made once every writer has started
 
 // Every rewrite of the standard method: each value is one byte longer than the room before.
 void GrowingRewrites(const std::string& key, int count) {
-  testenv::WaitFor([] { return datatest::Exists(kGo); });
+  testenv::WaitFor([] { return Exists(kGo); });
   for (int i = 1; i <= count; ++i) Data::Set(kBank, key, std::string(static_cast<size_t>(i), 'x'));
-}
-
-bool LogShowsWaiting() {
-  for (const std::string& text : datatest::LogTexts())
-    if (text.find("Waiting...") != std::string::npos) return true;
-  return false;
 }
 
 TEST(SwapProcesses, TwoRewritersNeverBothRewrite) {
   Data::InitDatabankAccess();
   WriteFile(kBank, KeepLines());
   const int kRewrites = 1000;
-  int first = datatest::Spawn([&] { GrowingRewrites("writerA", kRewrites); });
-  int second = datatest::Spawn([&] { GrowingRewrites("writerB", kRewrites); });
+  int first = Spawn([&] { GrowingRewrites("writerA", kRewrites); });
+  int second = Spawn([&] { GrowingRewrites("writerB", kRewrites); });
   WriteFile(kGo, "");
-  ASSERT_EQ(datatest::Join(first), 0);
-  ASSERT_EQ(datatest::Join(second), 0);
+  ASSERT_EQ(Join(first), 0);
+  ASSERT_EQ(Join(second), 0);
 
   std::map<std::string, int> counts = LineCounts(ReadFile(kBank));
   for (int i = 0; i < kKeep; ++i)
@@ -74,21 +65,21 @@ TEST(SwapProcesses, TwoRewritersNeverBothRewrite) {
   EXPECT_EQ(counts["writerA=" + std::string(kRewrites, 'x')], 1);
   EXPECT_EQ(counts["writerB=" + std::string(kRewrites, 'x')], 1);
   EXPECT_EQ(counts.size(), kKeep + 2u);
-  EXPECT_FALSE(datatest::Exists(kSwap));
+  EXPECT_FALSE(Exists(kSwap));
 }
 
 TEST(SwapProcesses, AppendsDuringRewritesAreNeverLost) {
   Data::InitDatabankAccess();
   WriteFile(kBank, KeepLines());
   const int kAppends = 500;
-  int appender = datatest::Spawn([&] {
-    testenv::WaitFor([] { return datatest::Exists(kGo); });
+  int appender = Spawn([&] {
+    testenv::WaitFor([] { return Exists(kGo); });
     for (int i = 0; i < kAppends; ++i) Data::Set(kBank, "new" + std::to_string(i), "v");
   });
-  int rewriter = datatest::Spawn([&] { GrowingRewrites("rewritten", 300); });
+  int rewriter = Spawn([&] { GrowingRewrites("rewritten", 300); });
   WriteFile(kGo, "");
-  ASSERT_EQ(datatest::Join(appender), 0);
-  ASSERT_EQ(datatest::Join(rewriter), 0);
+  ASSERT_EQ(Join(appender), 0);
+  ASSERT_EQ(Join(rewriter), 0);
 
   std::map<std::string, int> counts = LineCounts(ReadFile(kBank));
   for (int i = 0; i < kAppends; ++i) EXPECT_EQ(counts["new" + std::to_string(i) + "=v"], 1) << i;
@@ -98,8 +89,8 @@ TEST(SwapProcesses, AppendsDuringRewritesAreNeverLost) {
 
 TEST(SwapProcesses, RewriteWaitsWhileAnotherProgramHoldsTheDatabankOpen) {
   WriteFile(kBank, "k=1\r\nz=2\r\n");
-  datatest::StartLog();
-  int holder = datatest::Spawn([&] {
+  StartLog();
+  int holder = Spawn([&] {
     int file = platform::OpenFile(kBank, platform::OpenMode::kInput);
     if (file == 0) _exit(1);
     WriteFile(kHeld, "");
@@ -107,12 +98,12 @@ TEST(SwapProcesses, RewriteWaitsWhileAnotherProgramHoldsTheDatabankOpen) {
     platform::CloseFile(file);
   });
   // The holder has the file open once its number is taken; wait for that before writing.
-  ASSERT_TRUE(testenv::WaitFor([] { return datatest::Exists(kHeld); }));
+  ASSERT_TRUE(testenv::WaitFor([] { return Exists(kHeld); }));
   Data::Set(kBank, "k", "longer");
-  EXPECT_EQ(datatest::Join(holder), 0);
+  EXPECT_EQ(Join(holder), 0);
   EXPECT_TRUE(LogShowsWaiting());
   EXPECT_EQ(ReadFile(kBank), "z=2\r\nk=longer\r\n");
-  EXPECT_FALSE(datatest::Exists(kSwap));
+  EXPECT_FALSE(Exists(kSwap));
 }
 
 TEST(SwapProcesses, RewriteGivesUpWithoutTouchingADatabankHeldOpenForLong) {
@@ -120,32 +111,29 @@ TEST(SwapProcesses, RewriteGivesUpWithoutTouchingADatabankHeldOpenForLong) {
   WriteFile(kBank, before);
   Data::InitDatabankAccess();
   const std::string release = "C:\\Temp\\release";
-  int holder = datatest::Spawn([&] {
+  int holder = Spawn([&] {
     int file = platform::OpenFile(kBank, platform::OpenMode::kInput);
     if (file == 0) _exit(1);
     WriteFile(kHeld, "");
-    testenv::WaitFor([&] { return datatest::Exists(release); }, 30000);
+    testenv::WaitFor([&] { return Exists(release); }, 30000);
     platform::CloseFile(file);
   });
-  ASSERT_TRUE(testenv::WaitFor([] { return datatest::Exists(kHeld); }));
+  ASSERT_TRUE(testenv::WaitFor([] { return Exists(kHeld); }));
   Data::Set(kBank, "k", "longer");  // waits its 7 seconds, then leaves the databank alone
   EXPECT_EQ(ReadFile(kBank), before);
-  EXPECT_FALSE(datatest::Exists(kSwap));
+  EXPECT_FALSE(Exists(kSwap));
   WriteFile(release, "");
-  EXPECT_EQ(datatest::Join(holder), 0);
+  EXPECT_EQ(Join(holder), 0);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(SwapFiles, WithoutItsTempDirARewriteLeavesTheDatabankAtOnce) {
   setenv("ZUN", "C:\\NoSuchFolder", 1);
   WriteFile(kBank, "k=1\r\nz=2\r\n");
-  datatest::StartLog();
+  StartLog();
   Data::Set(kBank, "k", "longer");
   EXPECT_EQ(ReadFile(kBank), "k=1\r\nz=2\r\n");
   EXPECT_FALSE(LogShowsWaiting());
 }
 
 }  // namespace
+}  // namespace datatest

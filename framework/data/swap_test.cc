@@ -10,11 +10,8 @@
 #include "framework/platform/paths.h"
 #include "tests/support/test_env.h"
 
+namespace datatest {
 namespace {
-
-using datatest::LogTexts;
-using datatest::WriteFile;
-using Texts = std::vector<std::string>;
 
 void MakeFolder(const std::string& windows_name) {
   std::filesystem::create_directories(platform::HostPath(windows_name));
@@ -43,20 +40,20 @@ TEST(AllocateSwap, NamesTheSwapFileAfterFolderAndFile) {
 }
 
 TEST(AllocateSwap, WithoutASwapFileReturnsAtOnceAndLogsOneLine) {
-  datatest::StartLog();
+  StartLog();
   std::string swap = Data::AllocateSwap("C:\\Game\\People");
   EXPECT_EQ(LogTexts(), Texts{"Database [C:\\Game\\People] ==>> allocated swap [" + swap + "]"});
-  EXPECT_FALSE(datatest::Exists(swap));
+  EXPECT_FALSE(Exists(swap));
 }
 
 TEST(AllocateSwap, StaleSwapFileIsRemovedAfterSevenSecondsWithWaitingLines) {
   MakeFolder("C:\\Game");
   WriteFile("C:\\Game\\People", "");
-  datatest::StartLog();
+  StartLog();
   const std::string swap = "C:\\Temp\\DSP.Game.People.TMP";
   WriteFile(swap, "old content\r\n");
   EXPECT_EQ(Data::AllocateSwap("C:\\Game\\People"), swap);
-  EXPECT_FALSE(datatest::Exists(swap));
+  EXPECT_FALSE(Exists(swap));
   Texts texts = LogTexts();
   int waiting = 0;
   for (const std::string& text : texts)
@@ -79,20 +76,11 @@ TEST(AllocateSwap, TimeoutLineIsWrittenWithLoggingOff) {
 TEST(AllocateSwap, ReturnsWhenTheOtherWriterDeletesItsSwapFile) {
   MakeFolder("C:\\Game");
   WriteFile("C:\\Game\\People", "");
-  datatest::StartLog();
+  StartLog();
   const std::string swap = "C:\\Temp\\DSP.Game.People.TMP";
-  WriteFile(swap, "");
-  int child = datatest::Spawn([&] {
-    // The other writer finishes once this program is seen waiting.
-    testenv::WaitFor([] {
-      for (const std::string& text : LogTexts())
-        if (text.find("Waiting...") != std::string::npos) return true;
-      return false;
-    });
-    std::filesystem::remove(platform::HostPath(swap));
-  });
+  int child = SpawnSwapHolder(swap);
   EXPECT_EQ(Data::AllocateSwap("C:\\Game\\People"), swap);
-  EXPECT_EQ(datatest::Join(child), 0);
+  EXPECT_EQ(Join(child), 0);
   for (const std::string& text : LogTexts()) EXPECT_EQ(text.find("TIMEOUT"), std::string::npos);
   EXPECT_EQ(LogTexts().back(), "Database [C:\\Game\\People] ==>> allocated swap [" + swap + "]");
 }
@@ -100,20 +88,13 @@ TEST(AllocateSwap, ReturnsWhenTheOtherWriterDeletesItsSwapFile) {
 TEST(AllocateSwap, SetWaitsForTheSwapFileOfAnotherWriter) {
   WriteFile("C:\\Program\\People", "k=1\r\nz=2\r\n");
   const std::string swap = "C:\\Temp\\DSP.Root.People.TMP";
-  WriteFile(swap, "");
-  datatest::StartLog();
-  int child = datatest::Spawn([&] {
-    testenv::WaitFor([] {
-      for (const std::string& text : LogTexts())
-        if (text.find("Waiting...") != std::string::npos) return true;
-      return false;
-    });
-    std::filesystem::remove(platform::HostPath(swap));
-  });
+  StartLog();
+  int child = SpawnSwapHolder(swap);
   Data::Set("People", "k", "longer");
-  EXPECT_EQ(datatest::Join(child), 0);
-  EXPECT_EQ(datatest::ReadFile("C:\\Program\\People"), "z=2\r\nk=longer\r\n");
-  EXPECT_FALSE(datatest::Exists(swap));
+  EXPECT_EQ(Join(child), 0);
+  EXPECT_EQ(ReadFile("C:\\Program\\People"), "z=2\r\nk=longer\r\n");
+  EXPECT_FALSE(Exists(swap));
 }
 
 }  // namespace
+}  // namespace datatest
