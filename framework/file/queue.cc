@@ -64,7 +64,12 @@ bool AppendText(const std::string& path, const std::string& text) {
 bool PlaceInFront(const std::string& path, std::string content, int* number,
                   std::vector<std::string>* taken) {
   for (int round = 0; round < kPlaceRounds; ++round) {
-    if (content.empty() && platform::FileExists(path)) return true;
+    if (content.empty() && platform::FileExists(path)) {
+      // Writers have started the queue again and nothing older goes in front of it; the log
+      // shows the number an open of the queue would have taken.
+      if (round == 0) *number = platform::NextFreeFileNumber();
+      return true;
+    }
     // A fresh name: appending creates the file, without the truncation that makes the file
     // system flush it at close.
     std::string stage = MakeSwapName(path);
