@@ -5,19 +5,14 @@
 
 #include "framework/data/data.h"
 #include "framework/platform/paths.h"
+#include "framework/status/status_test_util.h"
 #include "tests/support/test_env.h"
 #include "tools/zun/zun_process_testutil.h"
 
 namespace {
 
-void SetStatus(const std::string& bytes) {
-  testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), "STATUS=C:\\Temp\\STATUS\r\n");
-  testenv::WriteHostFile(testenv::Host("C:\\Temp\\STATUS"), bytes);
-}
-
-std::string StatusBytes() {
-  return testenv::ReadHostFile(testenv::Host("C:\\Temp\\STATUS"));
-}
+using status_test::SetStatus;
+using status_test::StatusBytes;
 
 TEST(StatusCommands, RegistryFromTheShell) {
   SetStatus("Pulse=250\r\nLocal ID=10.0.0.9\r\n");
