@@ -10,20 +10,12 @@
 namespace {
 
 using iotest::EntryTexts;
+using iotest::kCityQueue;
 using iotest::kLocalID;
 using iotest::kRouterQueue;
 using iotest::LogTexts;
 
-constexpr char kCityQueue[] = "C:\\Temp\\city.POF";
-
-class ReceiveTest : public testing::Test {
- protected:
-  void SetUp() override {
-    iotest::RegisterRouterQueue();
-    iotest::SetLocalID(kLocalID);
-    Data::Set("C:\\FileLoc", "Vorrik City interface", kCityQueue);
-  }
-};
+class ReceiveTest : public iotest::ConsoleTest {};
 
 TEST_F(ReceiveTest, FirstCallRegistersTheDefaultQueue) {
   struct Case {

@@ -14,13 +14,7 @@ using iotest::kLocalID;
 using iotest::kRouterQueue;
 using iotest::LogTexts;
 
-class SendTest : public testing::Test {
- protected:
-  void SetUp() override {
-    iotest::RegisterRouterQueue();
-    iotest::SetLocalID(kLocalID);
-  }
-};
+class SendTest : public iotest::ConsoleTest {};
 
 struct SendCase {
   const char* name;

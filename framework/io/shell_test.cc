@@ -11,13 +11,7 @@ namespace {
 using iotest::EntryTexts;
 using iotest::kRouterQueue;
 
-class ShellTest : public testing::Test {
- protected:
-  void SetUp() override {
-    iotest::RegisterRouterQueue();
-    iotest::SetLocalID(iotest::kLocalID);
-  }
-};
+class ShellTest : public iotest::ConsoleTest {};
 
 TEST_F(ShellTest, CommandNumbersBecomeTexts) {
   struct Case {

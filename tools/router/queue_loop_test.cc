@@ -16,18 +16,11 @@ namespace {
 using iotest::EntryTexts;
 using iotest::LogTexts;
 
-constexpr char kInput[] = "C:\\Temp\\router.POF";
-constexpr char kCity[] = "C:\\Temp\\city.POF";
+constexpr const char* kInput = iotest::kRouterQueue;
+constexpr const char* kCity = iotest::kCityQueue;
 constexpr char kLog[] = "C:\\Program\\Router.log";
 
-class QueueLoopTest : public testing::Test {
- protected:
-  void SetUp() override {
-    iotest::SetLocalID("10.0.0.1");
-    Data::Set("C:\\FileLoc", "ZUNC PO Input", kInput);
-    Data::Set("C:\\FileLoc", "Vorrik City interface", kCity);
-  }
-};
+class QueueLoopTest : public iotest::ConsoleTest {};
 
 TEST_F(QueueLoopTest, DrainTakesEntriesOldestFirstAndSkipsBadOnes) {
   const std::string header = "--- Entry by CFP Default on 01-02-2026 10:00:00\r\n";

@@ -13,8 +13,8 @@ namespace {
 
 using iotest::EntryTexts;
 
-constexpr char kInput[] = "C:\\Temp\\router.POF";
-constexpr char kCity[] = "C:\\Temp\\city.POF";
+constexpr const char* kInput = iotest::kRouterQueue;
+constexpr const char* kCity = iotest::kCityQueue;
 constexpr char kUser[] = "C:\\Temp\\user.POF";
 
 // Every file below the test's drive C:, as relative host paths.
@@ -26,12 +26,10 @@ std::vector<std::string> AllFiles() {
   return files;
 }
 
-class RouteTest : public testing::Test {
+class RouteTest : public iotest::ConsoleTest {
  protected:
   void SetUp() override {
-    iotest::SetLocalID("10.0.0.1");
-    Data::Set("C:\\FileLoc", "ZUNC PO Input", kInput);
-    Data::Set("C:\\FileLoc", "Vorrik City interface", kCity);
+    ConsoleTest::SetUp();
     Data::Set("C:\\FileLoc", "User interface", kUser);
     Data::Set("C:\\FileLoc", "Loop interface", kInput);
     Data::Set("C:\\FileLoc", "Lost interface", "C:\\Missing\\lost.POF");

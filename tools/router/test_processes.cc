@@ -30,25 +30,20 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-}  // namespace
-
-std::string Install(const std::string& source, const std::string& folder) {
-  std::filesystem::create_directories(folder);
-  const std::string target = folder + "/" + std::filesystem::path(source).filename().string();
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
-  return target;
-}
-
-int Start(const std::vector<std::string>& argv, const std::string& stdout_path,
-          const std::string& stderr_path) {
+// Starts a program with stdin, stdout and stderr from the given host files ("" leaves one
+// alone); returns its process id, or -1.
+int Spawn(const std::vector<std::string>& argv, const std::string& stdin_path,
+          const std::string& stdout_path, const std::string& stderr_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!stdout_path.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+  if (!stdin_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
   }
-  if (!stderr_path.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  const std::string* outputs[] = {&stdout_path, &stderr_path};
+  for (int fd = 1; fd <= 2; ++fd) {
+    const std::string& path = *outputs[fd - 1];
+    if (path.empty()) continue;
+    posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
   }
   std::vector<char*> args;
@@ -60,29 +55,30 @@ int Start(const std::vector<std::string>& argv, const std::string& stdout_path,
   return result == 0 ? pid : -1;
 }
 
+}  // namespace
+
+std::string Install(const std::string& source, const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string target = folder + "/" + std::filesystem::path(source).filename().string();
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+  return target;
+}
+
+int Start(const std::vector<std::string>& argv, const std::string& stdout_path,
+          const std::string& stderr_path) {
+  return Spawn(argv, "", stdout_path, stderr_path);
+}
+
 int Run(const std::vector<std::string>& argv, std::string* output, const std::string& input,
         std::string* errors) {
   const std::string in_path = ScratchFile("in");
   const std::string out_path = ScratchFile("out");
   const std::string err_path = ScratchFile("err");
   { std::ofstream(in_path, std::ios::binary) << input; }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
   int status = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int raw = 0;
-    if (waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) status = WEXITSTATUS(raw);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  const int pid = Spawn(argv, in_path, out_path, err_path);
+  int raw = 0;
+  if (pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) status = WEXITSTATUS(raw);
   if (output != nullptr) *output = ReadFile(out_path);
   if (errors != nullptr) *errors = ReadFile(err_path);
   std::filesystem::remove(in_path);

@@ -14,17 +14,15 @@
 namespace {
 
 using iotest::EntryTexts;
+using iotest::kCityQueue;
 using iotest::kRouterQueue;
 
-constexpr char kCityQueue[] = "C:\\Temp\\city.POF";
 constexpr char kUserQueue[] = "C:\\Temp\\user.POF";
 
-class MessageCommandsTest : public testing::Test {
+class MessageCommandsTest : public iotest::ConsoleTest {
  protected:
   void SetUp() override {
-    iotest::RegisterRouterQueue();
-    iotest::SetLocalID(iotest::kLocalID);
-    Data::Set("C:\\FileLoc", "Vorrik City interface", kCityQueue);
+    ConsoleTest::SetUp();
     Data::Set("C:\\FileLoc", "User interface", kUserQueue);
   }
 
