@@ -30,6 +30,7 @@ class RouterProcessTest : public testing::Test {
     // Installed copies keep the programs' folders, logs and default queues inside the test root.
     router_ = testproc::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
     zun_ = testproc::Install(ZUN_EXE, testenv::Root() + "/c/Tools");
+    poller_ = testproc::Install(POLLER_EXE, testenv::Root() + "/c/Tools");
   }
 
   void TearDown() override {
@@ -62,6 +63,7 @@ class RouterProcessTest : public testing::Test {
 
   std::string router_;
   std::string zun_;
+  std::string poller_;
   std::vector<int> pids_;
 };
 
@@ -88,18 +90,26 @@ TEST_F(RouterProcessTest, EndTurnArrivesInTheCityQueue) {
 TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
   StartRouter();
   const std::string inbox_out = testenv::Root() + "/inbox.out";
-  const int inbox = testproc::Start({zun_, "inbox", "--follow"}, inbox_out);
-  pids_.push_back(inbox);
-  ASSERT_TRUE(WaitFor([] { return !Data::Query("C:\\FileLoc", "User interface").empty(); }));
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);
+  pids_.push_back(testproc::Start({zun_, "inbox", "--follow"}, inbox_out));
+  // The city's part is played by a program that polls its queue with ReceiveMessage.
+  const std::string poller_out = testenv::Root() + "/poller.out";
+  pids_.push_back(testproc::Start({poller_, "Vorrik City"}, poller_out));
+  ASSERT_TRUE(WaitFor([] {
+    return !Data::Query("C:\\FileLoc", "User interface").empty() &&
+           !Data::Query("C:\\FileLoc", "Vorrik City interface").empty();
+  }));
   ASSERT_EQ(Zun({"send", "Vorrik City: !"}), 0);
 
-  // The city polls its queue; the answer goes back to "User" through the router.
-  const std::string expected = "From " + platform::HostName() + ": !!\n";
-  EXPECT_TRUE(WaitFor([&] {
-    Zun({"receive", "Vorrik City"});
-    return testenv::ReadHostFile(inbox_out) == expected;
-  }));
+  // The answer goes back to "User" through the router, from this computer.
+  const std::string host = platform::HostName();
+  const std::string expected = "From " + host + ": !!\n";
+  EXPECT_TRUE(WaitFor([&] { return testenv::ReadHostFile(inbox_out) == expected; }));
+  EXPECT_EQ(testenv::ReadHostFile(inbox_out), expected);
+
+  // The ping was answered, not handed to the program: the next message is the first it sees.
+  ASSERT_EQ(Zun({"send", "Vorrik City: hello"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return !testenv::ReadHostFile(poller_out).empty(); }));
+  EXPECT_EQ(testenv::ReadHostFile(poller_out), "hello from " + host + "\n");
   EXPECT_EQ(testenv::ReadHostFile(inbox_out), expected);
 }
 
