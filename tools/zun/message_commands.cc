@@ -7,6 +7,7 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
+#include "framework/platform/files.h"
 #include "framework/platform/process.h"
 #include "framework/platform/signals.h"
 #include "tools/zun/commands.h"
@@ -54,17 +55,23 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-// Prints the messages waiting for "User"; true when there was one.
-bool PrintInbox() {
-  bool any = false;
+// Prints the messages waiting for "User". An entry that yields no message (a ping, answered by
+// ReceiveMessage itself) is taken all the same, and the entries behind it are printed too.
+void PrintInbox() {
   for (;;) {
+    const std::string registered = Data::Query("C:\\FileLoc", "User interface");
+    const std::string queue = registered.empty() ? "" : File::ResolveInterfacePath(registered);
+    const platform::FileStamp before =
+        queue.empty() ? platform::FileStamp{} : platform::GetFileStamp(queue);
     const std::string message = IO::ReceiveMessage("User", 0);
-    if (message.empty()) break;
-    std::printf("From %s: %s", IO::LastSource().c_str(), ForTerminal(message).c_str());
-    any = true;
+    if (!message.empty()) {
+      std::printf("From %s: %s", IO::LastSource().c_str(), ForTerminal(message).c_str());
+      continue;
+    }
+    // Nothing was taken when the queue stands as it stood: it is empty, or not yet registered.
+    if (before.length <= 0 || platform::GetFileStamp(queue) == before) break;
   }
   std::fflush(stdout);
-  return any;
 }
 
 }  // namespace

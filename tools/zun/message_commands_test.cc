@@ -139,6 +139,17 @@ TEST_F(MessageCommandsTest, InboxPrintsWaitingMessagesWithTheirSource) {
   EXPECT_EQ(platform::FileLength(kUserQueue), 0);
 }
 
+TEST_F(MessageCommandsTest, InboxAnswersAPingAndPrintsWhatFollows) {
+  File::WriteEntry(kUserQueue, "SET SOURCE = 10.0.0.7\r\n!");
+  File::WriteEntry(kUserQueue, "SET SOURCE = 10.0.0.8\r\nhello");
+  int status = -1;
+  EXPECT_EQ(Output(zun::RunInbox, {}, &status), "From 10.0.0.8: hello\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(platform::FileLength(kUserQueue), 0);
+  EXPECT_EQ(EntryTexts(kRouterQueue),
+            std::vector<std::string>{"SET SOURCE = 10.0.0.1\r\nSENDTO [10.0.0.7] User:!!\r\n"});
+}
+
 TEST_F(MessageCommandsTest, InboxRegistersTheUserQueue) {
   Data::Set("C:\\FileLoc", "User interface", "");
   int status = -1;
