@@ -2,6 +2,7 @@
 // result on one line (nothing for an operation without a result).
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "framework/data/data.h"
@@ -12,9 +13,18 @@
 namespace zun {
 namespace {
 
-void Print(const std::string& text) {
+// Prints an operation's answer on one line; returns the exit status 0.
+int Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
+  return 0;
+}
+
+// Runs an operation that has no result; returns the exit status 0.
+template <typename Operation, typename... Args>
+int Done(Operation operation, const Args&... args) {
+  operation(args...);
+  return 0;
 }
 
 // A whole number in 32 bits, written with an optional sign and digits only.
@@ -33,11 +43,13 @@ struct DbCommand {
   int (*run)(const Words& a);  // a: the command's arguments, already counted
 };
 
-// The number argument of a command, or a misuse.
-bool NumberArgument(const char* command, const std::string& text, int32_t* number, int* status) {
-  if (ParseNumber(text, number)) return true;
-  *status = Misuse(std::string("db ") + command + ": '" + text + "' is not a whole number");
-  return false;
+// Runs a command with its number argument, or reports a misuse when the text is no whole number.
+int WithNumber(const char* command, const std::string& text,
+               const std::function<int(int32_t)>& run) {
+  int32_t number = 0;
+  if (!ParseNumber(text, &number))
+    return Misuse(std::string("db ") + command + ": '" + text + "' is not a whole number");
+  return run(number);
 }
 
 int Dump(const Words& a) {
@@ -63,96 +75,55 @@ int Switch(const Words& a, void (*set_off)(bool), const char* command) {
 
 const DbCommand kCommands[] = {
     {"query", "DATABANK KEY", "prints the key's value (an empty line when there is none)",
-     [](const Words& a) {
-       Print(Data::Query(ArgumentName(a[0]), a[1]));
-       return 0;
-     }},
+     [](const Words& a) { return Print(Data::Query(ArgumentName(a[0]), a[1])); }},
     {"set", "DATABANK KEY VALUE", "gives the key the value; a blank value removes the key",
-     [](const Words& a) {
-       Data::Set(ArgumentName(a[0]), a[1], a[2]);
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::Set, ArgumentName(a[0]), a[1], a[2]); }},
     {"remove", "DATABANK KEY", "removes every line of the key (RemoveEntry)",
-     [](const Words& a) {
-       Data::RemoveEntry(ArgumentName(a[0]), a[1]);
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::RemoveEntry, ArgumentName(a[0]), a[1]); }},
     {"find", "DATABANK TEXT", "prints the key of the last entry whose value holds the text",
-     [](const Words& a) {
-       Print(Data::FindEntry(ArgumentName(a[0]), a[1]));
-       return 0;
-     }},
+     [](const Words& a) { return Print(Data::FindEntry(ArgumentName(a[0]), a[1])); }},
     {"ensure", "DATABANK", "creates the databank with its flag and time stamp, or repairs them",
-     [](const Words& a) {
-       Data::EnsureDatabank(ArgumentName(a[0]));
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::EnsureDatabank, ArgumentName(a[0])); }},
     {"delete", "DATABANK", "deletes the databank (only marks it when it asks for an unreal delete)",
-     [](const Words& a) {
-       Data::DeleteDatabank(ArgumentName(a[0]));
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::DeleteDatabank, ArgumentName(a[0])); }},
     {"count", "DATABANK", "prints the number of lines (CountLines)",
-     [](const Words& a) {
-       Print(std::to_string(Data::CountLines(ArgumentName(a[0]))));
-       return 0;
-     }},
+     [](const Words& a) { return Print(std::to_string(Data::CountLines(ArgumentName(a[0])))); }},
     {"line", "DATABANK N", "prints line N as KEY=VALUE (\"=\" when it holds no entry)",
      [](const Words& a) {
-       int32_t n = 0;
-       int status = 0;
-       if (!NumberArgument("line", a[1], &n, &status)) return status;
-       Data::LinePair pair = Data::QueryByLineNumber(ArgumentName(a[0]), n);
-       Print(pair.Key + "=" + pair.Value);
-       return 0;
+       return WithNumber("line", a[1], [&a](int32_t n) {
+         Data::LinePair pair = Data::QueryByLineNumber(ArgumentName(a[0]), n);
+         return Print(pair.Key + "=" + pair.Value);
+       });
      }},
     {"next-serial", "DATABANK PREFIX", "prints the first number of the list without a value",
      [](const Words& a) {
-       Print(std::to_string(Data::NextFreeSerial(ArgumentName(a[0]), a[1])));
-       return 0;
+       return Print(std::to_string(Data::NextFreeSerial(ArgumentName(a[0]), a[1])));
      }},
     {"append-serial", "DATABANK PREFIX VALUE", "adds the value under the list's next number",
-     [](const Words& a) {
-       Data::AppendSerial(ArgumentName(a[0]), a[1], a[2]);
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::AppendSerial, ArgumentName(a[0]), a[1], a[2]); }},
     {"add-serial", "DATABANK PREFIX VALUE N", "puts the value under number N (SimpleAddSerial)",
      [](const Words& a) {
-       int32_t n = 0;
-       int status = 0;
-       if (!NumberArgument("add-serial", a[3], &n, &status)) return status;
-       Data::SimpleAddSerial(ArgumentName(a[0]), a[1], a[2], n);
-       return 0;
+       return WithNumber("add-serial", a[3], [&a](int32_t n) {
+         return Done(Data::SimpleAddSerial, ArgumentName(a[0]), a[1], a[2], n);
+       });
      }},
     {"find-serial", "DATABANK PREFIX VALUE", "prints the key of the member holding the value",
-     [](const Words& a) {
-       Print(Data::FindSerial(ArgumentName(a[0]), a[1], a[2]));
-       return 0;
-     }},
+     [](const Words& a) { return Print(Data::FindSerial(ArgumentName(a[0]), a[1], a[2])); }},
     {"serial-number", "DATABANK PREFIX VALUE", "prints the number of that member (0: none)",
      [](const Words& a) {
-       Print(std::to_string(Data::FindSerialNumber(ArgumentName(a[0]), a[1], a[2])));
-       return 0;
+       return Print(std::to_string(Data::FindSerialNumber(ArgumentName(a[0]), a[1], a[2])));
      }},
     {"remove-serial", "DATABANK PREFIX VALUE", "removes the member holding the value",
-     [](const Words& a) {
-       Data::RemoveSerial(ArgumentName(a[0]), a[1], a[2]);
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::RemoveSerial, ArgumentName(a[0]), a[1], a[2]); }},
     {"remove-serial-number", "DATABANK PREFIX N",
      "removes member N; the last member takes its place",
      [](const Words& a) {
-       int32_t n = 0;
-       int status = 0;
-       if (!NumberArgument("remove-serial-number", a[2], &n, &status)) return status;
-       Data::RemoveSerialNumber(ArgumentName(a[0]), a[1], n);
-       return 0;
+       return WithNumber("remove-serial-number", a[2], [&a](int32_t n) {
+         return Done(Data::RemoveSerialNumber, ArgumentName(a[0]), a[1], n);
+       });
      }},
     {"remove-all-serials", "DATABANK PREFIX", "removes every key that holds the prefix",
-     [](const Words& a) {
-       Data::RemoveAllSerials(ArgumentName(a[0]), a[1]);
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::RemoveAllSerials, ArgumentName(a[0]), a[1]); }},
     {"resolve", "DATABANK", "prints the databank's path, then its host path",
      [](const Words& a) {
        std::string path = Data::ResolveDatabankPath(ArgumentName(a[0]));
@@ -165,16 +136,9 @@ const DbCommand kCommands[] = {
      [](const Words& a) { return Switch(a, Data::SetCachingOff, "cache"); }},
     {"write-cache", "off|on", "switches the write cache off or on again",
      [](const Words& a) { return Switch(a, Data::SetWriteCacheOff, "write-cache"); }},
-    {"clear", "", "empties every cache",
-     [](const Words&) {
-       Data::ClearCaches();
-       return 0;
-     }},
+    {"clear", "", "empties every cache", [](const Words&) { return Done(Data::ClearCaches); }},
     {"decache", "NAME", "empties the cache slots of a databank path or a key",
-     [](const Words& a) {
-       Data::Decache(ArgumentName(a[0]));
-       return 0;
-     }},
+     [](const Words& a) { return Done(Data::Decache, ArgumentName(a[0])); }},
 };
 
 // The number of words in a usage text ("" has none).
