@@ -23,6 +23,9 @@ std::string QueueKeyWord(int32_t AppType) {
 
 std::string ReceiveMessage(const std::string& AppName, int32_t AppType) {
   const std::string word = QueueKeyWord(AppType);
+  // Other types have no queue. Their key would end in a blank, and keys are compared trimmed, so
+  // it would name the entry of the bare program name, which is no queue of this program.
+  if (word.empty()) return "";
   const std::string key = AppName + " " + word;
   const std::string path = Data::Query("C:\\FileLoc", key);
   if (path.empty()) {

@@ -38,6 +38,21 @@ TEST_F(ReceiveTest, FirstCallRegistersTheDefaultQueue) {
   }
 }
 
+TEST_F(ReceiveTest, OtherTypesHaveNoQueue) {
+  // An entry under the bare name, which a key with a blank at its end would find.
+  Data::Set("C:\\FileLoc", "Notes", "C:\\Temp\\notes.POF");
+  File::WriteEntry("C:\\Temp\\notes.POF", "SET SOURCE = 10.0.0.7\r\nkeep me");
+  for (const int32_t type : {2, -1}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(IO::ReceiveMessage("Notes", type), "");
+    EXPECT_EQ(IO::ReceiveMessage("Vorrik Combat", type), "");
+  }
+  EXPECT_EQ(EntryTexts("C:\\Temp\\notes.POF"),
+            std::vector<std::string>{"SET SOURCE = 10.0.0.7\r\nkeep me\r\n"});
+  EXPECT_EQ(Data::Query("C:\\FileLoc", "Vorrik Combat"), "");
+  EXPECT_EQ(IO::LastSource(), "");
+}
+
 TEST_F(ReceiveTest, DefaultQueueNameIsTrimmed) {
   EXPECT_EQ(IO::ReceiveMessage(" Vorrik Combat ", 0), "");
   // The key keeps the name as given; the file name is trimmed.

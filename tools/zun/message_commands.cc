@@ -97,8 +97,8 @@ int RunSend(const Words& args) {
 int RunReceive(const Words& args) {
   if (args.empty() || args.size() > 2) return Misuse("receive: usage: zun receive APP [TYPE]");
   int32_t type = 0;
-  if (args.size() == 2 && !ParseWholeNumber(args[1], &type)) {
-    return Misuse("receive: TYPE must be a whole number (0 interface, 1 outbox)");
+  if (args.size() == 2 && (!ParseWholeNumber(args[1], &type) || (type != 0 && type != 1))) {
+    return Misuse("receive: TYPE must be 0 (interface) or 1 (outbox)");
   }
   const std::string message = IO::ReceiveMessage(args[0], type);
   if (!message.empty()) {

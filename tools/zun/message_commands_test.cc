@@ -66,6 +66,7 @@ TEST_F(MessageCommandsTest, MisuseWritesNothing) {
       {zun::RunReceive, {}},
       {zun::RunReceive, {"Vorrik City", "zero"}},
       {zun::RunReceive, {"Vorrik City", "0", "extra"}},
+      {zun::RunReceive, {"Vorrik City", "2"}},
       {zun::RunReply, {}},
       {zun::RunReply, {"hi"}},  // nothing received in this run
       {zun::RunShell, {"Vorrik City"}},
