@@ -127,12 +127,33 @@ TEST_F(ReceiveTest, EntryWithoutTextDoesNotBlockTheQueue) {
 }
 
 TEST_F(ReceiveTest, ConsoleLogRecordsEachMessage) {
+  struct Case {
+    const char* name;
+    std::string entry;
+    std::string message;
+    std::vector<std::string> records;
+  };
+  const std::vector<Case> cases = {
+      {"message",
+       "SET SOURCE = 10.0.0.7\r\nEND TURN",
+       "END TURN",
+       {"Recieved [END TURN]", " Source = 10.0.0.7", " AppName = Vorrik City", " AppType = 0"}},
+      // The answer's records come first, then those of the message, which is empty.
+      {"ping",
+       "SET SOURCE = 10.0.0.7\r\n!",
+       "",
+       {"Sent [SET SOURCE = 10.0.0.1\r\nSENDTO [10.0.0.7] User:!!] to [C:\\Temp\\router.POF]",
+        " SourceComputer = 10.0.0.1", " ToComputer = 10.0.0.7", " Text = User:!!", "Recieved []",
+        " Source = 10.0.0.7", " AppName = Vorrik City", " AppType = 0"}},
+  };
   IO::StartConsoleLog(false);
-  File::WriteEntry(kCityQueue, "SET SOURCE = 10.0.0.7\r\nEND TURN");
-  ASSERT_EQ(IO::ReceiveMessage("Vorrik City", 0), "END TURN");
-  EXPECT_EQ(LogTexts("C:\\Program\\Console_use.log"),
-            (std::vector<std::string>{"Recieved [END TURN]", " Source = 10.0.0.7",
-                                      " AppName = Vorrik City", " AppType = 0"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DeleteFile("C:\\Program\\Console_use.log");
+    File::WriteEntry(kCityQueue, c.entry);
+    ASSERT_EQ(IO::ReceiveMessage("Vorrik City", 0), c.message);
+    EXPECT_EQ(LogTexts("C:\\Program\\Console_use.log"), c.records);
+  }
 }
 
 TEST_F(ReceiveTest, HeldQueueFileKeepsItsEntryForTheNextCall) {
