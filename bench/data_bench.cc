@@ -1,10 +1,8 @@
 // Benchmarks of the databank store, each beside the bare operation it is measured against:
 // a read-cache hit against one stat() of the file, a Query that reads to line L against a plain
 // getline scan to line L, and the three ways of Set on N-line files.
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +12,7 @@
 #include "framework/data/data.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -130,22 +129,14 @@ BENCHMARK(BM_SetStandardMethod)->Arg(100)->Arg(1000);
 
 int main(int argc, char** argv) {
   // The benchmark's databanks live in a temporary ZUN_ROOT of their own.
-  char root_template[] = "/tmp/zun-bench-XXXXXX";
-  const char* root = mkdtemp(root_template);
-  if (root == nullptr) return 1;
-  std::filesystem::create_directories(std::string(root) + "/c/Bench");
-  std::filesystem::create_directories(std::string(root) + "/c/Temp");
-  setenv("ZUN_ROOT", root, 1);
-  setenv("TEMP", (std::string(root) + "/c/Temp").c_str(), 1);
-  unsetenv("ZUN");
-  platform::SetProgramForTesting("C:\\Bench", "data_bench");
+  const std::string root = testenv::MakeTempRoot("zun-bench", "Bench", "data_bench");
+  if (root.empty()) return 1;
   Data::InitDatabankAccess();
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
+  testenv::RemoveTempRoot(root);
   return 0;
 }

@@ -1,15 +1,15 @@
 // The freshness stamp of a databank is taken at every cache lookup, so mapping a Windows name
 // must cost little next to the stat() it leads to.
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -17,15 +17,10 @@ namespace {
 struct Root {
   std::string host;
   Root() {
-    char folder[] = "/tmp/zun-bench-XXXXXX";
-    host = mkdtemp(folder);
-    setenv("ZUN_ROOT", host.c_str(), 1);
-    std::filesystem::create_directories(host + "/c/Vorrik");
-    FILE* file = fopen((host + "/c/Vorrik/People").c_str(), "w");
-    fputs("Player=Ann\r\n", file);
-    fclose(file);
+    host = testenv::MakeTempRoot("zun-bench", "Vorrik", "platform_bench");
+    std::ofstream(host + "/c/Vorrik/People", std::ios::binary) << "Player=Ann\r\n";
   }
-  ~Root() { std::filesystem::remove_all(host); }
+  ~Root() { testenv::RemoveTempRoot(host); }
 };
 
 Root& TheRoot() {
@@ -40,23 +35,14 @@ void BM_BareStat(benchmark::State& state) {
 }
 BENCHMARK(BM_BareStat);
 
-void BM_FileStampAsWritten(benchmark::State& state) {
+// The stamp of a name as written, in another letter case, and of a missing file.
+void BM_FileStamp(benchmark::State& state, const char* name) {
   TheRoot();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::GetFileStamp("C:\\Vorrik\\People"));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::GetFileStamp(name));
 }
-BENCHMARK(BM_FileStampAsWritten);
-
-void BM_FileStampOtherCase(benchmark::State& state) {
-  TheRoot();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::GetFileStamp("C:\\VORRIK\\people"));
-}
-BENCHMARK(BM_FileStampOtherCase);
-
-void BM_FileStampMissing(benchmark::State& state) {
-  TheRoot();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::GetFileStamp("C:\\Vorrik\\Nobody"));
-}
-BENCHMARK(BM_FileStampMissing);
+BENCHMARK_CAPTURE(BM_FileStamp, AsWritten, "C:\\Vorrik\\People");
+BENCHMARK_CAPTURE(BM_FileStamp, OtherCase, "C:\\VORRIK\\people");
+BENCHMARK_CAPTURE(BM_FileStamp, Missing, "C:\\Vorrik\\Nobody");
 
 void BM_HostPath(benchmark::State& state) {
   TheRoot();
