@@ -384,32 +384,39 @@ std::string ExePath() {
   return path;
 }
 
-}  // namespace
+// Where the running program lies: the Windows folder and file name a test placed it in
+// (`placed`), else the host folder and file name of its executable; empty when /proc cannot tell.
+struct ProgramPlace {
+  bool placed = false;
+  std::string folder;
+  std::string file;
+};
 
-std::string ProgramFolder() {
+ProgramPlace Program() {
   {
     PathState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.program_set) return s.program_folder;
+    if (s.program_set) return {true, s.program_folder, s.program_file};
   }
   std::string exe = ExePath();
   size_t slash = exe.rfind('/');
-  if (slash == std::string::npos) return "";
-  std::string name = WindowsName(slash == 0 ? "/" : exe.substr(0, slash));
+  if (slash == std::string::npos) return {};
+  return {false, slash == 0 ? "/" : exe.substr(0, slash), exe.substr(slash + 1)};
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  ProgramPlace program = Program();
+  if (program.placed || program.folder.empty()) return program.folder;
+  std::string name = WindowsName(program.folder);
   // A drive root keeps its backslash ("C:\"); every other folder has none at the end.
   if (name.size() > 3 && name.back() == '\\') name.pop_back();
   return name;
 }
 
 std::string ProgramFileName() {
-  {
-    PathState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.program_set) return s.program_file;
-  }
-  std::string exe = ExePath();
-  size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? exe : exe.substr(slash + 1);
+  return Program().file;
 }
 
 std::string CurrentFolder() {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +24,19 @@ void MakeHostFile(const std::string& path) {
   testenv::WriteHostFile(path, "x");
 }
 
+// A name and what the mapping under test must turn it into.
+struct Mapping {
+  std::string from;
+  std::string to;
+};
+
+void ExpectMappings(std::string (*map)(std::string_view), const std::vector<Mapping>& cases) {
+  for (const Mapping& c : cases) EXPECT_EQ(map(c.from), c.to) << testing::PrintToString(c.from);
+}
+
 TEST(HostPathTest, MapsDrivesOntoTheRootFolders) {
   const std::string root = testenv::Root();
-  struct Case {
-    std::string name;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<Mapping> cases = {
       {"C:\\FileLoc", root + "/c/FileLoc"},
       {"c:\\FileLoc", root + "/c/FileLoc"},
       {"D:\\Games\\Vorrik", root + "/d/Games/Vorrik"},
@@ -38,16 +46,12 @@ TEST(HostPathTest, MapsDrivesOntoTheRootFolders) {
       {"Z:\\", "/"},
       {"Z:\\usr\\lib", "/usr/lib"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HostPath(c.name), c.expected) << c.name;
+  ExpectMappings(HostPath, cases);
 }
 
 TEST(HostPathTest, DotsAreFoldedAndNeverLeaveTheDrive) {
   const std::string root = testenv::Root();
-  struct Case {
-    std::string name;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<Mapping> cases = {
       {"C:\\..", root + "/c"},
       {"C:\\..\\..\\etc\\passwd", root + "/c/etc/passwd"},
       {"C:\\a\\..\\..\\b", root + "/c/b"},
@@ -62,18 +66,14 @@ TEST(HostPathTest, DotsAreFoldedAndNeverLeaveTheDrive) {
       {"..\\..\\..\\..\\x", root + "/c/x"},  // relative, from C:\Program
       {"Z:\\..\\tmp", "/tmp"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HostPath(c.name), c.expected) << c.name;
+  ExpectMappings(HostPath, cases);
 }
 
 TEST(HostPathTest, FindsNamesWithoutRegardToCaseAndKeepsTheCaseWritten) {
   const std::string root = testenv::Root();
   MakeHostFile(root + "/c/Vorrik/People");
   MakeHostFile(root + "/c/Vorrik/Maps/North.map");
-  struct Case {
-    std::string name;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<Mapping> cases = {
       {"C:\\Vorrik\\People", root + "/c/Vorrik/People"},
       {"C:\\VORRIK\\people", root + "/c/Vorrik/People"},
       {"c:\\vorrik\\maps\\NORTH.MAP", root + "/c/Vorrik/Maps/North.map"},
@@ -82,7 +82,7 @@ TEST(HostPathTest, FindsNamesWithoutRegardToCaseAndKeepsTheCaseWritten) {
       {"C:\\VORRIK\\MAPS\\South.map", root + "/c/Vorrik/Maps/South.map"},
       {"C:\\Missing\\Deeper\\File", root + "/c/Missing/Deeper/File"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HostPath(c.name), c.expected) << c.name;
+  ExpectMappings(HostPath, cases);
 }
 
 TEST(HostPathTest, ANameExistingAsWrittenWinsOverOneDifferingInCase) {
@@ -107,11 +107,7 @@ TEST(HostPathTest, AFoundNameIsForgottenOnceItIsGone) {
 
 TEST(HostPathTest, RelativeNamesStartAtTheCurrentFolder) {
   const std::string root = testenv::Root();  // the test works in C:\Program
-  struct Case {
-    std::string name;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<Mapping> cases = {
       {"People", root + "/c/Program/People"},
       {"sub\\x", root + "/c/Program/sub/x"},
       {".\\x", root + "/c/Program/x"},
@@ -121,7 +117,7 @@ TEST(HostPathTest, RelativeNamesStartAtTheCurrentFolder) {
       {"C:People", root + "/c/Program/People"},  // drive-relative on the current drive
       {"D:People", root + "/d/People"},          // another drive: its top
   };
-  for (const Case& c : cases) EXPECT_EQ(HostPath(c.name), c.expected) << c.name;
+  ExpectMappings(HostPath, cases);
 }
 
 TEST(HostPathTest, NamesThatCannotBeMappedGiveNothing) {
@@ -191,11 +187,7 @@ std::string OnZ(const std::string& host) {
 
 TEST(WindowsNameTest, HostPathsGetTheirDriveOrZ) {
   const std::string root = testenv::Root();
-  struct Case {
-    std::string host;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<Mapping> cases = {
       {root + "/c/Program", "C:\\Program"},
       {root + "/c", "C:\\"},
       {root + "/c/", "C:\\"},
@@ -211,7 +203,7 @@ TEST(WindowsNameTest, HostPathsGetTheirDriveOrZ) {
       {"", ""},
       {std::string("/a\0b", 4), ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(WindowsName(c.host), c.expected) << c.host;
+  ExpectMappings(WindowsName, cases);
 }
 
 TEST(WindowsNameTest, RoundTripsWithHostPath) {
