@@ -10,24 +10,17 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/hooks.h"
+#include "framework/qt/test_application.h"
 
 namespace qt_hooks {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "qt_hooks_test";
-  static char* argv[] = {name, nullptr};
-  // Kept to the end of the process: destroying it among the static objects crashes.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 TEST(QtHooksTest, WarningIsAModalWarningBoxWithTheTextForDisplay) {
-  App();
+  qttest::Application();
   Install();
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
   bool seen = false;
   // The box is modal: look at it and close it from the event loop it runs.
   QTimer closer;
@@ -37,6 +30,7 @@ TEST(QtHooksTest, WarningIsAModalWarningBoxWithTheTextForDisplay) {
     title = box->windowTitle();
     text = box->text();
     icon = box->icon();
+    buttons = box->standardButtons();
     seen = true;
     box->accept();
   });
@@ -47,10 +41,11 @@ TEST(QtHooksTest, WarningIsAModalWarningBoxWithTheTextForDisplay) {
   EXPECT_EQ(title, QString("STATUS"));
   EXPECT_EQ(text, QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac too large"));
   EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));  // one OK button
 }
 
 TEST(QtHooksTest, ProcessPendingEventsRunsQueuedWork) {
-  App();
+  qttest::Application();
   Install();
   int ran = 0;
   QTimer::singleShot(0, [&] { ++ran; });
@@ -61,7 +56,7 @@ TEST(QtHooksTest, ProcessPendingEventsRunsQueuedWork) {
 TEST(QtHooksDeathTest, EndProgramEndsAtOnce) {
   EXPECT_EXIT(
       {
-        App();
+        qttest::Application();
         Install();
         atexit([] { fputs("handler ran", stderr); });
         platform::EndProgram(7);

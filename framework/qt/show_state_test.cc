@@ -9,16 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "framework/qt/test_application.h"
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "show_state_test";
-  static char* argv[] = {name, nullptr};
-  // Kept to the end of the process: destroying it among the static objects crashes.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+namespace {
 
 struct ShowCase {
   int state;
@@ -33,7 +26,7 @@ void PrintTo(const ShowCase& c, std::ostream* out) {
 class ShowStateTest : public testing::TestWithParam<ShowCase> {};
 
 TEST_P(ShowStateTest, WindowAppearsAsTheStarterAsked) {
-  App();
+  qttest::Application();
   const ShowCase& c = GetParam();
   QWidget window;
   qt_hooks::ShowInState(&window, c.state);
@@ -49,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(States, ShowStateTest,
                                          ShowCase{8, false, true}, ShowCase{3, false, false}));
 
 TEST(ShowAsStartedTest, ReadsTheShowStateFromTheEnvironment) {
-  App();
+  qttest::Application();
   setenv("ZUN_SHOW_STATE", "6", 1);
   QWidget window;
   qt_hooks::ShowAsStarted(&window);
@@ -58,7 +51,7 @@ TEST(ShowAsStartedTest, ReadsTheShowStateFromTheEnvironment) {
 }
 
 TEST(ShowAsStartedTest, StartedByHandShowsNormally) {
-  App();
+  qttest::Application();
   unsetenv("ZUN_SHOW_STATE");
   QWidget window;
   qt_hooks::ShowAsStarted(&window);
