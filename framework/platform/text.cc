@@ -54,10 +54,13 @@ double LeadingNumber(std::string_view text) {
                             ? static_cast<int64_t>(whole.size() - leading)
                             : -static_cast<int64_t>(fraction.find_first_not_of('0'));
     if (!exponent.empty()) {
-      double shift = 0.0;
       std::string_view digits = exponent.substr(1);
-      if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+      bool negative_exponent = digits[0] == '-';
+      if (digits[0] == '+' || digits[0] == '-') digits.remove_prefix(1);
+      // An exponent with more digits than a double holds lies beyond any mantissa: it keeps 1e18.
+      double shift = 1e18;
       std::from_chars(digits.data(), digits.data() + digits.size(), shift);
+      if (negative_exponent) shift = -shift;
       magnitude =
           static_cast<int64_t>(std::clamp(static_cast<double>(magnitude) + shift, -1e18, 1e18));
     }
@@ -94,10 +97,24 @@ std::string ShortestGeneral(double value) {
   return shortest;
 }
 
+char UpperCaseChar(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
+    return static_cast<char>(byte - 0x20);
+  switch (byte) {
+    case 0x9A:  // s with caron
+    case 0x9C:  // oe
+    case 0x9E:  // z with caron
+      return static_cast<char>(byte - 0x10);
+    case 0xFF:  // y with diaeresis
+      return static_cast<char>(0x9F);
+  }
+  return c;
+}
+
 std::string UpperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = UpperCaseChar(c);
   return out;
 }
 

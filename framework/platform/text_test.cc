@@ -67,6 +67,13 @@ TEST(LeadingNumberTest, NulBytesAndLongDigitRunsAreHandled) {
   EXPECT_EQ(LeadingNumber("0." + std::string(100000, '0') + "1"), 0);
   EXPECT_EQ(LeadingNumber("0." + std::string(100000, '0') + "1e100001"), 1);
   EXPECT_EQ(LeadingNumber(std::string(100000, '0') + "5"), 5);
+  // Exponents too long for a double: far below or far above any number.
+  EXPECT_EQ(LeadingNumber("9e-5" + std::string(400, '2')), 0);
+  EXPECT_EQ(LeadingNumber("-9e-5" + std::string(400, '2')), 0);
+  EXPECT_EQ(LeadingNumber("0.001e+5" + std::string(400, '2')),
+            std::numeric_limits<double>::infinity());
+  EXPECT_EQ(LeadingNumber("0.001e5" + std::string(400, '2') + "x"),
+            std::numeric_limits<double>::infinity());
 }
 
 TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
@@ -133,11 +140,30 @@ TEST(ShortestGeneralTest, RandomDoublesReadBackExactly) {
   }
 }
 
-TEST(TextTest, UpperCaseChangesAsciiLettersOnly) {
-  EXPECT_EQ(UpperCase("End turn 12!"), "END TURN 12!");
-  EXPECT_EQ(UpperCase("\xe9t\xe9"), "\xe9T\xe9");
-  EXPECT_EQ(UpperCase(std::string("a\0b", 3)), std::string("A\0B", 3));
-  EXPECT_EQ(UpperCase(""), "");
+TEST(TextTest, UpperCaseFollowsTheCodePage) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"End turn 12!", "END TURN 12!"},
+      {"\xe9t\xe9", "\xc9T\xc9"},                // ete with acute accents
+      {"\xe0\xfe\xf7", "\xc0\xde\xf7"},          // a grave, thorn; the division sign stays
+      {"\x9a\x9c\x9e\xff", "\x8a\x8c\x8e\x9f"},  // s caron, oe, z caron, y diaeresis
+      {"\xdf\xb5\xc9\x80", "\xdf\xb5\xc9\x80"},  // sharp s, micro: no capital; capitals stay
+      {std::string("a\0b", 3), std::string("A\0B", 3)},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UpperCase(c.text), c.expected) << c.text;
+}
+
+TEST(TextTest, UpperCaseLeavesNoSmallLetter) {
+  // Every byte's capital is its own capital, and no byte becomes a small ASCII letter.
+  for (int byte = 0; byte < 256; ++byte) {
+    char upper = UpperCaseChar(static_cast<char>(byte));
+    EXPECT_EQ(UpperCaseChar(upper), upper) << byte;
+    EXPECT_FALSE(upper >= 'a' && upper <= 'z') << byte;
+  }
 }
 
 TEST(TextTest, TrimRemovesSpacesOnly) {
