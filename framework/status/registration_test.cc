@@ -160,13 +160,7 @@ TEST(RetrieveLocalID, CachedAnswerHoldsForTheRunOnceNotEmpty) {
     EXPECT_EQ(STATUS::RetrieveLocalID(), c.first);
     SetStatus(std::string("Local ID=") + c.second + "\r\n");
     EXPECT_EQ(STATUS::RetrieveLocalID(), c.second_answer);
-    std::string texts = LogTexts();
-    int reads = 0;
-    for (size_t at = 0; (at = texts.find("Retrieved local ID as [", at)) != std::string::npos;
-         ++at) {
-      ++reads;
-    }
-    EXPECT_EQ(reads, c.reads_logged) << texts;
+    EXPECT_EQ(status_test::CountLogTexts("Retrieved local ID as ["), c.reads_logged) << LogTexts();
   }
 }
 

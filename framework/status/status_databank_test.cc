@@ -82,10 +82,7 @@ struct GuardScene {
 GuardScene scene;
 
 int CountWaiting() {
-  std::string texts = LogTexts();
-  int count = 0;
-  for (size_t at = 0; (at = texts.find("Waiting...\n", at)) != std::string::npos; ++at) ++count;
-  return count;
+  return status_test::CountLogTexts("Waiting...\n");
 }
 
 void RecordWarning(const std::string& title, const std::string& text) {

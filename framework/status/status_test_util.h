@@ -31,4 +31,12 @@ inline std::string LogTexts(const std::string& program_folder = "C:\\Program") {
   return texts;
 }
 
+// How many times `line` stands in the log texts.
+inline int CountLogTexts(const std::string& line) {
+  std::string texts = LogTexts();
+  int count = 0;
+  for (size_t at = 0; (at = texts.find(line, at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
 }  // namespace status_test
