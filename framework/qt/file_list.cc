@@ -2,17 +2,17 @@
 
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
-#include "framework/platform/text.h"
+#include "framework/qt/controls.h"
 
 namespace qt_hooks {
 
 FileList::FileList(QWidget* parent) : QListWidget(parent), path_(platform::CurrentFolder()) {}
 
 bool FileList::SetPath(const std::string& folder) {
-  if (folder.empty() || !platform::FolderExists(folder)) return false;
-  path_ = folder;
+  const bool taken = !folder.empty() && platform::FolderExists(folder);
+  if (taken) path_ = folder;
   Refresh();
-  return true;
+  return taken;
 }
 
 void FileList::SetPattern(const std::string& pattern) {
@@ -24,7 +24,7 @@ void FileList::Refresh() {
   clear();
   for (const std::string& name : platform::ListFiles(path_, pattern_)) {
     // The item shows the name; its data keeps the bytes that name the file.
-    auto* item = new QListWidgetItem(QString::fromStdString(platform::Cp1252ToUtf8(name)), this);
+    auto* item = new QListWidgetItem(Display(name), this);
     item->setData(Qt::UserRole, QByteArray::fromStdString(name));
   }
 }

@@ -12,8 +12,8 @@ class FileList : public QListWidget {
   // Starts on the current working folder, as a new file list does, with pattern "*.*".
   explicit FileList(QWidget* parent = nullptr);
 
-  // Points the list at a folder (Windows name) and lists it; a folder that does not exist leaves
-  // the list on its previous folder. Returns whether the folder was taken.
+  // Points the list at a folder (Windows name) and lists it afresh; a folder that does not exist
+  // leaves the list on its previous folder, listed afresh. Returns whether the folder was taken.
   bool SetPath(const std::string& folder);
   const std::string& Path() const { return path_; }
   void SetPattern(const std::string& pattern);

@@ -1,6 +1,5 @@
 #include "programs/city/window.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -9,39 +8,18 @@
 
 #include "framework/data/data.h"
 #include "framework/io/io.h"
-#include "framework/platform/hooks.h"
-#include "framework/platform/text.h"
+#include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
 #include "framework/status/status.h"
 #include "programs/city/city.h"
 
 namespace city {
-namespace {
 
-// Places and sizes are laid out in twips; 15 twips make one pixel.
-QRect Twips(int left, int top, int width, int height) {
-  return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using qt_hooks::Place;
+using qt_hooks::Twips;
 
-template <typename Control>
-Control* Place(QWidget* parent, const char* name, QRect where) {
-  auto* control = new Control(parent);
-  control->setObjectName(name);
-  control->setGeometry(where);
-  return control;
-}
-
-}  // namespace
-
-Window::Window(QWidget* parent) : QWidget(parent) {
-  setObjectName("Window");
-  setWindowTitle("Vorrik game -- City managment");
-  // Fixed single border: no resizing, no maximize button.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(8055 / 15, 4935 / 15);
-
+Window::Window(QWidget* parent)
+    : ProgramWindow("Vorrik game -- City managment", QSize(8055 / 15, 4935 / 15), parent) {
   local_city_ = Place<QGroupBox>(this, "Frame2", Twips(120, 120, 2535, 2295));
 
   // A 6 x 6 grid of city images, index = 6 x row + column; neighbours overlap by one pixel.
@@ -63,15 +41,11 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   revisit->setText("Visit local city");
   connect(revisit, &QPushButton::clicked, this, &Window::VisitLocalCity);
 
-  city_files_ = new qt_hooks::FileList(this);
-  city_files_->setObjectName("CityFiles");
-  city_files_->setGeometry(Twips(0, 4320, 1815, 480));
+  city_files_ = Place<qt_hooks::FileList>(this, "CityFiles", Twips(0, 4320, 1815, 480));
   city_files_->SetPattern("*.cty");
   city_files_->hide();
 
-  reciever_ = new QTimer(this);
-  reciever_->setObjectName("Reciever");
-  reciever_->setInterval(1000);
+  reciever_ = qt_hooks::AddTimer(this, "Reciever", 1000);
   connect(reciever_, &QTimer::timeout, this, &Window::ReceiverTick);
   reciever_->start();
 }
@@ -85,8 +59,7 @@ void Window::Load() {
   STATUS::EnsureRunning("Vorrik", 4);
   folder_ = Data::Query("C:\\FileLoc", "Vorrik databanks at");
   my_person_ = Data::Query(folder_ + "\\People", "I");
-  // A folder the list cannot take leaves it on its previous folder, listed afresh.
-  if (!city_files_->SetPath(folder_)) city_files_->Refresh();
+  city_files_->SetPath(folder_);  // Ignore error: the list stays on its previous folder
   VisitLocalCity();
 }
 
@@ -94,7 +67,7 @@ void Window::VisitLocalCity() {
   std::vector<std::string> files;
   for (int i = 0; i < city_files_->FileCount(); ++i) files.push_back(city_files_->FileName(i));
   if (const std::optional<std::string> city = LocalCity(my_person_, folder_, files)) {
-    local_city_->setTitle(QString::fromStdString(platform::Cp1252ToUtf8(*city)));
+    local_city_->setTitle(qt_hooks::Display(*city));
   }
 }
 
@@ -120,12 +93,6 @@ void Window::ReceiverTick() {
 
 void Window::Unload() {
   STATUS::UnregisterApplication(kAppName);
-}
-
-void Window::closeEvent(QCloseEvent* event) {
-  event->accept();
-  Unload();
-  platform::EndProgram(0);
 }
 
 }  // namespace city

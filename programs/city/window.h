@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include <QWidget>
+#include "framework/qt/program_window.h"
 
 class QGroupBox;
 class QTimer;
@@ -14,23 +14,19 @@ class FileList;
 
 namespace city {
 
-class Window : public QWidget {
+class Window : public qt_hooks::ProgramWindow {
  public:
   explicit Window(QWidget* parent = nullptr);
 
   // The start-up: registers the program and its information, makes sure the main menu runs,
   // reads the databank folder and the player, lists the city files and visits the local city.
-  void Load();
+  void Load() override;
   // Shows the name of the city at the player's position; without one the caption stays.
   void VisitLocalCity();
   // One tick of `Reciever`: takes one message and acts on it.
   void ReceiverTick();
   // The shut-down's bookkeeping: the program is no longer registered as running.
-  void Unload();
-
- protected:
-  // Closing the window unloads it and ends the program at once.
-  void closeEvent(QCloseEvent* event) override;
+  void Unload() override;
 
  private:
   std::string folder_;     // the databank folder, read once at load

@@ -1,6 +1,5 @@
 #include "programs/combat/window.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
@@ -11,8 +10,7 @@
 
 #include "framework/data/data.h"
 #include "framework/io/io.h"
-#include "framework/platform/hooks.h"
-#include "framework/platform/text.h"
+#include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
 #include "framework/status/status.h"
 #include "programs/combat/combat.h"
@@ -20,63 +18,68 @@
 namespace combat {
 namespace {
 
-// Places and sizes are laid out in twips; 15 twips make one pixel.
-QRect Twips(int left, int top, int width, int height) {
-  return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using qt_hooks::AddLabel;
+using qt_hooks::Place;
+using qt_hooks::Twips;
 
-template <typename Control>
-Control* Place(QWidget* parent, const char* name, QRect where) {
-  auto* control = new Control(parent);
-  control->setObjectName(name);
-  control->setGeometry(where);
-  return control;
-}
+// The names of the controls of one half of the window, "You" or "Enemy".
+struct HalfNames {
+  const char* frame;
+  const char* caption;
+  const char* captions[4];  // the labels in front of attack, defense, speed and power
+  const char* values[4];    // the labels that show them
+  const char* range;
+  const char* line;
+  const char* weapons;
+  int left;  // twips
+};
 
-// A label that sizes itself to its text, at a place given in twips.
-QLabel* AddLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(name);
-  label->move(left / 15, top / 15);
-  label->adjustSize();
-  return label;
-}
+// clang-format off
+const HalfNames kHalves[] = {
+    {"Frame1", "You", {"Label1", "Label2", "Label3", "Label8"},
+     {"lAttack", "lDefense", "lSpeed", "lPower"}, "lRange", "Line1", "Frame3", 120},
+    {"Frame2", "Enemy", {"Label10", "Label11", "Label12", "Label21"},
+     {"lEAttack", "lEDefense", "lESpeed", "Label26"}, "lERange", "Line2", "Frame4", 3600},
+};
+// clang-format on
 
-QGroupBox* AddFrame(QWidget* parent, const char* name, const char* caption, QRect where) {
-  auto* frame = Place<QGroupBox>(parent, name, where);
-  frame->setTitle(QString::fromUtf8(caption));
-  return frame;
-}
+struct Half {
+  QGroupBox* frame;
+  QLabel* values[4];
+  QGroupBox* weapons;
+};
 
-// A horizontal line from (left, y) to (right, y), in twips.
-void AddLine(QWidget* parent, const char* name, int left, int right, int y) {
-  auto* line = Place<QFrame>(parent, name, QRect(left / 15, y / 15, (right - left) / 15 + 1, 1));
+// Builds a half: the fighting values, each "0" until filled, the hidden "Ranged attack", the
+// line above the power, and the frame "Weapons".
+Half BuildHalf(QWidget* window, const HalfNames& names) {
+  Half half;
+  half.frame = Place<QGroupBox>(window, names.frame, Twips(names.left, 120, 3375, 5055));
+  half.frame->setTitle(names.caption);
+  const char* texts[4] = {"Attack:", "Defense:", "Speed:", "Power:"};
+  const int tops[4] = {360, 720, 1080, 2040};
+  for (int i = 0; i < 4; ++i) {
+    AddLabel(half.frame, names.captions[i], texts[i], Twips(120, tops[i]));
+    half.values[i] = AddLabel(half.frame, names.values[i], "0", Twips(960, tops[i]));
+  }
+  AddLabel(half.frame, names.range, "Ranged attack", Twips(240, 1440))->hide();
+  // A horizontal line from 120 to 3240 twips, 1800 twips down.
+  auto* line = Place<QFrame>(half.frame, names.line, QRect(Twips(120, 1800), QSize(209, 1)));
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
   line->setLineWidth(1);
-}
-
-// Databank texts are Windows-1252; value labels follow their text's size.
-void ShowValue(QLabel* label, const std::string& text) {
-  label->setText(QString::fromStdString(platform::Cp1252ToUtf8(text)));
-  label->adjustSize();
+  half.weapons = Place<QGroupBox>(half.frame, names.weapons, Twips(120, 2400, 3135, 2535));
+  half.weapons->setTitle("Weapons");
+  return half;
 }
 
 }  // namespace
 
-Window::Window(QWidget* parent) : QWidget(parent) {
-  setObjectName("Window");
-  setWindowTitle("Vorrik game -- Combat");
-  // Fixed single border: no resizing, no maximize button.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(7095 / 15, 5655 / 15);
-
+Window::Window(QWidget* parent)
+    : ProgramWindow("Vorrik game -- Combat", QSize(7095 / 15, 5655 / 15), parent) {
   BuildYourHalf();
   BuildEnemyHalf();
 
-  auto* outcome = AddLabel(this, "Outcome", "You have defeated the enemy!", 480, 5280);
+  auto* outcome = AddLabel(this, "Outcome", "You have defeated the enemy!", Twips(480, 5280));
   // 8.25-point bold "MS Sans Serif"; Qt picks the script from the text, so the Central European
   // character set needs no setting of its own.
   QFont font("MS Sans Serif");
@@ -85,64 +88,44 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   outcome->setFont(font);
   outcome->adjustSize();
 
-  reciever_ = new QTimer(this);
-  reciever_->setObjectName("Reciever");
-  reciever_->setInterval(1000);
+  reciever_ = qt_hooks::AddTimer(this, "Reciever", 1000);
   connect(reciever_, &QTimer::timeout, this, &Window::ReceiverTick);
   reciever_->start();
 }
 
 void Window::BuildYourHalf() {
-  auto* you = AddFrame(this, "Frame1", "You", Twips(120, 120, 3375, 5055));
-  AddLabel(you, "Label1", "Attack:", 120, 360);
-  attack_ = AddLabel(you, "lAttack", "0", 960, 360);
-  AddLabel(you, "Label2", "Defense:", 120, 720);
-  defense_ = AddLabel(you, "lDefense", "0", 960, 720);
-  AddLabel(you, "Label3", "Speed:", 120, 1080);
-  speed_ = AddLabel(you, "lSpeed", "0", 960, 1080);
-  AddLabel(you, "lRange", "Ranged attack", 240, 1440)->hide();
-  AddLine(you, "Line1", 120, 3240, 1800);
-  AddLabel(you, "Label8", "Power:", 120, 2040);
-  power_ = AddLabel(you, "lPower", "0", 960, 2040);
+  const Half you = BuildHalf(this, kHalves[0]);
+  attack_ = you.values[0];
+  defense_ = you.values[1];
+  speed_ = you.values[2];
+  power_ = you.values[3];
 
-  auto* weapons = AddFrame(you, "Frame3", "Weapons", Twips(120, 2400, 3135, 2535));
+  QGroupBox* weapons = you.weapons;
   weapon_ = Place<QComboBox>(weapons, "Weapon", Twips(120, 240, 2895, 315));
-  weapon_->setEditable(false);
+  weapon_->setEditable(false);  // choose only
   // A click on an entry, or a change by keyboard, shows the chosen weapon.
   connect(weapon_, &QComboBox::activated, this, &Window::WeaponChosen);
-  AddLabel(weapons, "Label5", "Attack:", 240, 720);
-  weapon_attack_ = AddLabel(weapons, "lwAttack", "0", 1080, 720);
-  AddLabel(weapons, "Label6", "Defense:", 240, 960);
-  weapon_defense_ = AddLabel(weapons, "lwDefense", "0", 1080, 960);
-  AddLabel(weapons, "Label7", "Weight:", 240, 1200);
-  weapon_weight_ = AddLabel(weapons, "lwWeight", "0", 1080, 1200);
-  AddLabel(weapons, "Label9", "Magic:", 240, 1440)->hide();
+  AddLabel(weapons, "Label5", "Attack:", Twips(240, 720));
+  weapon_attack_ = AddLabel(weapons, "lwAttack", "0", Twips(1080, 720));
+  AddLabel(weapons, "Label6", "Defense:", Twips(240, 960));
+  weapon_defense_ = AddLabel(weapons, "lwDefense", "0", Twips(1080, 960));
+  AddLabel(weapons, "Label7", "Weight:", Twips(240, 1200));
+  weapon_weight_ = AddLabel(weapons, "lwWeight", "0", Twips(1080, 1200));
+  AddLabel(weapons, "Label9", "Magic:", Twips(240, 1440))->hide();
   Place<QListWidget>(weapons, "lwMagic", Twips(840, 1440, 2175, 900))->hide();
-  weapon_files_ = new qt_hooks::FileList(weapons);
-  weapon_files_->setObjectName("WeaponFiles");
-  weapon_files_->setGeometry(Twips(1560, 720, 1455, 675));
+  weapon_files_ = Place<qt_hooks::FileList>(weapons, "WeaponFiles", Twips(1560, 720, 1455, 675));
   weapon_files_->SetPattern("*.wpn");
   weapon_files_->hide();
 }
 
 // The enemy half is laid out only; no code fills it.
 void Window::BuildEnemyHalf() {
-  auto* enemy = AddFrame(this, "Frame2", "Enemy", Twips(3600, 120, 3375, 5055));
-  AddLabel(enemy, "Label10", "Attack:", 120, 360);
-  AddLabel(enemy, "lEAttack", "0", 960, 360);
-  AddLabel(enemy, "Label11", "Defense:", 120, 720);
-  AddLabel(enemy, "lEDefense", "0", 960, 720);
-  AddLabel(enemy, "Label12", "Speed:", 120, 1080);
-  AddLabel(enemy, "lESpeed", "0", 960, 1080);
-  AddLabel(enemy, "lERange", "Ranged attack", 240, 1440)->hide();
-  AddLine(enemy, "Line2", 120, 3240, 1800);
-  AddLabel(enemy, "Label21", "Power:", 120, 2040);
-  AddLabel(enemy, "Label26", "0", 960, 2040);
-
-  auto* weapons = AddFrame(enemy, "Frame4", "Weapons", Twips(120, 2400, 3135, 2535));
-  Place<QComboBox>(weapons, "EWeapon", Twips(120, 240, 2895, 315));
-  AddLabel(weapons, "Label14", "Materials:", 120, 720);
-  Place<QListWidget>(weapons, "EMaterials", Twips(120, 960, 2895, 1380));
+  const Half enemy = BuildHalf(this, kHalves[1]);
+  // A drop-down list whose text can also be typed, unlike the player's.
+  auto* weapon = Place<QComboBox>(enemy.weapons, "EWeapon", Twips(120, 240, 2895, 315));
+  weapon->setEditable(true);
+  AddLabel(enemy.weapons, "Label14", "Materials:", Twips(120, 720));
+  Place<QListWidget>(enemy.weapons, "EMaterials", Twips(120, 960, 2895, 1380));
 }
 
 void Window::Load() {
@@ -157,23 +140,21 @@ void Window::Load() {
 }
 
 void Window::LoadMyData() {
-  // A folder the list cannot take leaves it on its previous folder, listed afresh.
-  if (!weapon_files_->SetPath(folder_)) weapon_files_->Refresh();
+  weapon_files_->SetPath(folder_);  // Ignore error: the list stays on its previous folder
 
   const std::string person = Data::Query(folder_ + "\\People", "I");
   const std::string speed = Data::Query(person, "Speed");
-  ShowValue(speed_, speed);
-  ShowValue(attack_, FightingValue(Data::Query(person, "TotalAttack"), speed));
-  ShowValue(defense_, FightingValue(Data::Query(person, "TotalDefense"), speed));
-  ShowValue(power_, Data::Query(person, "Power"));
+  qt_hooks::ShowText(speed_, speed);
+  qt_hooks::ShowText(attack_, FightingValue(Data::Query(person, "TotalAttack"), speed));
+  qt_hooks::ShowText(defense_, FightingValue(Data::Query(person, "TotalDefense"), speed));
+  qt_hooks::ShowText(power_, Data::Query(person, "Power"));
 
   // Refilling selects nothing, so the weapon labels keep what they showed.
   const QSignalBlocker quiet(weapon_);
   weapon_->clear();
   for (int i = 0; i < weapon_files_->FileCount(); ++i) {
     const std::string name = NameOfFile(weapon_files_->FileName(i));
-    weapon_->addItem(QString::fromStdString(platform::Cp1252ToUtf8(name)),
-                     QByteArray::fromStdString(name));
+    weapon_->addItem(qt_hooks::Display(name), QByteArray::fromStdString(name));
   }
   weapon_->setCurrentIndex(-1);
 }
@@ -182,9 +163,9 @@ void Window::WeaponChosen() {
   if (weapon_->currentIndex() < 0) return;
   const std::string name = weapon_->currentData().toByteArray().toStdString();
   const std::string databank = folder_ + "\\" + name + ".wpn";
-  ShowValue(weapon_attack_, Data::Query(databank, "Attack"));
-  ShowValue(weapon_defense_, Data::Query(databank, "Defense"));
-  ShowValue(weapon_weight_, Data::Query(databank, "Weight"));
+  qt_hooks::ShowText(weapon_attack_, Data::Query(databank, "Attack"));
+  qt_hooks::ShowText(weapon_defense_, Data::Query(databank, "Defense"));
+  qt_hooks::ShowText(weapon_weight_, Data::Query(databank, "Weight"));
 }
 
 void Window::ReceiverTick() {
@@ -198,12 +179,6 @@ void Window::ReceiverTick() {
 
 void Window::Unload() {
   STATUS::UnregisterApplication(kAppName);
-}
-
-void Window::closeEvent(QCloseEvent* event) {
-  event->accept();
-  Unload();
-  platform::EndProgram(0);
 }
 
 }  // namespace combat

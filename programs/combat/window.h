@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include <QWidget>
+#include "framework/qt/program_window.h"
 
 class QComboBox;
 class QLabel;
@@ -15,13 +15,13 @@ class FileList;
 
 namespace combat {
 
-class Window : public QWidget {
+class Window : public qt_hooks::ProgramWindow {
  public:
   explicit Window(QWidget* parent = nullptr);
 
   // The start-up: registers the program and its information, makes sure the main menu runs,
   // reads the databank folder and loads the player's data.
-  void Load();
+  void Load() override;
   // Reads the player's values and the weapon list into the window; may run again at any time.
   void LoadMyData();
   // Shows the values of the weapon chosen in `Weapon`.
@@ -29,11 +29,7 @@ class Window : public QWidget {
   // One tick of `Reciever`: takes one message and passes an attack order on.
   void ReceiverTick();
   // The shut-down's bookkeeping: the program is no longer registered as running.
-  void Unload();
-
- protected:
-  // Closing the window unloads it and ends the program at once.
-  void closeEvent(QCloseEvent* event) override;
+  void Unload() override;
 
  private:
   void BuildYourHalf();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QCloseEvent>
-#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +14,7 @@
 #include "framework/platform/clock.h"
 #include "framework/platform/hooks.h"
 #include "framework/platform/paths.h"
-#include "framework/platform/text.h"
+#include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
 #include "framework/status/status.h"
 #include "programs/main/databank_structure.h"
@@ -28,44 +26,17 @@ namespace {
 
 constexpr char kAppName[] = "Vorrik";
 
-QLabel* AddLabel(QWidget* parent, const char* text, int left, int top) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->adjustSize();
-  label->move(left, top);
-  return label;
-}
-
 QPushButton* AddButton(QWidget* parent, const char* name, const char* text, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(name);
-  button->setGeometry(place);
+  auto* button = qt_hooks::Place<QPushButton>(parent, name, place);
+  button->setText(QString::fromUtf8(text));
   return button;
-}
-
-QString Display(const std::string& text) {
-  return QString::fromStdString(platform::Cp1252ToUtf8(text));
 }
 
 }  // namespace
 
-MainWindow::MainWindow() {
-  setObjectName("Window");
-  setWindowTitle("Vorrik game -- Main menu");
-  // A fixed single border: no maximize button and no resizing.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  // The controls keep a 16-pixel margin on every side of 465 x 337, so that is the area inside
-  // the border; the window manager adds its own frame around it.
-  setFixedSize(465, 337);
-  // The places of the controls are laid out for a small, narrow 8-point face (11 pixels at
-  // 96 dpi): with the desktop's larger default, "1 day lasts # seconds:" would run under its
-  // text box.
-  QFont small = font();
-  small.setPixelSize(11);
-  small.setStretch(QFont::Condensed);
-  setFont(small);
-
+// The controls keep a 16-pixel margin on every side of 465 x 337, so that is the area inside the
+// border; the window manager adds its own frame around it.
+MainWindow::MainWindow() : ProgramWindow("Vorrik game -- Main menu", QSize(465, 337)) {
   BuildProgramButtons();
   BuildLists();
   BuildTurnControl();
@@ -100,11 +71,11 @@ void MainWindow::BuildProgramButtons() {
 }
 
 void MainWindow::BuildLists() {
-  AddLabel(this, "Maps:", 208, 16);
+  qt_hooks::AddLabel(this, "", "Maps:", QPoint(208, 16));
   maps_ = new QListWidget(this);
   maps_->setObjectName("Maps");
   maps_->setGeometry(208, 32, 241, 69);
-  AddLabel(this, "Weapons:", 208, 112);
+  qt_hooks::AddLabel(this, "", "Weapons:", QPoint(208, 112));
   weapon_ = new QListWidget(this);
   weapon_->setObjectName("Weapon");
   weapon_->setGeometry(208, 128, 241, 69);
@@ -139,7 +110,7 @@ void MainWindow::BuildTurnControl() {
   auto_end_turn_->setObjectName("AutoEndTurn");
   auto_end_turn_->setGeometry(16, 72, 153, 17);
 
-  AddLabel(frame, "1 day lasts # seconds:", 16, 88);
+  qt_hooks::AddLabel(frame, "", "1 day lasts # seconds:", QPoint(16, 88));
   turn_time_ = new QLineEdit("10", frame);
   turn_time_->setObjectName("tTurnTime");
   turn_time_->setGeometry(128, 88, 49, 19);
@@ -149,9 +120,7 @@ void MainWindow::BuildTurnControl() {
   turn_time_->setPalette(palette);
 
   // Runs only in a time-based game, so it is stopped at start.
-  auto_turn_ = new QTimer(this);
-  auto_turn_->setObjectName("AutoTurn");
-  auto_turn_->setInterval(1000);
+  auto_turn_ = qt_hooks::AddTimer(this, "AutoTurn", 1000);
 
   connect(button_end_turn_, &QRadioButton::clicked, this, [this] { OnTurnModeClicked(); });
   connect(auto_end_turn_, &QRadioButton::clicked, this, [this] { OnTurnModeClicked(); });
@@ -180,22 +149,16 @@ void MainWindow::xCreateDatabankStructure() {
   platform::ProcessPendingEvents();
   world_files_->SetPath(dir);  // Ignore error: the list stays on its previous folder
   for (int k = 0; k < world_files_->FileCount(); ++k)
-    maps_->addItem(Display(IndexMap(dir, world_files_->FileName(k), k + 1)));
+    maps_->addItem(qt_hooks::Display(IndexMap(dir, world_files_->FileName(k), k + 1)));
 
   platform::ProcessPendingEvents();
   weapon_files_->SetPath(dir);  // Ignore error: the list stays on its previous folder
   for (int k = 0; k < weapon_files_->FileCount(); ++k)
-    weapon_->addItem(Display(IndexWeapon(dir, weapon_files_->FileName(k), k + 1)));
+    weapon_->addItem(qt_hooks::Display(IndexWeapon(dir, weapon_files_->FileName(k), k + 1)));
 }
 
 void MainWindow::Unload() {
   STATUS::UnregisterApplication(kAppName);
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  event->accept();
-  Unload();
-  platform::EndProgram(0);
 }
 
 void MainWindow::OnTurnModeClicked() {

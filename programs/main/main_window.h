@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include <QWidget>
+#include "framework/qt/program_window.h"
 
-class QCloseEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -20,19 +19,19 @@ class FileList;
 
 namespace vorrik_main {
 
-class MainWindow : public QWidget {
+class MainWindow : public qt_hooks::ProgramWindow {
  public:
   MainWindow();
 
   // The window's load: builds the databank structure, then registers "Vorrik" with its
   // information. Run once, before the window is shown.
-  void Load();
+  void Load() override;
   // Builds the game's databank structure from the program folder and fills "Maps:" and
   // "Weapons:". The lists are only appended to.
   void xCreateDatabankStructure();
   // The window's unload: "Vorrik" is no longer running. Closing the window runs it and then
   // ends the program at once.
-  void Unload();
+  void Unload() override;
 
   // End of turn and timer tick at a clock reading (seconds since midnight); the button and the
   // timer pass the clock's current reading.
@@ -41,9 +40,6 @@ class MainWindow : public QWidget {
 
   const std::string& MyPerson() const { return my_person_; }
   int32_t LastTurnTime() const { return last_turn_time_; }
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildProgramButtons();

@@ -1,0 +1,32 @@
+#include "framework/qt/program_main.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "framework/platform/signals.h"
+#include "framework/qt/qt_hooks.h"
+#include "framework/qt/show_state.h"
+
+namespace qt_hooks {
+
+int RunProgram(const char* program_name,
+               const std::function<std::unique_ptr<ProgramWindow>()>& make_window) {
+  int argc = 1;
+  char* argv[] = {const_cast<char*>(program_name), nullptr};
+  QApplication application(argc, argv);
+  Install();
+  std::unique_ptr<ProgramWindow> window = make_window();
+  platform::CatchTerminationRequests();
+  QTimer close_request;
+  close_request.setInterval(100);
+  QObject::connect(&close_request, &QTimer::timeout, window.get(), [&window] {
+    if (platform::TerminationRequested()) window->close();
+  });
+  close_request.start();
+  window->Load();
+  // The window appears once the load has finished.
+  ShowAsStarted(window.get());
+  return application.exec();
+}
+
+}  // namespace qt_hooks

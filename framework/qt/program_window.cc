@@ -1,0 +1,31 @@
+#include "framework/qt/program_window.h"
+
+#include <QCloseEvent>
+#include <QFont>
+
+#include "framework/platform/hooks.h"
+
+namespace qt_hooks {
+
+ProgramWindow::ProgramWindow(const char* caption, QSize size, QWidget* parent) : QWidget(parent) {
+  setObjectName("Window");
+  setWindowTitle(QString::fromUtf8(caption));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(size);
+  // The places of the controls are laid out for a small, narrow 8-point face (11 pixels at
+  // 96 dpi): with the desktop's larger default a label runs under the control beside it.
+  QFont small = font();
+  small.setPixelSize(11);
+  small.setStretch(QFont::Condensed);
+  setFont(small);
+}
+
+void ProgramWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  Unload();
+  platform::EndProgram(0);
+}
+
+}  // namespace qt_hooks

@@ -1,0 +1,27 @@
+// The one window of each of the game's programs: named "Window", with a fixed single border (no
+// resizing, no maximize button), loaded before it is shown, and unloaded when it closes.
+#pragma once
+#include <QSize>
+#include <QWidget>
+
+class QCloseEvent;
+
+namespace qt_hooks {
+
+class ProgramWindow : public QWidget {
+ public:
+  // `size` is the area inside the border, in pixels.
+  ProgramWindow(const char* caption, QSize size, QWidget* parent = nullptr);
+
+  // The window's load: the program's start-up, run once before the window is shown.
+  virtual void Load() = 0;
+  // The unload's bookkeeping: the program is no longer registered as running.
+  virtual void Unload() = 0;
+
+ protected:
+  // Closing the window runs the unload and ends the program at once: no further event handler
+  // runs, even when the close came inside a wait that processes events.
+  void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace qt_hooks
