@@ -15,15 +15,19 @@
 #include "framework/data/data.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "framework/qt/test_application.h"
 #include "framework/status/status.h"
 #include "programs/city/window.h"
 #include "programs/main/main_window.h"
 #include "tests/e2e_processes.h"
+#include "tests/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gametest::SetStatus;
+using gametest::Status;
 
 constexpr char kGame[] = "C:\\Vorrik";
 constexpr char kPlayer[] = "C:\\Vorrik\\tavo.psn";
@@ -44,14 +48,6 @@ void Install() {
   fs::copy(VORRIK_GAME_DIR, folder, fs::copy_options::recursive);
 }
 
-std::string Status(const std::string& key) {
-  STATUS::LocateStatusDatabank();
-  return Data::Query(STATUS::StatusDatabankPath(), key);
-}
-void SetStatus(const std::string& key, const std::string& value) {
-  STATUS::LocateStatusDatabank();
-  Data::Set(STATUS::StatusDatabankPath(), key, value);
-}
 std::string Master(const std::string& key) {
   return Data::Query("C:\\FileLoc", key);
 }
@@ -64,12 +60,7 @@ std::string Caption(QWidget& window) {
 
 class GameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "game_e2e_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { qttest::Application(); }
 
   void SetUp() override {
     // The windows built in this process are the installed game's: same folder, same databanks.

@@ -1,8 +1,8 @@
-// Saves pictures of the combat and city windows with the sample game loaded, for the
-// documentation:
-//   vorrik_game_screenshots GAME_FOLDER OUTPUT_FOLDER   (writes combat.png and city.png)
-// The game is copied into C:\Vorrik of a fresh temporary ZUN_ROOT and published there as the
-// main menu publishes it; nothing outside that root is written but the pictures.
+// Saves pictures of the three windows with a game loaded, for the documentation:
+//   vorrik_screenshots GAME_FOLDER OUTPUT_FOLDER   (writes main-menu.png, combat.png, city.png)
+// The game is copied into C:\Vorrik of a fresh temporary ZUN_ROOT, the main menu loads it from
+// there as the installed main menu would, and the combat and city windows find it through what
+// the main menu publishes; nothing outside that root is written but the pictures.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,15 +14,40 @@
 #include <QComboBox>
 #include <QPixmap>
 
-#include "framework/data/data.h"
 #include "framework/platform/paths.h"
 #include "framework/qt/show_state.h"
 #include "programs/city/window.h"
 #include "programs/combat/window.h"
+#include "programs/main/main_window.h"
 
 namespace {
 
-bool Save(QWidget& window, const std::filesystem::path& file) {
+namespace fs = std::filesystem;
+
+// Copies the game into C:\Vorrik of a new ZUN_ROOT and runs from there; "" when it cannot.
+std::string InstallGame(const fs::path& game) {
+  char root_template[] = "/tmp/vorrik-screenshot-XXXXXX";
+  if (mkdtemp(root_template) == nullptr) return "";
+  const std::string root = root_template;
+  const fs::path folder = fs::path(root) / "c" / "Vorrik";
+  std::error_code error;
+  fs::create_directories(fs::path(root) / "c" / "Temp", error);
+  fs::create_directories(folder, error);
+  fs::copy(game, folder, fs::copy_options::recursive, error);
+  if (error || chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "cannot copy %s: %s\n", game.c_str(), error.message().c_str());
+    fs::remove_all(root, error);  // Ignore error: a temporary folder
+    return "";
+  }
+  setenv("ZUN_ROOT", root.c_str(), 1);
+  setenv("TEMP", (fs::path(root) / "c" / "Temp").c_str(), 1);
+  unsetenv("ZUN");
+  unsetenv("TMP");
+  platform::SetProgramForTesting("C:\\Vorrik", "VorrikMain");
+  return root;
+}
+
+bool Save(QWidget& window, const fs::path& file) {
   qt_hooks::ShowInState(&window, 1);
   QApplication::processEvents();
   if (window.grab().save(QString::fromStdString(file.string()), "PNG")) return true;
@@ -34,36 +59,21 @@ bool Save(QWidget& window, const std::filesystem::path& file) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vorrik_game_screenshots GAME_FOLDER OUTPUT_FOLDER\n");
+    std::fprintf(stderr, "usage: vorrik_screenshots GAME_FOLDER OUTPUT_FOLDER\n");
     return 2;
   }
-  namespace fs = std::filesystem;
-  const fs::path game = fs::absolute(argv[1]);
   const fs::path output = fs::absolute(argv[2]);
-  char root_template[] = "/tmp/vorrik-screenshot-XXXXXX";
-  const char* root = mkdtemp(root_template);
-  if (root == nullptr) return 1;
-  const fs::path folder = fs::path(root) / "c" / "Vorrik";
-  std::error_code error;
-  fs::create_directories(fs::path(root) / "c" / "Temp", error);
-  fs::create_directories(folder, error);
-  fs::copy(game, folder, fs::copy_options::recursive, error);
-  if (error) {
-    std::fprintf(stderr, "cannot copy %s: %s\n", game.c_str(), error.message().c_str());
-    return 1;
-  }
-  setenv("ZUN_ROOT", root, 1);
-  setenv("TEMP", (fs::path(root) / "c" / "Temp").c_str(), 1);
-  unsetenv("ZUN");
-  unsetenv("TMP");
-  platform::SetProgramForTesting("C:\\Vorrik", "VorrikCombat");
-  if (chdir(folder.c_str()) != 0) return 1;
-  // What the main menu publishes at its start; it is not started here.
-  Data::Set("C:\\FileLoc", "Vorrik databanks at", "C:\\Vorrik\\");
+  const std::string root = InstallGame(fs::absolute(argv[1]));
+  if (root.empty()) return 1;
 
   QApplication app(argc, argv);
   int result = 0;
   {
+    // The main menu builds and publishes the game and runs, so the others start nothing.
+    vorrik_main::MainWindow menu;
+    menu.Load();
+    if (!Save(menu, output / "main-menu.png")) result = 1;
+
     combat::Window combat;
     combat.Load();
     // Show the first weapon, as after a player's choice.
@@ -78,7 +88,9 @@ int main(int argc, char** argv) {
     city.Load();
     if (!Save(city, output / "city.png")) result = 1;
     city.Unload();
+    menu.Unload();
   }
+  std::error_code error;
   fs::remove_all(root, error);  // Ignore error: a temporary folder
   return result;
 }

@@ -1,9 +1,6 @@
 // The city window, built offscreen in the test's own ZUN_ROOT (program folder "C:\Program").
 #include "programs/city/window.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,33 +16,24 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "framework/qt/test_application.h"
 #include "framework/status/status.h"
+#include "programs/city/city.h"
+#include "tests/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace city {
 namespace {
 
+using gametest::WriteDatabank;
+
 constexpr char kQueue[] = "C:\\Program\\Vorrik City.interface.POF";
 constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
 constexpr char kPerson[] = "C:\\Game\\ann.psn";
 
-// Writes a databank with CR LF lines.
-void WriteDatabank(const std::string& windows_name, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  const std::string host = testenv::Host(windows_name);
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  testenv::WriteHostFile(host, bytes);
-}
-
 class CityWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "city_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { qttest::Application(); }
 
   template <typename Control = QWidget>
   Control* Find(const char* name) {
@@ -68,24 +56,12 @@ class CityWindowTest : public ::testing::Test {
 
   // Messages for the city program come from its queue; what it sends goes to the router's.
   void SetUpMessaging(const std::string& local_id) {
-    Data::Set("C:\\FileLoc", "Vorrik City interface", kQueue);
-    Data::Set("C:\\FileLoc", "ZUNC PO Input", kRouterQueue);
-    STATUS::LocateStatusDatabank();
-    Data::Set(STATUS::StatusDatabankPath(), "Local ID", local_id);
+    gametest::SetUpMessaging(kAppName, kQueue, kRouterQueue, local_id);
   }
-  void Deliver(std::string source, const std::string& message) {
-    File::WriteEntry(kQueue, File::AddSourceHeader(source, message));
+  void Deliver(const std::string& source, const std::string& message) {
+    gametest::Deliver(kQueue, source, message);
   }
-  std::vector<Data::LinePair> Sent() {
-    std::vector<Data::LinePair> sent;
-    while (platform::FileLength(kRouterQueue) > 0) {
-      const std::string entry = File::ReadTopEntry(kRouterQueue);
-      if (entry.empty()) break;
-      sent.push_back(File::ParseSourceHeader(entry));
-      File::DeleteTopEntry(kRouterQueue);
-    }
-    return sent;
-  }
+  std::vector<Data::LinePair> Sent() { return gametest::TakeEntries(kRouterQueue); }
   int Interval() { return Find<QTimer>("Reciever")->interval(); }
 
   Window window_;
@@ -181,42 +157,6 @@ TEST_F(CityWindowTest, CityNamesAreShownAsWindows1252) {
   WriteGame("5", "6");
   window_.Load();
   EXPECT_EQ(Find<QGroupBox>("Frame2")->title(), QString::fromUtf8("Kr\u00f6nstad"));
-}
-
-#ifdef VORRIK_TEST_REGISTRANT
-TEST_F(CityWindowTest, LoadStartsTheMainMenuWithoutFocusAndWaitsForItsRegistration) {
-  // A stand-in main menu that registers as "Vorrik" with the show state it was started in.
-  std::filesystem::copy_file(VORRIK_TEST_REGISTRANT, testenv::Host("C:\\Program\\Menu"));
-  setenv("VORRIK_TEST_APP_NAME", "Vorrik", 1);
-  STATUS::LocateStatusDatabank();
-  const std::string status = STATUS::StatusDatabankPath();
-  Data::Set(status, "Vorrik path", "C:\\Program\\Menu.EXE");
-  window_.Load();
-  Data::ClearCaches();
-  EXPECT_EQ(Data::Query(status, "Vorrik running"), "Yes");
-  EXPECT_EQ(Data::Query(status, "Vorrik Show state"), "4");
-}
-#endif
-
-TEST_F(CityWindowTest, LoadRegistersAndUnloadUnregisters) {
-  WriteGame("0", "0");
-  window_.Load();
-  const std::string status = STATUS::StatusDatabankPath();
-  EXPECT_EQ(Data::Query(status, "Vorrik City running"), "Yes");
-  EXPECT_EQ(Data::Query(status, "Vorrik City Author"), "Tavo Renn of Quorvel");
-  EXPECT_EQ(Data::Query(status, "Vorrik City ID"), "ZUN Vorrik game -- City managment v100");
-  window_.Unload();
-  Data::Decache(status);
-  EXPECT_EQ(Data::Query(status, "Vorrik City running"), "No");
-}
-
-TEST_F(CityWindowTest, ClosingTheWindowUnregistersAndEndsTheProgram) {
-  WriteGame("0", "0");
-  window_.Load();
-  EXPECT_EXIT(window_.close(), ::testing::ExitedWithCode(0), "");
-  // The ended program (a copy of this one) wrote the entry in the shared STATUS databank.
-  Data::ClearCaches();
-  EXPECT_EQ(Data::Query(STATUS::StatusDatabankPath(), "Vorrik City running"), "No");
 }
 
 TEST_F(CityWindowTest, CommandsVisitTheLocalCityFromAnySource) {

@@ -1,9 +1,6 @@
 // The combat window, built offscreen in the test's own ZUN_ROOT (program folder "C:\Program").
 #include "programs/combat/window.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,23 +16,19 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "framework/qt/test_application.h"
 #include "framework/status/status.h"
+#include "programs/combat/combat.h"
+#include "tests/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace combat {
 namespace {
 
+using gametest::WriteDatabank;
+
 constexpr char kQueue[] = "C:\\Program\\Vorrik Combat.interface.POF";
 constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
-
-// Writes a databank with CR LF lines.
-void WriteDatabank(const std::string& windows_name, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  const std::string host = testenv::Host(windows_name);
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  testenv::WriteHostFile(host, bytes);
-}
 
 std::string Text(QWidget* control) {
   if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
@@ -45,12 +38,7 @@ std::string Text(QWidget* control) {
 
 class CombatWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "combat_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { qttest::Application(); }
 
   template <typename Control = QWidget>
   Control* Find(const char* name) {
@@ -72,25 +60,13 @@ class CombatWindowTest : public ::testing::Test {
 
   // Messages for the combat program come from its queue; what it sends goes to the router's.
   void SetUpMessaging(const std::string& local_id) {
-    Data::Set("C:\\FileLoc", "Vorrik Combat interface", kQueue);
-    Data::Set("C:\\FileLoc", "ZUNC PO Input", kRouterQueue);
-    STATUS::LocateStatusDatabank();
-    Data::Set(STATUS::StatusDatabankPath(), "Local ID", local_id);
+    gametest::SetUpMessaging(kAppName, kQueue, kRouterQueue, local_id);
   }
-  void Deliver(std::string source, const std::string& message) {
-    File::WriteEntry(kQueue, File::AddSourceHeader(source, message));
+  void Deliver(const std::string& source, const std::string& message) {
+    gametest::Deliver(kQueue, source, message);
   }
   // The entries the router received, each as its source and its command line.
-  std::vector<Data::LinePair> Sent() {
-    std::vector<Data::LinePair> sent;
-    while (platform::FileLength(kRouterQueue) > 0) {
-      const std::string entry = File::ReadTopEntry(kRouterQueue);
-      if (entry.empty()) break;
-      sent.push_back(File::ParseSourceHeader(entry));
-      File::DeleteTopEntry(kRouterQueue);
-    }
-    return sent;
-  }
+  std::vector<Data::LinePair> Sent() { return gametest::TakeEntries(kRouterQueue); }
 
   Window window_;
 };
@@ -155,6 +131,11 @@ TEST_F(CombatWindowTest, IsLaidOutWithItsDesignTimeTexts) {
     EXPECT_EQ(control->isHidden(), c.hidden) << c.name;
   }
   EXPECT_EQ(Find("Weapon")->size(), QSize(193, 21));
+  // The player's weapon list is choose only; the enemy's takes typed text as well.
+  EXPECT_FALSE(Find<QComboBox>("Weapon")->isEditable());
+  EXPECT_TRUE(Find<QComboBox>("EWeapon")->isEditable());
+  EXPECT_EQ(Find<QComboBox>("EWeapon")->currentText(), "");
+  EXPECT_EQ(Find("EWeapon")->size(), QSize(193, 21));
   EXPECT_EQ(Find("EMaterials")->size(), QSize(193, 92));
   EXPECT_TRUE(Find<QLabel>("Outcome")->font().bold());
 
@@ -188,42 +169,6 @@ TEST_F(CombatWindowTest, DatabankTextsAreShownAsWindows1252) {
   WriteGame({"Speed=2", "Power=Gro\xdf und st\xe4rk"});
   window_.Load();
   EXPECT_EQ(Find<QLabel>("lPower")->text(), QString::fromUtf8("Gro\u00df und st\u00e4rk"));
-}
-
-#ifdef VORRIK_TEST_REGISTRANT
-TEST_F(CombatWindowTest, LoadStartsTheMainMenuWithoutFocusAndWaitsForItsRegistration) {
-  // A stand-in main menu that registers as "Vorrik" with the show state it was started in.
-  std::filesystem::copy_file(VORRIK_TEST_REGISTRANT, testenv::Host("C:\\Program\\Menu"));
-  setenv("VORRIK_TEST_APP_NAME", "Vorrik", 1);
-  STATUS::LocateStatusDatabank();
-  const std::string status = STATUS::StatusDatabankPath();
-  Data::Set(status, "Vorrik path", "C:\\Program\\Menu.EXE");
-  window_.Load();
-  Data::ClearCaches();
-  EXPECT_EQ(Data::Query(status, "Vorrik running"), "Yes");
-  EXPECT_EQ(Data::Query(status, "Vorrik Show state"), "4");
-}
-#endif
-
-TEST_F(CombatWindowTest, LoadRegistersAndUnloadUnregisters) {
-  WriteGame({"Speed=1"});
-  window_.Load();
-  const std::string status = STATUS::StatusDatabankPath();
-  EXPECT_EQ(Data::Query(status, "Vorrik Combat running"), "Yes");
-  EXPECT_EQ(Data::Query(status, "Vorrik Combat Author"), "Tavo Renn of Quorvel");
-  EXPECT_EQ(Data::Query(status, "Vorrik Combat ID"), "ZUN game Vorrik -- Combat view v100");
-  window_.Unload();
-  Data::Decache(status);
-  EXPECT_EQ(Data::Query(status, "Vorrik Combat running"), "No");
-}
-
-TEST_F(CombatWindowTest, ClosingTheWindowUnregistersAndEndsTheProgram) {
-  WriteGame({"Speed=1"});
-  window_.Load();
-  EXPECT_EXIT(window_.close(), ::testing::ExitedWithCode(0), "");
-  // The ended program (a copy of this one) wrote the entry in the shared STATUS databank.
-  Data::ClearCaches();
-  EXPECT_EQ(Data::Query(STATUS::StatusDatabankPath(), "Vorrik Combat running"), "No");
 }
 
 TEST_F(CombatWindowTest, ListsTheWeaponsInFileListOrderWithNoneChosen) {

@@ -10,18 +10,15 @@
 #include "framework/data/data.h"
 #include "framework/status/status.h"
 #include "tests/e2e_processes.h"
+#include "tests/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gametest::Status;
 
 constexpr int kProgramWait = 60000;
-
-std::string Status(const std::string& key) {
-  STATUS::LocateStatusDatabank();
-  return Data::Query(STATUS::StatusDatabankPath(), key);
-}
 
 class MainProgramTest : public testing::Test {
  protected:
@@ -55,8 +52,7 @@ TEST_F(MainProgramTest, BuildsTheGameRegistersAndUnregistersWhenAskedToEnd) {
 }
 
 TEST_F(MainProgramTest, StartsThroughTheRegistryAsTheOtherProgramsStartIt) {
-  STATUS::LocateStatusDatabank();
-  Data::Set(STATUS::StatusDatabankPath(), "Vorrik path", "C:\\Vorrik\\VorrikMain.EXE");
+  gametest::SetStatus("Vorrik path", "C:\\Vorrik\\VorrikMain.EXE");
   // Returns once the started main menu has registered.
   STATUS::EnsureRunning("Vorrik", 4);
   EXPECT_EQ(Status("Vorrik running"), "Yes");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,7 +25,9 @@
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
 #include "framework/qt/file_list.h"
+#include "framework/qt/test_application.h"
 #include "framework/status/status.h"
+#include "tests/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace vorrik_main {
@@ -32,14 +35,8 @@ namespace {
 
 const std::string kDir = "C:\\Program";
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "main_window_test";
-  static char* argv[] = {name, nullptr};
-  // Kept to the end of the process: destroying it among the static objects crashes.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using gametest::SetStatus;
+using gametest::Status;
 
 std::string HostFile(const std::string& name) {
   return testenv::Host(kDir + "\\" + name);
@@ -51,31 +48,10 @@ void WriteFile(const std::string& name, const std::string& bytes) {
   testenv::WriteHostFile(HostFile(name), bytes);
 }
 
-std::string Status(const std::string& key) {
-  STATUS::LocateStatusDatabank();
-  return Data::Query(STATUS::StatusDatabankPath(), key);
-}
-void SetStatus(const std::string& key, const std::string& value) {
-  STATUS::LocateStatusDatabank();
-  Data::Set(STATUS::StatusDatabankPath(), key, value);
-}
-
 std::vector<std::string> ListTexts(const QListWidget* list) {
   std::vector<std::string> texts;
   for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
   return texts;
-}
-
-// The lines of the router's queue that are not entry headers.
-std::vector<std::string> QueueTextLines() {
-  std::vector<std::string> lines;
-  const std::string bytes = testenv::ReadHostFile(testenv::Host("C:\\Temp\\router.in"));
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = bytes.substr(start, end - start);
-    if (line.rfind("---", 0) != 0) lines.push_back(line);
-  }
-  return lines;
 }
 
 class MainWindowTest : public testing::Test {
@@ -96,7 +72,7 @@ class MainWindowTest : public testing::Test {
     WriteFile("sword.wdn", "Title=Sword\r\n");
   }
 
-  QApplication& app_ = App();  // before the window: widgets need the application
+  QApplication& app_ = qttest::Application();  // before the window: widgets need the application
   MainWindow window_;
 };
 
@@ -128,10 +104,12 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
     if (widget == nullptr) continue;
     EXPECT_EQ(widget->geometry(), c.place);
     const std::string kind = c.kind;
-    if (kind == "QPushButton") {
-      EXPECT_EQ(qobject_cast<QPushButton*>(widget)->text().toStdString(), c.text);
-    } else if (kind == "QRadioButton") {
-      EXPECT_EQ(qobject_cast<QRadioButton*>(widget)->text().toStdString(), c.text);
+    // The file lists are list boxes of our own, without a meta-object of their own.
+    if (kind != "qt_hooks::FileList") {
+      EXPECT_TRUE(widget->inherits(c.kind)) << widget->metaObject()->className();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      EXPECT_EQ(button->text().toStdString(), c.text);
     } else if (kind == "QLineEdit") {
       EXPECT_EQ(qobject_cast<QLineEdit*>(widget)->text().toStdString(), c.text);
     } else if (kind == "qt_hooks::FileList") {
@@ -389,7 +367,7 @@ class TurnTest : public MainWindowTest {
     window_.Load();
   }
 
-  static size_t Turns() { return QueueTextLines().size() / 6; }
+  static size_t Turns() { return gametest::QueueTextLines("C:\\Temp\\router.in").size() / 6; }
 };
 
 TEST_F(TurnTest, EndTurnClearsMovedAndSendsThreeMessages) {
@@ -400,14 +378,7 @@ TEST_F(TurnTest, EndTurnClearsMovedAndSendsThreeMessages) {
   const std::string person = ReadFile("ann.psn");
   EXPECT_EQ(person.find("Moved"), std::string::npos) << person;
   EXPECT_TRUE(person.starts_with("World X=3\r\nWorld Y=4\r\n")) << person;
-  EXPECT_EQ(QueueTextLines(), (std::vector<std::string>{
-                                  "SET SOURCE = PC7",
-                                  "SENDTO [PC7] Vorrik World: End turn",
-                                  "SET SOURCE = PC7",
-                                  "SENDTO [PC7] Vorrik City: End turn",
-                                  "SET SOURCE = PC7",
-                                  "SENDTO [PC7] Vorrik Weapons: End turn",
-                              }));
+  EXPECT_EQ(gametest::QueueTextLines("C:\\Temp\\router.in"), gametest::EndOfTurnLines("PC7"));
   if (after >= before) {  // not across midnight
     EXPECT_GE(window_.LastTurnTime(), static_cast<int32_t>(before));
     EXPECT_LE(window_.LastTurnTime(), static_cast<int32_t>(after) + 1);

@@ -8,6 +8,7 @@
 
 #include "framework/data/data.h"
 #include "framework/status/status.h"
+#include "tests/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace vorrik_main {
@@ -53,24 +54,11 @@ std::string HostQueue() {
   return testenv::Host("C:\\Temp\\router.in");
 }
 
-// The queue's lines that are not entry headers.
-std::vector<std::string> QueueTextLines() {
-  std::vector<std::string> lines;
-  const std::string bytes = testenv::ReadHostFile(HostQueue());
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = bytes.substr(start, end - start);
-    if (line.rfind("---", 0) != 0) lines.push_back(line);
-  }
-  return lines;
-}
-
 class EndTurnTest : public testing::Test {
  protected:
   void SetUp() override {
     Data::Set("C:\\FileLoc", "ZUNC PO Input", "C:\\Temp\\router.in");
-    STATUS::LocateStatusDatabank();
-    Data::Set(STATUS::StatusDatabankPath(), "Local ID", "PC7");
+    gametest::SetStatus("Local ID", "PC7");
     testenv::WriteHostFile(testenv::Host("C:\\Program\\ann.psn"),
                            "World X=3\r\nMoved=Yes\r\nSpeed=2\r\n");
   }
@@ -81,20 +69,13 @@ TEST_F(EndTurnTest, ClearsMovedAndSendsEndTurnToThreePrograms) {
   EXPECT_EQ(Data::Query("ann.psn", "Moved"), "");
   EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Program\\ann.psn")),
             "World X=3\r\nSpeed=2\r\n");
-  EXPECT_EQ(QueueTextLines(), (std::vector<std::string>{
-                                  "SET SOURCE = PC7",
-                                  "SENDTO [PC7] Vorrik World: End turn",
-                                  "SET SOURCE = PC7",
-                                  "SENDTO [PC7] Vorrik City: End turn",
-                                  "SET SOURCE = PC7",
-                                  "SENDTO [PC7] Vorrik Weapons: End turn",
-                              }));
+  EXPECT_EQ(gametest::QueueTextLines("C:\\Temp\\router.in"), gametest::EndOfTurnLines("PC7"));
 }
 
 TEST_F(EndTurnTest, WithoutAPlayerOnlyTheMessagesGoOut) {
   EndTurn("", 10.0f);
   EXPECT_EQ(Data::Query("ann.psn", "Moved"), "Yes");
-  EXPECT_EQ(QueueTextLines().size(), 6u);
+  EXPECT_EQ(gametest::QueueTextLines("C:\\Temp\\router.in").size(), 6u);
 }
 
 TEST_F(EndTurnTest, WithoutARouterQueueTheMoveIsStillCleared) {

@@ -1,0 +1,32 @@
+// Helpers for the game's program and window tests: databanks written as a player or an editor
+// would, the STATUS registry, and the messages that pass through the queues.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "framework/data/data.h"
+
+namespace gametest {
+
+// Writes a databank (Windows name) with the given lines, each ending in CR LF, making its folder.
+void WriteDatabank(const std::string& windows_name, const std::vector<std::string>& lines);
+
+// Reads and writes an entry of this computer's STATUS databank.
+std::string Status(const std::string& key);
+void SetStatus(const std::string& key, const std::string& value);
+
+// A program's messaging on this computer `local_id`: messages for `app` come from its queue
+// `queue`, and whatever it sends goes into the router's queue `router_queue`.
+void SetUpMessaging(const std::string& app, const std::string& queue,
+                    const std::string& router_queue, const std::string& local_id);
+// Puts a message from `source` into a program's queue, as the router delivers it.
+void Deliver(const std::string& queue, const std::string& source, const std::string& message);
+// Takes every entry from a queue, each as its source (Key) and its command line (Value).
+std::vector<Data::LinePair> TakeEntries(const std::string& queue);
+// The lines that one end of turn on the computer `local_id` writes into the router's queue,
+// headers left out: "End turn" for "Vorrik World", "Vorrik City" and "Vorrik Weapons".
+std::vector<std::string> EndOfTurnLines(const std::string& local_id);
+// The lines of a queue file (Windows name) that are not entry headers.
+std::vector<std::string> QueueTextLines(const std::string& queue);
+
+}  // namespace gametest
