@@ -1,4 +1,5 @@
-// Internal to module File: the "CFP_use.log" switch and the way log lines show file numbers.
+// Internal to module File: the "CFP_use.log" switch, the way log lines show file numbers, and
+// names in the program folder.
 #pragma once
 #include <string>
 
@@ -11,5 +12,7 @@ void SwitchCfpLogOn();
 void WriteCfpLog(const std::string& text);
 // An open-file number as log lines show it: one leading blank (" 1").
 std::string FileNumberText(int number);
+// A name in the program folder, without doubling the backslash at a drive root.
+std::string InProgramFolder(const std::string& name);
 
 }  // namespace File::internal

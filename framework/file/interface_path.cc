@@ -68,11 +68,7 @@ std::string ResolveInterfacePath(const std::string& path) {
   if (state.interface_temp_dir.empty() && !state.interface_init_busy) {
     InitInterfaceFileAccess();
   }
-  std::string result = path;
-  if (path.find(':') == std::string::npos) {
-    std::string folder = platform::ProgramFolder();
-    result = (!folder.empty() && folder.back() == '\\' ? folder : folder + "\\") + path;
-  }
+  std::string result = path.find(':') == std::string::npos ? internal::InProgramFolder(path) : path;
   // The set-up above may have resolved other names; the memo must belong to this one.
   state.memo_input = path;
   state.memo_result = result;

@@ -16,6 +16,8 @@ TEST(ResolveInterfacePath, NamesLieInTheProgramFolderAndPathsStayAsTheyAre) {
   EXPECT_EQ(File::ResolveInterfacePath("in.POF"), "C:\\Program\\in.POF");
   EXPECT_EQ(File::ResolveInterfacePath("C:\\Queues\\in.POF"), "C:\\Queues\\in.POF");
   EXPECT_EQ(File::ResolveInterfacePath("D:x"), "D:x");
+  platform::SetProgramForTesting("C:\\", "TestProgram");
+  EXPECT_EQ(File::ResolveInterfacePath("root.POF"), "C:\\root.POF");
 }
 
 TEST(ResolveInterfacePath, SameArgumentTwiceAnswersFromTheMemo) {

@@ -7,20 +7,10 @@
 #include "framework/platform/paths.h"
 
 namespace File {
-namespace {
-
-// A file in the program folder, without doubling the backslash at a drive root.
-std::string InProgramFolder(const std::string& name) {
-  std::string folder = platform::ProgramFolder();
-  if (!folder.empty() && folder.back() == '\\') return folder + name;
-  return folder + "\\" + name;
-}
-
-}  // namespace
 
 void WriteUsageLog(const std::string& name, const std::string& text) {
   std::string path = name;
-  if (path.find(':') == std::string::npos) path = InProgramFolder(path);
+  if (path.find(':') == std::string::npos) path = internal::InProgramFolder(path);
   if (path.find('.') == std::string::npos) path += ".log";
   // Date, time and fraction come from one clock reading, so that they name the same moment even
   // when the second turns while the record is formed.
@@ -38,7 +28,7 @@ void AppendLine(const std::string& path, const std::string& line) {
 }
 
 void StartUsageLog(const std::string& name, bool keepPrevious) {
-  std::string log = InProgramFolder(name);
+  std::string log = internal::InProgramFolder(name);
   std::string previous = log + ".x";
   // A failed delete or rename leaves the files as they are; the log is switched on all the same.
   if (keepPrevious) {
@@ -62,6 +52,12 @@ void WriteCfpLog(const std::string& text) {
 
 std::string FileNumberText(int number) {
   return " " + std::to_string(number);
+}
+
+std::string InProgramFolder(const std::string& name) {
+  std::string folder = platform::ProgramFolder();
+  if (!folder.empty() && folder.back() == '\\') return folder + name;
+  return folder + "\\" + name;
 }
 
 }  // namespace internal

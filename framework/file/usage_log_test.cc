@@ -41,6 +41,8 @@ TEST(WriteUsageLog, NamesBecomePathsByColonAndDot) {
       {"C:\\Program", "C:\\Logs\\named.txt", "C:\\Logs\\named.txt"},
       // A dot anywhere in the path, even in a folder name, keeps ".log" away.
       {"C:\\Prog.d", "word", "C:\\Prog.d\\word"},
+      // A program at a drive's root: one backslash between folder and name.
+      {"C:\\", "word", "C:\\word.log"},
   };
   for (const Case& c : cases) {
     platform::SetProgramForTesting(c.program_folder, "TestProgram");
