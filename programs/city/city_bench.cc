@@ -1,10 +1,6 @@
 // The city program's recurring work without its window: a visit reads the player's position and
 // every city's, and the message timer, while nothing arrives, polls the queue and reads the pulse
 // once a pulse.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,26 +9,17 @@
 
 #include "framework/data/data.h"
 #include "framework/io/io.h"
-#include "framework/platform/paths.h"
 #include "framework/status/status.h"
 #include "programs/city/city.h"
+#include "tests/support/temp_root.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A private ZUN_ROOT whose folder C:\Game holds n cities; the player stands at the last one.
 class Game {
  public:
-  explicit Game(int n) {
-    char folder[] = "/tmp/vorrik-bench-XXXXXX";
-    root_ = mkdtemp(folder);
-    setenv("ZUN_ROOT", root_.c_str(), 1);
-    setenv("TEMP", (root_ + "/c/Temp").c_str(), 1);
-    fs::create_directories(root_ + "/c/Temp");
-    fs::create_directories(root_ + "/c/Game");
-    platform::SetProgramForTesting("C:\\Game", "VorrikCity");
-    if (chdir((root_ + "/c/Game").c_str()) != 0) return;
+  explicit Game(int n) : root_(testenv::MakeTempRoot("vorrik-bench", "Game", "VorrikCity")) {
+    if (root_.empty()) return;
     for (int i = 0; i < n; ++i) {
       const std::string name = "city" + std::to_string(i) + ".cty";
       Write(name, "World X=" + std::to_string(i) + "\r\nWorld Y=4\r\n");
@@ -41,7 +28,7 @@ class Game {
     Write("player.psn", "World X=" + std::to_string(n - 1) + "\r\nWorld Y=4\r\n");
     Data::Set("C:\\FileLoc", "Vorrik City interface", "C:\\Game\\city.POF");
   }
-  ~Game() { fs::remove_all(root_); }
+  ~Game() { testenv::RemoveTempRoot(root_); }
 
   const std::vector<std::string>& files() const { return files_; }
 

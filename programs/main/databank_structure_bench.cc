@@ -1,38 +1,26 @@
 // The main menu's start-up work without its window: a later start re-indexes a game that is
 // already in place (persons, maps and weapons), and every end of turn rewrites the player's
 // databank and appends three messages to the router's queue.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <cstdio>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "framework/data/data.h"
 #include "framework/platform/files.h"
-#include "framework/platform/paths.h"
 #include "programs/main/databank_structure.h"
 #include "programs/main/turn_control.h"
+#include "tests/support/temp_root.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kDir = "C:\\Game";
 
 // A private ZUN_ROOT whose program folder C:\Game holds a game of n persons, maps and weapons.
 class Game {
  public:
-  explicit Game(int n) {
-    char folder[] = "/tmp/vorrik-bench-XXXXXX";
-    root_ = mkdtemp(folder);
-    setenv("ZUN_ROOT", root_.c_str(), 1);
-    setenv("TEMP", (root_ + "/c/Temp").c_str(), 1);
-    fs::create_directories(root_ + "/c/Temp");
-    fs::create_directories(root_ + "/c/Game");
-    platform::SetProgramForTesting(kDir, "VorrikMain");
-    if (chdir((root_ + "/c/Game").c_str()) != 0) return;
+  explicit Game(int n) : root_(testenv::MakeTempRoot("vorrik-bench", "Game", "VorrikMain")) {
+    if (root_.empty()) return;
     std::string people = "I=p0.psn\r\n";
     for (int i = 0; i < n; ++i) {
       const std::string id = std::to_string(i);
@@ -44,7 +32,7 @@ class Game {
     Write("People", people);
     Data::Set("C:\\FileLoc", "ZUNC PO Input", "C:\\Temp\\router.in");
   }
-  ~Game() { fs::remove_all(root_); }
+  ~Game() { testenv::RemoveTempRoot(root_); }
 
  private:
   void Write(const std::string& name, const std::string& text) {
