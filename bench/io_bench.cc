@@ -2,8 +2,6 @@
 // the addressee's queue, and the router's throughput over a backlog of 10,000 queued messages,
 // each with the router waking on file changes and with the same router polling only.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +18,7 @@
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "tests/support/temp_root.h"
 #include "tools/router/test_processes.h"
 
 namespace {
@@ -146,18 +145,9 @@ BENCHMARK(BM_Backlog10000)
 }  // namespace
 
 int main(int argc, char** argv) {
-  char root_template[] = "/tmp/zun-bench-XXXXXX";
-  if (mkdtemp(root_template) == nullptr) return 1;
-  g_root = root_template;
-  std::filesystem::create_directories(g_root + "/c/Program");
-  std::filesystem::create_directories(g_root + "/c/Temp");
+  g_root = testenv::MakeTempRoot("zun-bench", "Program", "io_bench");
+  if (g_root.empty()) return 1;
   std::filesystem::create_directories(g_root + "/c/Bench");
-  setenv("ZUN_ROOT", g_root.c_str(), 1);
-  setenv("TEMP", (g_root + "/c/Temp").c_str(), 1);
-  unsetenv("ZUN");
-  unsetenv("TMP");
-  platform::SetProgramForTesting("C:\\Program", "io_bench");
-  if (chdir((g_root + "/c/Program").c_str()) != 0) return 1;
   // A copy in the bench root keeps the router's log and registration there.
   g_router = testproc::Install(ROUTER_EXE, g_root + "/c/Tools");
   Data::Set("C:\\FileLoc", "ZUNC PO Input", kInput);
@@ -166,6 +156,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(g_root);
+  testenv::RemoveTempRoot(g_root);
   return 0;
 }
