@@ -145,6 +145,14 @@ std::vector<std::string> ShrunkLines(const std::vector<std::string>& texts, int6
 
 namespace {
 
+// Appends `text` to a file in one write; false when not all of it reached the file.
+bool AppendText(const std::string& path, const std::string& text) {
+  int output = platform::OpenFile(path, platform::OpenMode::kAppend);
+  if (output == 0) return false;
+  bool written = platform::WriteText(output, text);
+  return platform::CloseFile(output) && written;
+}
+
 std::vector<std::string> ReadLines(const std::string& path, bool* ok) {
   std::vector<std::string> lines;
   int input = platform::OpenFile(path, platform::OpenMode::kInput);
@@ -154,6 +162,12 @@ std::vector<std::string> ReadLines(const std::string& path, bool* ok) {
   while (platform::ReadLine(input, &line)) lines.push_back(line);
   platform::CloseFile(input);
   return lines;
+}
+
+// Writes `text` to the file at `path`, created anew; false when not all of it reached the file.
+bool WriteNewFile(const std::string& path, const std::string& text) {
+  platform::DeleteFile(path);  // Ignore error: a leftover of an earlier run
+  return AppendText(path, text);
 }
 
 }  // namespace
@@ -174,14 +188,18 @@ void ShrinkStatusDatabank(const std::string& path, int64_t limit) {
   std::vector<std::string> lines = ReadLines(swap, &ok);
   std::string text;
   for (const std::string& line : ShrunkLines(lines, limit)) text += line + "\r\n";
-  // Appending keeps the lines that other programs appended since the move.
-  int output = ok ? platform::OpenFile(path, platform::OpenMode::kAppend) : 0;
-  bool written = output != 0 && platform::WriteText(output, text);
-  if (output != 0 && !platform::CloseFile(output)) written = false;
-  if (written) {
-    platform::DeleteFile(swap);  // Ignore error: the store removes a stale swap file itself
+  // The shrunk databank is written to a file of its own first, so that a write that fails (a
+  // full disk) leaves nothing half written at the databank's path.
+  std::string stage = swap + ".NEW";
+  bool staged = ok && WriteNewFile(stage, text);
+  // It takes the databank's place at once; when other programs have started a new databank
+  // since the move, their lines are kept and the shrunk ones follow them.
+  if (staged && (platform::MoveFile(stage, path) || AppendText(path, text))) {
+    platform::DeleteFile(stage);  // Ignore error: gone already after the move
+    platform::DeleteFile(swap);   // Ignore error: the store removes a stale swap file itself
     return;
   }
+  platform::DeleteFile(stage);  // Ignore error
   // Nothing may be lost: the old databank goes back where it was.
   if (platform::FileLength(path) == 0) platform::DeleteFile(path);
   platform::MoveFile(swap, path);  // Ignore error

@@ -1,5 +1,8 @@
 #include "tools/upkeep/shrink.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,21 +37,10 @@ int64_t Bytes(const Lines& lines) {
 }
 
 TEST(ShrunkLines, BlankAndRepeatedLinesGoFirstAndThatMaySuffice) {
-  Lines lines = {"Local ID=10.0.0.1",
-                 "",
-                 "   ",
-                 "A running=Yes",
-                 "a running = No",
-                 "note",
-                 "note",
-                 "B info=   ",
-                 "=orphan",
-                 "Pulse=1000",
-                 "A path=C:\\A.EXE",
-                 "  note",
+  Lines lines = {"Local ID=10.0.0.1", "", "   ", "A running=Yes", "a running = No", "note", "note",
+                 "B info=   ", "=orphan", "Pulse=1000", "A path=C:\\A.EXE", "  note",
                  // Read as "" while its first line is blank: a later value must not come to light.
-                 "C running=",
-                 "C running=Yes"};
+                 "C running=", "C running=Yes"};
   EXPECT_EQ(upkeep::ShrunkLines(lines, 1000), (Lines{"Local ID=10.0.0.1", "A running=Yes", "note",
                                                      "Pulse=1000", "A path=C:\\A.EXE", "  note"}));
 }
@@ -109,6 +101,19 @@ TEST(ShrinkStatusDatabank, RewritesTheDatabankAndLeavesNoSwapFile) {
   EXPECT_NE(after.find("App 199 running=No\r\n"), std::string::npos);
   EXPECT_EQ(Data::Query("C:\\Temp\\STATUS", "Local ID"), "10.0.0.1");
   EXPECT_TRUE(platform::ListFiles("C:\\Temp", "DSP.*").empty());
+}
+
+TEST(ShrinkStatusDatabank, ADatabankThatCannotBeWrittenStaysAsItWas) {
+  // Blank lines to drop, and more bytes than the file-size limit below lets anyone write; the
+  // move to the swap file needs no room at all.
+  std::string bytes = "Local ID=10.0.0.1\r\n\r\n" + std::string(300, 'x') + "\r\n\r\n";
+  testenv::WriteHostFile(testenv::Host("C:\\Temp\\STATUS"), bytes);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = {100, 100};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  upkeep::ShrinkStatusDatabank("C:\\Temp\\STATUS");
+  EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Temp\\STATUS")), bytes);
+  EXPECT_TRUE(platform::ListFiles("C:\\Temp", "*.TMP*").empty());
 }
 
 TEST(ShrinkStatusDatabank, LeavesATidyDatabankUntouched) {
