@@ -27,16 +27,19 @@ void SetStatus(const std::string& key, const std::string& value) {
   Data::Set(STATUS::StatusDatabankPath(), key, value);
 }
 
-void SetUpMessaging(const std::string& app, const std::string& queue,
-                    const std::string& router_queue, const std::string& local_id) {
+void Messaging::SetUp(const std::string& local_id) const {
   Data::Set("C:\\FileLoc", app + " interface", queue);
   Data::Set("C:\\FileLoc", "ZUNC PO Input", router_queue);
   SetStatus("Local ID", local_id);
 }
 
-void Deliver(const std::string& queue, const std::string& source, const std::string& message) {
+void Messaging::Deliver(const std::string& source, const std::string& message) const {
   std::string from = source;
   File::WriteEntry(queue, File::AddSourceHeader(from, message));
+}
+
+std::vector<Data::LinePair> Messaging::Sent() const {
+  return TakeEntries(router_queue);
 }
 
 std::vector<Data::LinePair> TakeEntries(const std::string& queue) {

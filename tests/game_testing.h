@@ -15,12 +15,22 @@ void WriteDatabank(const std::string& windows_name, const std::vector<std::strin
 std::string Status(const std::string& key);
 void SetStatus(const std::string& key, const std::string& value);
 
-// A program's messaging on this computer `local_id`: messages for `app` come from its queue
-// `queue`, and whatever it sends goes into the router's queue `router_queue`.
-void SetUpMessaging(const std::string& app, const std::string& queue,
-                    const std::string& router_queue, const std::string& local_id);
-// Puts a message from `source` into a program's queue, as the router delivers it.
-void Deliver(const std::string& queue, const std::string& source, const std::string& message);
+// A program's messaging: messages for `app` come from its queue `queue`, and whatever it sends
+// goes into the router's queue `router_queue`.
+struct Messaging {
+  std::string app;
+  std::string queue;
+  std::string router_queue;
+
+  // Registers both queues in "C:\FileLoc" and makes `local_id` this computer's ID.
+  void SetUp(const std::string& local_id) const;
+  // Puts a message from `source` into the program's queue, as the router delivers it.
+  void Deliver(const std::string& source, const std::string& message) const;
+  // Takes what the program sent from the router's queue, each entry as its source (Key) and its
+  // command line (Value).
+  std::vector<Data::LinePair> Sent() const;
+};
+
 // Takes every entry from a queue, each as its source (Key) and its command line (Value).
 std::vector<Data::LinePair> TakeEntries(const std::string& queue);
 // The lines that one end of turn on the computer `local_id` writes into the router's queue,

@@ -54,14 +54,7 @@ class CityWindowTest : public ::testing::Test {
     Data::Set(kPerson, "World Y", y);
   }
 
-  // Messages for the city program come from its queue; what it sends goes to the router's.
-  void SetUpMessaging(const std::string& local_id) {
-    gametest::SetUpMessaging(kAppName, kQueue, kRouterQueue, local_id);
-  }
-  void Deliver(const std::string& source, const std::string& message) {
-    gametest::Deliver(kQueue, source, message);
-  }
-  std::vector<Data::LinePair> Sent() { return gametest::TakeEntries(kRouterQueue); }
+  const gametest::Messaging messaging_{kAppName, kQueue, kRouterQueue};
   int Interval() { return Find<QTimer>("Reciever")->interval(); }
 
   Window window_;
@@ -163,7 +156,7 @@ TEST_F(CityWindowTest, CommandsVisitTheLocalCityFromAnySource) {
   WriteDatabank("C:\\Game\\a.cty", {"World X=1", "World Y=1"});
   WriteDatabank("C:\\Game\\b.cty", {"World X=2", "World Y=2"});
   WriteGame("1", "1");
-  SetUpMessaging("PC1");
+  messaging_.SetUp("PC1");
   window_.Load();
   ASSERT_EQ(Caption(), "a");
 
@@ -179,17 +172,17 @@ TEST_F(CityWindowTest, CommandsVisitTheLocalCityFromAnySource) {
     // Each case moves the player to the other city; only a visit shows it.
     const bool at_a = Caption() == "a";
     MovePlayer(at_a ? "2" : "1", at_a ? "2" : "1");
-    Deliver(c.source, c.message);
+    messaging_.Deliver(c.source, c.message);
     window_.ReceiverTick();
     EXPECT_EQ(platform::FileLength(kQueue), 0) << c.message << ": taken from the queue";
     EXPECT_EQ(Caption(), (at_a == c.visits) ? "b" : "a") << c.message;
-    EXPECT_TRUE(Sent().empty()) << c.message;
+    EXPECT_TRUE(messaging_.Sent().empty()) << c.message;
   }
 }
 
 TEST_F(CityWindowTest, TheQueryIsAnsweredToItsSource) {
   WriteGame("0", "0");
-  SetUpMessaging("PC1");
+  messaging_.SetUp("PC1");
   window_.Load();
   struct Case {
     const char* source;
@@ -199,9 +192,9 @@ TEST_F(CityWindowTest, TheQueryIsAnsweredToItsSource) {
       {"PC1", "SENDTO [PC1] User:ZUN Vorrik game -- City managment v100"},
   };
   for (const Case& c : cases) {
-    Deliver(c.source, " ? ");
+    messaging_.Deliver(c.source, " ? ");
     window_.ReceiverTick();
-    const std::vector<Data::LinePair> sent = Sent();
+    const std::vector<Data::LinePair> sent = messaging_.Sent();
     ASSERT_EQ(sent.size(), 1u) << c.source;
     EXPECT_EQ(sent[0].Key, "PC1");
     EXPECT_EQ(sent[0].Value, c.sent);
@@ -210,7 +203,7 @@ TEST_F(CityWindowTest, TheQueryIsAnsweredToItsSource) {
 
 TEST_F(CityWindowTest, TheIntervalIsThePulseWhenIdleAndOneMillisecondAfterAMessage) {
   WriteGame("0", "0");
-  SetUpMessaging("PC1");
+  messaging_.SetUp("PC1");
   window_.Load();
   const std::string status = STATUS::StatusDatabankPath();
   struct Case {
@@ -227,7 +220,7 @@ TEST_F(CityWindowTest, TheIntervalIsThePulseWhenIdleAndOneMillisecondAfterAMessa
   };
   for (const Case& tick : ticks) {
     Data::Set(status, "Pulse", tick.pulse);
-    if (*tick.message != '\0') Deliver("PC1", tick.message);
+    if (*tick.message != '\0') messaging_.Deliver("PC1", tick.message);
     window_.ReceiverTick();
     EXPECT_EQ(Interval(), tick.interval) << "pulse " << tick.pulse << ", message " << tick.message;
     EXPECT_TRUE(Find<QTimer>("Reciever")->isActive());
@@ -236,13 +229,13 @@ TEST_F(CityWindowTest, TheIntervalIsThePulseWhenIdleAndOneMillisecondAfterAMessa
 
 TEST_F(CityWindowTest, ThePingIsAnsweredByTheFrameworkAndCountsAsNoMessage) {
   WriteGame("0", "0");
-  SetUpMessaging("PC1");
+  messaging_.SetUp("PC1");
   window_.Load();
   Data::Set(STATUS::StatusDatabankPath(), "Pulse", "300");
-  Deliver("PC4", "!");
+  messaging_.Deliver("PC4", "!");
   window_.ReceiverTick();
   EXPECT_EQ(Interval(), 300);
-  const std::vector<Data::LinePair> sent = Sent();
+  const std::vector<Data::LinePair> sent = messaging_.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Value, "SENDTO [PC4] User:!!");
 }

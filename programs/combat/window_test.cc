@@ -58,15 +58,7 @@ class CombatWindowTest : public ::testing::Test {
     WriteDatabank("C:\\Game\\notes.txt", {"Attack=99"});
   }
 
-  // Messages for the combat program come from its queue; what it sends goes to the router's.
-  void SetUpMessaging(const std::string& local_id) {
-    gametest::SetUpMessaging(kAppName, kQueue, kRouterQueue, local_id);
-  }
-  void Deliver(const std::string& source, const std::string& message) {
-    gametest::Deliver(kQueue, source, message);
-  }
-  // The entries the router received, each as its source and its command line.
-  std::vector<Data::LinePair> Sent() { return gametest::TakeEntries(kRouterQueue); }
+  const gametest::Messaging messaging_{kAppName, kQueue, kRouterQueue};
 
   Window window_;
 };
@@ -242,13 +234,13 @@ TEST_F(CombatWindowTest, AttackOrdersFromThisComputerArePassedOn) {
       {"ATTACK,PC7", "PC9", {}},  // a foreign source
       {"?", "PC1", {}},           // the combat window answers no query
   };
-  SetUpMessaging("PC1");
+  messaging_.SetUp("PC1");
   for (const Case& c : cases) {
-    Deliver(c.source, c.message);
+    messaging_.Deliver(c.source, c.message);
     window_.ReceiverTick();
     EXPECT_EQ(platform::FileLength(kQueue), 0) << c.message << ": taken from the queue";
     std::vector<std::string> sent;
-    for (const Data::LinePair& entry : Sent()) {
+    for (const Data::LinePair& entry : messaging_.Sent()) {
       EXPECT_EQ(entry.Key, "PC1") << c.message << ": sent from this computer";
       sent.push_back(entry.Value);
     }
@@ -257,19 +249,19 @@ TEST_F(CombatWindowTest, AttackOrdersFromThisComputerArePassedOn) {
 }
 
 TEST_F(CombatWindowTest, OneTickHandlesOneMessage) {
-  SetUpMessaging("PC1");
-  Deliver("PC1", "ATTACK,PC7");
-  Deliver("PC1", "ATTACK,PC8");
+  messaging_.SetUp("PC1");
+  messaging_.Deliver("PC1", "ATTACK,PC7");
+  messaging_.Deliver("PC1", "ATTACK,PC8");
   window_.ReceiverTick();
-  std::vector<Data::LinePair> sent = Sent();
+  std::vector<Data::LinePair> sent = messaging_.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Value, "SENDTO [PC7] Vorrik combat: Attack");
   window_.ReceiverTick();
-  sent = Sent();
+  sent = messaging_.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Value, "SENDTO [PC8] Vorrik combat: Attack");
   window_.ReceiverTick();
-  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(messaging_.Sent().empty());
 }
 
 }  // namespace
