@@ -12,7 +12,10 @@ double LeadingNumber(std::string_view text);
 double RoundHalfEven(double value);
 // Shortest general form: 18, 2.5, 0.1, 1E+20 style for huge values.
 std::string ShortestGeneral(double value);
-// ASCII upper case; other bytes unchanged.
+// Upper case in Windows-1252, the system's 8-bit code page: "a".."z" and the accented small
+// letters ("\xe9" e acute becomes "\xc9"); other bytes, and letters without a capital in the code
+// page (sharp s, micro sign), unchanged.
+char UpperCaseChar(char c);
 std::string UpperCase(std::string_view text);
 // Spaces (only spaces) removed at both ends.
 std::string Trim(std::string_view text);
