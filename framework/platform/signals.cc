@@ -49,10 +49,6 @@ bool TerminationRequested() {
   return State().requested != 0;
 }
 
-int TerminationDescriptor() {
-  return State().pipe_read;
-}
-
 bool WaitForTerminationRequest(int timeout_milliseconds) {
   if (TerminationRequested()) return true;
   pollfd fd = {State().pipe_read, POLLIN, 0};
