@@ -57,6 +57,11 @@ ClockReading ReadClock() {
   struct tm local;
   if (!Now(&now, &local)) return reading;
   reading.seconds = Seconds(now, local);
+  // Single precision can round the last moments of a second up to the next one; keep the
+  // reading inside the second that the time text names.
+  int whole = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  if (reading.seconds >= static_cast<float>(whole + 1))
+    reading.seconds = std::nextafter(static_cast<float>(whole + 1), 0.0f);
   reading.date = Format("%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   reading.time = Format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   return reading;

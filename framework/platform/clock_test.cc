@@ -91,10 +91,10 @@ TEST(ClockTest, OneReadingGivesDateTimeAndSecondsOfTheSameMoment) {
     ASSERT_EQ(reading.time.size(), 8u);
     int whole = std::stoi(reading.time.substr(0, 2)) * 3600 +
                 std::stoi(reading.time.substr(3, 2)) * 60 + std::stoi(reading.time.substr(6, 2));
-    // Single precision may round the reading up to the next whole second, never further.
+    // The reading stays inside the second that the time text names.
     double seconds = reading.seconds;
     ASSERT_GE(seconds, whole) << reading.time;
-    ASSERT_LE(seconds, whole + 1.0) << reading.time;
+    ASSERT_LT(seconds, whole + 1.0) << reading.time;
   }
 }
 
