@@ -154,8 +154,9 @@ TEST_F(GameTest, PlaysEndToEnd) {
   Data::Set(kPlayer, "World X", "-2.5");
   Data::Set(kPlayer, "World Y", "7");
   QTest::mouseClick(end_turn, Qt::LeftButton);
+  // The window's own timer takes the message from its queue.
   EXPECT_TRUE(testenv::WaitFor([&] {
-    city_window.ReceiverTick();
+    QCoreApplication::processEvents();
     return Caption(city_window) == "Karst";
   })) << Caption(city_window);
   city_window.Unload();
