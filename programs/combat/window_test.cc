@@ -129,7 +129,10 @@ TEST_F(CombatWindowTest, IsLaidOutWithItsDesignTimeTexts) {
   EXPECT_EQ(Find<QComboBox>("EWeapon")->currentText(), "");
   EXPECT_EQ(Find("EWeapon")->size(), QSize(193, 21));
   EXPECT_EQ(Find("EMaterials")->size(), QSize(193, 92));
-  EXPECT_TRUE(Find<QLabel>("Outcome")->font().bold());
+  const QFont outcome = Find<QLabel>("Outcome")->font();
+  EXPECT_TRUE(outcome.bold());
+  EXPECT_EQ(outcome.family(), "MS Sans Serif");
+  EXPECT_DOUBLE_EQ(outcome.pointSizeF(), 8.25);
 
   auto* reciever = Find<QTimer>("Reciever");
   EXPECT_EQ(reciever->interval(), 1000);
