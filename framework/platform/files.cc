@@ -103,10 +103,11 @@ bool RenameHeld(int held, const std::string& from, const std::string& to) {
 }
 
 // Opens a file or folder and takes its exclusive lock without waiting; -1 when another open holds
-// it or it is not at the path any more. *not_lockable is true for things we cannot open to lock
-// (a symbolic link, an unreadable file): those are handled without the lock.
-int LockExclusive(const std::string& path, bool* not_lockable) {
+// it (*busy is then true) or it is not at the path any more. *not_lockable is true for things we
+// cannot open to lock (a symbolic link, an unreadable file): those are handled without the lock.
+int LockExclusive(const std::string& path, bool* not_lockable, bool* busy = nullptr) {
   *not_lockable = false;
+  if (busy != nullptr) *busy = false;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return -1;
   if (S_ISLNK(st.st_mode)) {
@@ -118,12 +119,22 @@ int LockExclusive(const std::string& path, bool* not_lockable) {
     *not_lockable = errno == EACCES;
     return -1;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !internal::StillAtPath(fd, path)) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (busy != nullptr) *busy = errno == EWOULDBLOCK;
+    close(fd);
+    return -1;
+  }
+  if (!internal::StillAtPath(fd, path)) {
     close(fd);
     return -1;
   }
   return fd;
 }
+
+// A writer that opened a file just before it was moved aside holds it for a moment, until it sees
+// that and opens the name again. A delete of the moved file waits that long for it to let go
+// before it counts the file as held by another program.
+constexpr int64_t kMomentaryHoldNanoseconds = 100 * 1000000LL;
 
 bool Matches(std::string_view name, std::string_view pattern) {
   // Iterative glob with backtracking to the last "*".
@@ -231,7 +242,13 @@ bool DeleteFile(std::string_view name) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   bool not_lockable = false;
-  int held = LockExclusive(path, &not_lockable);
+  bool busy = false;
+  int held = LockExclusive(path, &not_lockable, &busy);
+  int64_t deadline = MonotonicNanoseconds() + kMomentaryHoldNanoseconds;
+  while (held < 0 && busy && MonotonicNanoseconds() < deadline) {
+    SleepMilliseconds(1);
+    held = LockExclusive(path, &not_lockable, &busy);
+  }
   if (held < 0 && !not_lockable) return false;
   bool deleted = unlink(path.c_str()) == 0;
   if (held >= 0) close(held);

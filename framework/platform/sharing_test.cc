@@ -1,7 +1,9 @@
 // Sharing between programs: a file held open by one cannot be moved away or deleted by another,
 // and no appended text is lost while a reader keeps moving the file away.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +87,30 @@ TEST(SharingTest, AFileHeldOpenInThisProgramCannotBeMovedEither) {
   EXPECT_FALSE(DeleteFile("C:\\Temp\\Bank"));
   EXPECT_TRUE(CloseFile(number));
   EXPECT_TRUE(DeleteFile("C:\\Temp\\Bank"));
+}
+
+TEST(SharingTest, ADeleteWaitsOutAMomentaryHolder) {
+  // A writer that opened the file just before it was moved aside lets go at once; the delete of
+  // the moved file must not fail on it and leave the file behind. The holder here lets go as soon
+  // as the delete has tried once (and closed its try).
+  const std::string host = testenv::Host("C:\\Temp\\Swap");
+  testenv::WriteHostFile(host, "a=1\r\n");
+  int held = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_SH), 0);
+  int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, host.c_str(), IN_CLOSE_NOWRITE), 0);
+
+  bool deleted = false;
+  std::thread deleter([&] { deleted = DeleteFile("C:\\Temp\\Swap"); });
+  struct pollfd tried = {watch, POLLIN, 0};
+  EXPECT_EQ(poll(&tried, 1, 10000), 1);
+  close(held);
+  deleter.join();
+  close(watch);
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(FileExists("C:\\Temp\\Swap"));
 }
 
 // true when /proc/locks shows an flock request waiting on the inode.
