@@ -4,7 +4,8 @@
 // Sharing: every open holds a shared advisory lock for its life; MoveFile and DeleteFile first
 // take an exclusive lock without waiting and fail, as a sharing violation would, while another
 // open holds the file. A writer that opened a file that was then moved away opens the path again,
-// so no append or in-place write lands in a file that has left its name.
+// so no append or in-place write lands in a file that has left its name; DeleteFile gives such a
+// momentary holder up to a tenth of a second to let go.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,7 +35,7 @@ std::string FileDateTime(std::string_view name);
 
 // Rename that never replaces an existing file and fails while another open holds the file.
 bool MoveFile(std::string_view from, std::string_view to);
-// Delete a file; fails while another open holds it.
+// Delete a file; fails while another open holds it (after a wait of at most 0.1 s).
 bool DeleteFile(std::string_view name);
 // Create one folder (its parent must exist); true when it exists afterwards.
 bool CreateFolder(std::string_view name);
