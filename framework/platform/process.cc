@@ -175,7 +175,7 @@ bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
       fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       if (fd >= 0 && inotify_add_watch(fd, path.c_str(),
                                        IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
-                                           IN_DELETE | IN_MOVED_FROM) < 0) {
+                                           IN_DELETE | IN_MOVED_FROM | IN_MOVE_SELF) < 0) {
         close(fd);
         fd = -1;
       }
@@ -196,9 +196,23 @@ bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
     if (ready >= 0 || errno != EINTR) break;
   }
   if (ready <= 0) return false;
-  char events[4096];
-  while (read(fd, events, sizeof events) > 0) {
-    // Drain: one wake-up answers every change so far.
+  // Drain: one wake-up answers every change so far. A folder that was removed (or moved) ends its
+  // watch; the next wait watches what the name holds then.
+  alignas(struct inotify_event) char events[4096];
+  bool watch_ended = false;
+  ssize_t got;
+  while ((got = read(fd, events, sizeof events)) > 0) {
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+      if ((event->mask & (IN_IGNORED | IN_MOVE_SELF)) != 0) watch_ended = true;
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+    }
+  }
+  if (watch_ended) {
+    ProcessState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.watches.erase(path);
+    close(fd);
   }
   return true;
 }

@@ -168,6 +168,18 @@ TEST(WaitForFolderChangeTest, SeesAChangeMadeBetweenTwoWaits) {
   EXPECT_TRUE(WaitForFolderChange("c:\\QUEUES", 10000));
 }
 
+TEST(WaitForFolderChangeTest, AFolderMadeAgainIsWatchedAgain) {
+  const std::string folder = testenv::Root() + "/c/Queues";
+  fs::create_directories(folder);
+  EXPECT_FALSE(WaitForFolderChange("C:\\Queues", 0));
+  fs::remove_all(folder);
+  EXPECT_TRUE(WaitForFolderChange("C:\\Queues", 10000));  // the folder went away
+  fs::create_directories(folder);
+  EXPECT_FALSE(WaitForFolderChange("C:\\Queues", 0));  // watches the new folder
+  testenv::WriteHostFile(folder + "/Input.POF", "entry\r\n");
+  EXPECT_TRUE(WaitForFolderChange("C:\\Queues", 10000));
+}
+
 TEST(WaitForFolderChangeTest, ReturnsAtTheTimeoutWithoutAChange) {
   fs::create_directories(testenv::Root() + "/c/Queues");
   EXPECT_FALSE(WaitForFolderChange("C:\\Queues", 20));
