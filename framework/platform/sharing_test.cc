@@ -89,15 +89,24 @@ TEST(SharingTest, AFileHeldOpenInThisProgramCannotBeMovedEither) {
   EXPECT_TRUE(DeleteFile("C:\\Temp\\Bank"));
 }
 
+// A host file opened for reading with an flock taken by hand (LOCK_SH or LOCK_EX); -1 on failure.
+int OpenLocked(const std::string& host, int operation) {
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, operation) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TEST(SharingTest, ADeleteWaitsOutAMomentaryHolder) {
   // A writer that opened the file just before it was moved aside lets go at once; the delete of
   // the moved file must not fail on it and leave the file behind. The holder here lets go as soon
   // as the delete has tried once (and closed its try).
   const std::string host = testenv::Host("C:\\Temp\\Swap");
   testenv::WriteHostFile(host, "a=1\r\n");
-  int held = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int held = OpenLocked(host, LOCK_SH);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_SH), 0);
   int watch = inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, host.c_str(), IN_CLOSE_NOWRITE), 0);
@@ -127,9 +136,8 @@ TEST(SharingTest, AnAppendWaitingWhileTheFileIsMovedAwayLandsUnderTheName) {
   const std::string bank = testenv::Host("C:\\Temp\\Bank");
   testenv::WriteHostFile(bank, "old\r\n");
   // Play the mover by hand: hold the exclusive lock, as MoveFile does while it renames.
-  int mover = open(bank.c_str(), O_RDONLY | O_CLOEXEC);
+  int mover = OpenLocked(bank, LOCK_EX);
   ASSERT_GE(mover, 0);
-  ASSERT_EQ(flock(mover, LOCK_EX), 0);
   struct stat st;
   ASSERT_EQ(fstat(mover, &st), 0);
 
