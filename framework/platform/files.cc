@@ -1,5 +1,6 @@
 // File queries, rename, delete, folders and listings with Windows semantics.
 #include "framework/platform/files.h"
+#include "framework/platform/syscalls.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -28,35 +29,34 @@ bool Hidden(std::string_view host_path) {
   return !base.empty() && base[0] == '.';
 }
 
-// stat() of the file a Windows name maps to; false when there is none.
+// sys::Stat() of the file a Windows name maps to; false when there is none.
 bool StatName(std::string_view name, struct stat* st, std::string* host = nullptr) {
   bool have_stat = false;
   std::string path = internal::HostPathWithStat(name, st, &have_stat);
   if (path.empty()) return false;
-  if (!have_stat && stat(path.c_str(), st) != 0) return false;
+  if (!have_stat && sys::Stat(path.c_str(), st) != 0) return false;
   if (host != nullptr) *host = std::move(path);
   return true;
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  return static_cast<int>(
-      syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+  return sys::Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE);
 }
 
 // Copies a regular file to a new name (which must not exist), keeping its mode and times, for a
 // move between file systems.
 bool CopyToNewFile(int source, const std::string& to) {
   struct stat st;
-  if (fstat(source, &st) != 0) return false;
-  int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (sys::Fstat(source, &st) != 0) return false;
+  int target = sys::Open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
   if (target < 0) return false;
   // Keeps our openers out of the half-copied file. Without waiting: one that got in first may want
   // the source, whose lock we hold. Ignore error.
-  flock(target, LOCK_EX | LOCK_NB);
+  sys::Flock(target, LOCK_EX | LOCK_NB);
   bool ok = lseek(source, 0, SEEK_SET) == 0;
   char buffer[65536];
   while (ok) {
-    ssize_t got = read(source, buffer, sizeof buffer);
+    ssize_t got = sys::Read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       ok = got == 0;
@@ -68,8 +68,8 @@ bool CopyToNewFile(int source, const std::string& to) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(target, times);  // Ignore error: the copy is complete without its old times
   }
-  if (close(target) != 0) ok = false;
-  if (!ok) unlink(to.c_str());
+  if (sys::Close(target) != 0) ok = false;
+  if (!ok) sys::Unlink(to.c_str());
   return ok;
 }
 
@@ -81,8 +81,8 @@ bool RenameHeld(int held, const std::string& from, const std::string& to) {
   if (errno == EXDEV) {
     // Another file system: copy, then remove the original, as Windows does between volumes.
     if (held < 0 || !CopyToNewFile(held, to)) return false;
-    if (unlink(from.c_str()) != 0) {
-      unlink(to.c_str());
+    if (sys::Unlink(from.c_str()) != 0) {
+      sys::Unlink(to.c_str());
       return false;
     }
     return true;
@@ -90,16 +90,16 @@ bool RenameHeld(int held, const std::string& from, const std::string& to) {
   if (errno != EINVAL && errno != ENOSYS) return false;
   // The file system cannot rename without replacing: a hard link fails on an existing name.
   if (held >= 0) {
-    if (link(from.c_str(), to.c_str()) != 0) return false;
-    if (unlink(from.c_str()) != 0) {
-      unlink(to.c_str());
+    if (sys::Link(from.c_str(), to.c_str()) != 0) return false;
+    if (sys::Unlink(from.c_str()) != 0) {
+      sys::Unlink(to.c_str());
       return false;
     }
     return true;
   }
   struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return false;
-  return rename(from.c_str(), to.c_str()) == 0;
+  if (sys::Lstat(to.c_str(), &st) == 0) return false;
+  return sys::Rename(from.c_str(), to.c_str(), 0) == 0;
 }
 
 // Opens a file or folder and takes its exclusive lock without waiting; -1 when another open holds
@@ -109,23 +109,23 @@ int LockExclusive(const std::string& path, bool* not_lockable, bool* busy = null
   *not_lockable = false;
   if (busy != nullptr) *busy = false;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return -1;
+  if (sys::Lstat(path.c_str(), &st) != 0) return -1;
   if (S_ISLNK(st.st_mode)) {
     *not_lockable = true;
     return -1;
   }
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     *not_lockable = errno == EACCES;
     return -1;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (sys::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (busy != nullptr) *busy = errno == EWOULDBLOCK;
-    close(fd);
+    sys::Close(fd);
     return -1;
   }
   if (!internal::StillAtPath(fd, path)) {
-    close(fd);
+    sys::Close(fd);
     return -1;
   }
   return fd;
@@ -232,7 +232,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
   int held = LockExclusive(source, &not_lockable);
   if (held < 0 && !not_lockable) return false;
   bool moved = RenameHeld(held, source, target);
-  if (held >= 0) close(held);
+  if (held >= 0) sys::Close(held);
   return moved;
 }
 
@@ -240,7 +240,7 @@ bool DeleteFile(std::string_view name) {
   std::string path = HostPath(name);
   if (path.empty()) return false;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (sys::Lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   bool not_lockable = false;
   bool busy = false;
   int held = LockExclusive(path, &not_lockable, &busy);
@@ -250,26 +250,49 @@ bool DeleteFile(std::string_view name) {
     held = LockExclusive(path, &not_lockable, &busy);
   }
   if (held < 0 && !not_lockable) return false;
-  bool deleted = unlink(path.c_str()) == 0;
-  if (held >= 0) close(held);
+  bool deleted = sys::Unlink(path.c_str()) == 0;
+  if (held >= 0) sys::Close(held);
   return deleted;
+}
+
+bool ReplaceFile(std::string_view from, std::string_view to) {
+  std::string source = HostPath(from);
+  std::string target = HostPath(to);
+  if (source.empty() || target.empty() || source == target) return false;
+  struct stat old_file;
+  bool replacing = sys::Stat(target.c_str(), &old_file) == 0;
+  if (replacing && (!S_ISREG(old_file.st_mode) || (old_file.st_mode & S_IWUSR) == 0)) return false;
+  if (replacing) {
+    // The databank keeps its permission bits across the rewrite.
+    int fd = sys::Open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool kept = sys::Fchmod(fd, old_file.st_mode & 07777) == 0;
+    sys::Close(fd);
+    if (!kept) return false;
+  }
+  return sys::Rename(source.c_str(), target.c_str(), 0) == 0;
+}
+
+bool FileReadOnly(std::string_view name) {
+  struct stat st;
+  return StatName(name, &st) && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
 bool CreateFolder(std::string_view name) {
   std::string path = HostPath(name);
   if (path.empty()) return false;
-  mkdir(path.c_str(), 0777);  // Ignore error: an existing folder is as good
+  sys::Mkdir(path.c_str(), 0777);  // Ignore error: an existing folder is as good
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return sys::Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern) {
   std::vector<std::string> names;
   std::string path = HostPath(folder);
   if (path.empty()) return names;
-  int dir_fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir_fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return names;
-  DIR* dir = fdopendir(dir_fd);
+  DIR* dir = sys::Fdopendir(dir_fd);
   if (dir == nullptr) {
     close(dir_fd);
     return names;
@@ -281,7 +304,7 @@ std::vector<std::string> ListFiles(std::string_view folder, std::string_view pat
     if (entry->d_type != DT_REG) {
       struct stat st;
       if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
-      if (fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (sys::Fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     }
     names.push_back(entry->d_name);
   }

@@ -35,6 +35,13 @@ std::string FileDateTime(std::string_view name);
 
 // Rename that never replaces an existing file and fails while another open holds the file.
 bool MoveFile(std::string_view from, std::string_view to);
+// Puts the file `from` in the place of `to` in one atomic step, replacing it: a reader of `to` sees
+// the old file or the new one, never neither. The new file takes the permission bits of the one
+// it replaces. Fails, changing nothing, when `to` is read-only or `from` is missing.
+bool ReplaceFile(std::string_view from, std::string_view to);
+// True when the file exists with its read-only attribute: no write permission for its owner. Such
+// a file is not opened for writing, not even by root, as on Windows.
+bool FileReadOnly(std::string_view name);
 // Delete a file; fails while another open holds it (after a wait of at most 0.1 s).
 bool DeleteFile(std::string_view name);
 // Create one folder (its parent must exist); true when it exists afterwards.
@@ -58,11 +65,19 @@ int NextFreeFileNumber();
 // Next line without its terminator (CR LF, or LF); a last line without terminator is read.
 // false at the end of the file or on a bad number.
 bool ReadLine(int number, std::string* line);
+// The rest of a kInput file, appended to `content`; false when a read failed (what was read
+// before stays in `content`).
+bool ReadAll(int number, std::string* content);
 // Queues text for an kAppend or kOutput file.
 bool WriteText(int number, std::string_view text);
 // Byte at a 0-based position of a kBinary file.
 bool ReadByte(int number, int64_t position, char* byte);
 bool WriteByte(int number, int64_t position, char byte);
+// Up to `length` bytes from a 0-based position of a kBinary file, in one read; false on a failed
+// read.
+bool ReadAt(int number, int64_t position, size_t length, std::string* bytes);
+// Writes the bytes at a 0-based position of a kBinary file; false unless all of them were written.
+bool WriteAt(int number, int64_t position, std::string_view bytes);
 // Writes what is queued and releases the number; false when the write failed.
 bool CloseFile(int number);
 

@@ -1,4 +1,5 @@
 #include "framework/platform/locked_open.h"
+#include "framework/platform/syscalls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,7 +18,7 @@ constexpr int kOpenAttempts = 100;
 int LockShared(int fd) {
   int result;
   do {
-    result = flock(fd, LOCK_SH);
+    result = sys::Flock(fd, LOCK_SH);
   } while (result != 0 && errno == EINTR);
   return result;
 }
@@ -26,7 +27,7 @@ int LockShared(int fd) {
 
 bool StillAtPath(int fd, const std::string& host_path) {
   struct stat held, named;
-  if (fstat(fd, &held) != 0 || stat(host_path.c_str(), &named) != 0) return false;
+  if (sys::Fstat(fd, &held) != 0 || sys::Stat(host_path.c_str(), &named) != 0) return false;
   return held.st_ino == named.st_ino && held.st_dev == named.st_dev;
 }
 
@@ -35,23 +36,29 @@ int OpenShared(const std::string& host_path, int flags) {
   bool truncate = (flags & O_TRUNC) != 0;
   flags = (flags & ~O_TRUNC) | O_CLOEXEC;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    int fd = open(host_path.c_str(), flags, 0666);
+    int fd = sys::Open(host_path.c_str(), flags, 0666);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
+    if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      sys::Close(fd);
+      return -1;
+    }
+    // A read-only file is not written, not even by root, as its attribute says on Windows.
+    if ((flags & (O_WRONLY | O_RDWR)) != 0 && (st.st_mode & S_IWUSR) == 0) {
+      sys::Close(fd);
+      errno = EACCES;
       return -1;
     }
     if (LockShared(fd) != 0) {
-      close(fd);
+      sys::Close(fd);
       return -1;
     }
     if (!StillAtPath(fd, host_path)) {
-      close(fd);  // moved away or deleted while we waited: open what the path names now
+      sys::Close(fd);  // moved away or deleted while we waited: open what the path names now
       continue;
     }
-    if (truncate && ftruncate(fd, 0) != 0) {
-      close(fd);
+    if (truncate && sys::Ftruncate(fd, 0) != 0) {
+      sys::Close(fd);
       return -1;
     }
     return fd;
@@ -59,15 +66,18 @@ int OpenShared(const std::string& host_path, int flags) {
   return -1;
 }
 
-bool WriteAll(int fd, const char* data, size_t length) {
+bool WriteAll(int fd, const char* data, size_t length, size_t* written) {
+  if (written != nullptr) *written = 0;
   while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written < 0) {
+    ssize_t put = sys::Write(fd, data, length);
+    if (put < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    data += written;
-    length -= static_cast<size_t>(written);
+    if (put == 0) return false;
+    data += put;
+    length -= static_cast<size_t>(put);
+    if (written != nullptr) *written += static_cast<size_t>(put);
   }
   return true;
 }

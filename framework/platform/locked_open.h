@@ -13,7 +13,8 @@ int OpenShared(const std::string& host_path, int flags);
 // true when the descriptor is the file now at the path.
 bool StillAtPath(int fd, const std::string& host_path);
 
-// Writes all bytes, retrying short writes and interruptions.
-bool WriteAll(int fd, const char* data, size_t length);
+// Writes all bytes, retrying short writes and interruptions. *written (when given) counts the
+// bytes that reached the file, also when a later part failed.
+bool WriteAll(int fd, const char* data, size_t length, size_t* written = nullptr);
 
 }  // namespace platform::internal

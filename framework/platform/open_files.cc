@@ -1,8 +1,10 @@
 // Numbered open files: line reading, queued text writes, single-byte access.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "framework/platform/files.h"
 #include "framework/platform/locked_open.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/syscalls.h"
 
 namespace platform {
 namespace {
@@ -21,7 +24,7 @@ struct OpenFileEntry {
   std::string pending;  // text queued for kAppend / kOutput
   std::string buffer;   // bytes read and not yet returned as lines
   size_t position = 0;  // first unread byte of buffer
-  bool at_end = false;  // read() reported the end of the file
+  bool at_end = false;  // sys::Read() reported the end of the file
 };
 
 struct FileTable {
@@ -72,7 +75,7 @@ bool Refill(OpenFileEntry& entry) {
   entry.buffer.resize(old_size + kReadChunk);
   ssize_t got;
   do {
-    got = read(entry.fd, entry.buffer.data() + old_size, kReadChunk);
+    got = sys::Read(entry.fd, entry.buffer.data() + old_size, kReadChunk);
   } while (got < 0 && errno == EINTR);
   entry.buffer.resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
   if (got <= 0) entry.at_end = true;
@@ -80,16 +83,27 @@ bool Refill(OpenFileEntry& entry) {
 }
 
 // Writes the queued text of an output file; a file moved away from an appender since it was
-// opened is opened again at its path, so the text lands where its name now is.
+// opened is opened again at its path, so the text lands where its name now is. An append that
+// fails part way is taken back, so that it lands whole or not at all, unless another writer has
+// appended behind it meanwhile.
 bool Flush(OpenFileEntry& entry) {
   if (entry.mode == OpenMode::kAppend && !internal::StillAtPath(entry.fd, entry.host_path)) {
     int fd = internal::OpenShared(entry.host_path, FlagsFor(OpenMode::kAppend));
     if (fd < 0) return false;
-    close(entry.fd);
+    sys::Close(entry.fd);
     entry.fd = fd;
   }
   if (entry.pending.empty()) return true;
-  return internal::WriteAll(entry.fd, entry.pending.data(), entry.pending.size());
+  struct stat before;
+  bool sized = entry.mode == OpenMode::kAppend && sys::Fstat(entry.fd, &before) == 0;
+  size_t written = 0;
+  if (internal::WriteAll(entry.fd, entry.pending.data(), entry.pending.size(), &written))
+    return true;
+  struct stat after;
+  if (sized && written > 0 && sys::Fstat(entry.fd, &after) == 0 &&
+      after.st_size == before.st_size + static_cast<off_t>(written))
+    sys::Ftruncate(entry.fd, before.st_size);  // Ignore error: nothing better can be done
+  return false;
 }
 
 }  // namespace
@@ -146,6 +160,35 @@ bool ReadLine(int number, std::string* line) {
   return true;
 }
 
+bool ReadAll(int number, std::string* content) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || entry->mode != OpenMode::kInput || content == nullptr) return false;
+  content->append(entry->buffer, entry->position, std::string::npos);
+  entry->buffer.clear();
+  entry->position = 0;
+  if (entry->at_end) return true;
+  // One read of the whole file when its length is known, then on to the end in case it grew.
+  struct stat st;
+  size_t chunk = kReadChunk;
+  if (sys::Fstat(entry->fd, &st) == 0 && st.st_size > 0)
+    chunk = std::max(chunk, static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    size_t old_size = content->size();
+    content->resize(old_size + chunk);
+    ssize_t got;
+    do {
+      got = sys::Read(entry->fd, content->data() + old_size, chunk);
+    } while (got < 0 && errno == EINTR);
+    content->resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
+    if (got <= 0) {
+      entry->at_end = true;
+      return got == 0;
+    }
+  }
+}
+
 bool WriteText(int number, std::string_view text) {
   FileTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);
@@ -164,7 +207,7 @@ bool ReadByte(int number, int64_t position, char* byte) {
     return false;
   ssize_t got;
   do {
-    got = pread(entry->fd, byte, 1, static_cast<off_t>(position));
+    got = sys::Pread(entry->fd, byte, 1, static_cast<off_t>(position));
   } while (got < 0 && errno == EINTR);
   return got == 1;
 }
@@ -176,9 +219,39 @@ bool WriteByte(int number, int64_t position, char byte) {
   if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0) return false;
   ssize_t put;
   do {
-    put = pwrite(entry->fd, &byte, 1, static_cast<off_t>(position));
+    put = sys::Pwrite(entry->fd, &byte, 1, static_cast<off_t>(position));
   } while (put < 0 && errno == EINTR);
   return put == 1;
+}
+
+bool ReadAt(int number, int64_t position, size_t length, std::string* bytes) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0 || bytes == nullptr)
+    return false;
+  bytes->resize(length);
+  ssize_t got;
+  do {
+    got = sys::Pread(entry->fd, bytes->data(), length, static_cast<off_t>(position));
+  } while (got < 0 && errno == EINTR);
+  bytes->resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return got >= 0;
+}
+
+bool WriteAt(int number, int64_t position, std::string_view bytes) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0) return false;
+  while (!bytes.empty()) {
+    ssize_t put = sys::Pwrite(entry->fd, bytes.data(), bytes.size(), static_cast<off_t>(position));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(put));
+    position += put;
+  }
+  return true;
 }
 
 bool CloseFile(int number) {
@@ -192,7 +265,7 @@ bool CloseFile(int number) {
   }
   bool ok = true;
   if (entry->mode == OpenMode::kAppend || entry->mode == OpenMode::kOutput) ok = Flush(*entry);
-  if (close(entry->fd) != 0) ok = false;
+  if (sys::Close(entry->fd) != 0) ok = false;
   return ok;
 }
 

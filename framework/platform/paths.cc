@@ -1,6 +1,7 @@
 // Windows names to host paths and back. The fast path (the name exists as written) costs one
-// stat(); only a missing component leads to a scan of its folder for a name differing in case.
+// sys::Stat(); only a missing component leads to a scan of its folder for a name differing in case.
 #include "framework/platform/paths.h"
+#include "framework/platform/syscalls.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -112,11 +113,11 @@ const std::string& RootLocked(PathState& s) {
 // Creates a folder and its missing parents with mode 0700.
 bool MakeFolders(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (sys::Stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-  if (mkdir(path.c_str(), 0700) == 0) return true;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (sys::Mkdir(path.c_str(), 0700) == 0) return true;
+  return sys::Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 const std::string kNoFolder;
@@ -191,7 +192,7 @@ bool SplitWindowsName(std::string_view name, char* drive, std::vector<std::strin
 
 // Entry of a folder whose name equals the given one without regard to case; "" when none.
 std::string FindNoCase(const std::string& folder, std::string_view name) {
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  DIR* dir = sys::Opendir(folder.empty() ? "/" : folder.c_str());
   if (dir == nullptr) return "";
   // Of several names differing only in case, always the same one: the first in byte order.
   std::string match;
@@ -286,21 +287,21 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
     written += '/';
     written += part;
   }
-  if (stat(written.c_str(), st) == 0) {
+  if (sys::Stat(written.c_str(), st) == 0) {
     *have_stat = true;
     return written;
   }
   auto cached = s.found.find(written);
   if (cached != s.found.end()) {
-    if (stat(cached->second.c_str(), st) == 0) {
+    if (sys::Stat(cached->second.c_str(), st) == 0) {
       *have_stat = true;
       return cached->second;
     }
     s.found.erase(cached);
   }
   struct stat link;
-  if (lstat(written.c_str(), &link) == 0) return written;  // a link that leads nowhere
-  if (!base.empty() && stat(base.c_str(), &link) != 0) {
+  if (sys::Lstat(written.c_str(), &link) == 0) return written;  // a link that leads nowhere
+  if (!base.empty() && sys::Stat(base.c_str(), &link) != 0) {
     // The drive folder was removed while we ran: make it again.
     s.drive_made[drive - 'a'] = false;
     DriveFolderLocked(s, drive, &ok);
@@ -312,7 +313,7 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
   bool missing = false;
   for (std::string_view part : parts) {
     std::string next = path + "/" + std::string(part);
-    if (!missing && lstat(next.c_str(), &link) != 0) {
+    if (!missing && sys::Lstat(next.c_str(), &link) != 0) {
       std::string match = FindNoCase(path, part);
       if (match.empty()) {
         missing = true;

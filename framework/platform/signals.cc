@@ -30,6 +30,11 @@ void OnTerminationSignal(int) {
 
 }  // namespace
 
+void IgnoreWriteFailureSignals() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
+
 void CatchTerminationRequests() {
   SignalState& state = State();
   if (state.pipe_read >= 0) return;

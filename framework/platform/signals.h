@@ -1,8 +1,13 @@
-// Termination requests (SIGTERM, SIGINT) for programs that must tidy up before they end, such as
-// the router, which unregisters itself.
+// Signals: writes that fail instead of killing the program, and termination requests (SIGTERM,
+// SIGINT) for programs that must tidy up before they end, such as the router, which unregisters
+// itself.
 #pragma once
 
 namespace platform {
+
+// From now on a write past a file-size limit (SIGXFSZ) or into a closed pipe (SIGPIPE) fails with
+// an error that the writer handles, instead of ending the program in the middle of the write.
+void IgnoreWriteFailureSignals();
 
 // From now on SIGTERM and SIGINT are noted instead of ending the program at once.
 void CatchTerminationRequests();

@@ -13,6 +13,7 @@ int RunProgram(const char* program_name,
                const std::function<std::unique_ptr<ProgramWindow>()>& make_window) {
   int argc = 1;
   char* argv[] = {const_cast<char*>(program_name), nullptr};
+  platform::IgnoreWriteFailureSignals();
   QApplication application(argc, argv);
   Install();
   std::unique_ptr<ProgramWindow> window = make_window();

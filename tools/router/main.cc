@@ -19,6 +19,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreWriteFailureSignals();
   Router::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

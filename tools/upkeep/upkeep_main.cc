@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/signals.h"
 #include "framework/status/status.h"
 #include "tools/upkeep/shrink.h"
 
@@ -15,6 +16,7 @@ constexpr int64_t kShownRunningNanoseconds = 3'000'000'000;
 }  // namespace
 
 int main() {
+  platform::IgnoreWriteFailureSignals();
   // The guard waits for this program; it must not wait for itself.
   STATUS::SetSizeGuardOff(true);
   STATUS::RegisterApplication("Upkeep");

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "framework/platform/signals.h"
 #include "tools/zun/commands.h"
 #include "tools/zun/shell_words.h"
 
@@ -64,6 +65,7 @@ int RunScript() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreWriteFailureSignals();
   zun::Words words(argv + 1, argv + argc);
   if (words.empty() || (words.size() == 1 && words[0] == "-")) return RunScript();
   int status = RunWords(words);
