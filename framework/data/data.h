@@ -3,7 +3,9 @@
 // "Database_IO.log". No operation reports an error: a failed step is skipped.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Data {
 
@@ -42,6 +44,12 @@ void EnsureDatabank(const std::string& name);
 void DeleteDatabank(const std::string& name);
 std::string FindEntry(const std::string& name, const std::string& text);
 void RemoveEntry(const std::string& name, const std::string& key);
+// Rewrites a databank with the lines that `edit` makes of its current lines (each then written
+// with CR LF), under its writer lock and in one atomic step; true when it was rewritten. A missing
+// databank, one that `edit` leaves as it is and one that cannot be written stay as they are.
+bool EditDatabank(
+    const std::string& name,
+    const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit);
 
 // Serial lists: values under prefix1, prefix2, ...
 void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value);

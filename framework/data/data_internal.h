@@ -105,7 +105,8 @@ void StoreCountCache(const std::string& name, const platform::FileStamp& stamp, 
 
 // Text helpers on databank lines (paths_log.cc).
 std::string_view TrimView(std::string_view text);
-// Letters compared without regard to case (ASCII), other bytes exactly.
+// Letters compared without regard to case by the system's one capital rule (Windows-1252), other
+// bytes exactly.
 bool EqualNoCase(std::string_view a, std::string_view b);
 bool ContainsNoCase(std::string_view haystack, std::string_view needle);
 // The key of a line with "=" (trimmed), compared with a trimmed key without regard to case.
@@ -117,31 +118,86 @@ bool HasLineBreak(std::string_view text);
 bool OneEntry(std::string_view key, std::string_view value);
 
 // Set (set.cc). With exact_case, a value that differs from the stored one in letter case alone is
-// written too: EnsureDatabank needs its flag to read exactly "EXISTS!".
-void SetEntry(const std::string& databank, const std::string& key, const std::string& value,
+// written too: EnsureDatabank needs its flag to read exactly "EXISTS!". false when a write step
+// failed, so that the file does not hold what the call asked for; true otherwise, a call that had
+// nothing to write included.
+bool SetEntry(const std::string& databank, const std::string& key, const std::string& value,
               bool exact_case);
+// RemoveEntry, with its log line; false when the removal failed.
+bool RemoveKey(const std::string& name, const std::string& key);
 
-// True when the file's last byte is no line feed: its last line lacks its terminator.
+// True when the file's last line lacks its terminator (its last byte is neither CR nor LF).
 bool LastLineOpen(const std::string& path);
 // Appends whole lines to a databank file, created when missing; with last_line_open a CR LF comes
 // first, so that an entry never continues the line before it. Returns the file number used, 0
-// when the file could not be opened (the lines are lost).
+// when the file could not be opened or written (the lines are lost). Call under a WriterHold.
 int AppendLines(const std::string& path, const std::string& lines, bool last_line_open);
+
+// Makes a databank file that does not exist yet with the given content, written to a file of its
+// own first so that it appears whole or not at all. Returns the file number used, 0 on failure.
+int CreateDatabankFile(const std::string& path, const std::string& content);
 
 // The log line of an operation, written only while logging is on.
 void Log(const std::string& text);
 
-// Moves a databank onto its swap file for a rewrite (swap.cc). Waits for a swap file in place
-// and retries a move that fails; returns kMoved with *swap set, kAbsent when there is no databank
-// file to move, kGaveUp when the move kept failing for the whole wait.
-enum class SwapMove { kMoved, kAbsent, kGaveUp };
-SwapMove MoveToSwap(const std::string& databank, const std::string& path, std::string* swap);
+// One writer at a time per databank, between programs: holds the databank's writer lock from
+// construction to destruction. Every write of the store happens under one, and an operation that
+// reads and then writes holds one across both. Holds of one databank nest within a program; an
+// operation never holds two databanks at once.
+class WriterHold {
+ public:
+  explicit WriterHold(const std::string& path);
+  ~WriterHold();
+  WriterHold(const WriterHold&) = delete;
+  WriterHold& operator=(const WriterHold&) = delete;
 
-// Writes a new databank at path from the lines of the swap file that `keep` accepts, followed by
-// `tail`, then deletes the swap file. When the new databank cannot be written, the previous one
-// is put back. Sets the two file numbers for the log.
-void CopyFromSwap(const std::string& path, const std::string& swap,
-                  const std::function<bool(std::string_view)>& keep, const std::string& tail,
-                  int* serial, int* swap_serial);
+ private:
+  uint64_t key_;
+};
+
+// A databank's content before an operation of several writes, put back should a later write fail,
+// so that the operation leaves the old content or the new one. Taken and put back under a
+// WriterHold.
+struct Snapshot {
+  bool taken = false;  // false: the file could not be read, and the operation must not start
+  bool present = false;
+  std::string bytes;
+};
+Snapshot TakeSnapshot(const std::string& path);
+void PutBack(const std::string& databank, const std::string& path, const Snapshot& snapshot);
+
+// The whole content of a databank file, read through a numbered open (*file, for the log lines;
+// 0 when nothing was opened). kAbsent only when no databank is there; a file that is there but
+// cannot be read is kFailed, so that no writer takes it for a missing one.
+enum class Read { kDone, kAbsent, kFailed };
+Read ReadDatabank(const std::string& path, std::string* bytes, int* file = nullptr);
+
+// Where the first line of a key stands in a databank's bytes.
+struct KeySpan {
+  bool found = false;
+  size_t begin = 0;  // first byte of the line
+  size_t eq = 0;     // its first "="
+  size_t end = 0;    // the byte after its text, where its terminator starts
+};
+// The first line whose key (trimmed, without regard to case) is the trimmed key.
+KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key);
+// The value of a line that FindKey found, trimmed.
+std::string_view ValueAt(std::string_view bytes, const KeySpan& span);
+
+// The swap-file wait of a rewrite (swap.cc): waits while a swap file stands under the databank's
+// swap name, puts a stale one back in the databank's place when the databank is missing or
+// removes it. false when a stale swap file could not be removed: the rewrite is then skipped.
+bool WaitForSwap(const std::string& databank, const std::string& path);
+
+// A rewrite of a databank (rewrite.cc): `make` turns its current bytes into the new content, which
+// is written to a file of its own that then takes the databank's place in one atomic step, keeping
+// its permission bits. A program killed at any moment leaves the old content or the new one.
+// Call under a WriterHold. Sets the file numbers of the new file and of the read of the old one.
+enum class Rewritten { kDone, kAbsent, kFailed };
+Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
+                          const std::function<std::string(std::string_view)>& make, int* serial,
+                          int* swap_serial);
+// The lines of `bytes` that `keep` accepts, in their order, each with CR LF.
+std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep);
 
 }  // namespace Data::internal

@@ -14,30 +14,36 @@ namespace Data {
 void EnsureDatabank(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
   if (path.empty() || path.back() == '\\') return;
-  if (!platform::FileExists(path)) {
-    // A new databank: written straight to the file, with no swap file, cache or log line. Time
-    // and date come from one reading of the clock, so that they agree across midnight.
+  // The test for the file, the repair and its reads see one databank.
+  internal::WriterHold hold(path);
+  // The stamp and the flag are two writes: should the second fail, the first is undone.
+  internal::Snapshot before = internal::TakeSnapshot(path);
+  if (!before.taken) return;
+  if (!before.present) {
+    // A new databank: written at once, with no swap file, cache or log line. Time and date come
+    // from one reading of the clock, so that they agree across midnight.
     platform::ClockReading now = platform::ReadClock();
-    internal::AppendLines(path,
-                          std::string(format::kFlagKey) + " = " + format::kFlagLive +
-                              format::kLineEnd + format::kStampKey + " = " + now.time + " " +
-                              now.date + format::kLineEnd,
-                          false);  // Ignore error: the databank stays missing
-    return;
+    internal::CreateDatabankFile(path, std::string(format::kFlagKey) + " = " + format::kFlagLive +
+                                           format::kLineEnd + format::kStampKey + " = " + now.time +
+                                           " " + now.date + format::kLineEnd);
+    return;  // Ignore error: the databank stays missing
   }
+  bool done = true;
   if (Query(name, format::kStampKey).empty()) {
     // The stamp of a repaired databank is its last change before this call.
     std::string changed = platform::FileDateTime(path);
-    Set(name, format::kStampKey, changed);
+    done = internal::SetEntry(name, format::kStampKey, changed, false);
   }
   // The flag must read exactly "EXISTS!": a flag that differs in letter case alone is written
   // too, which Set by itself would leave as it is.
-  if (Query(name, format::kFlagKey) != format::kFlagLive)
-    internal::SetEntry(name, format::kFlagKey, format::kFlagLive, true);
+  if (done && Query(name, format::kFlagKey) != format::kFlagLive)
+    done = internal::SetEntry(name, format::kFlagKey, format::kFlagLive, true);
+  if (!done) internal::PutBack(name, path, before);
 }
 
 void DeleteDatabank(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
+  internal::WriterHold hold(path);
   if (!platform::FileExists(path)) return;
   if (platform::UpperCase(internal::TrimView(Query(name, format::kUnrealDeleteKey))) == "YES") {
     Set(name, format::kFlagKey, format::kFlagDeleted);

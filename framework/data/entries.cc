@@ -4,6 +4,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
 
 namespace Data {
@@ -12,28 +13,33 @@ std::string FindEntry(const std::string& name, const std::string& text) {
   std::string result;
   const std::string path = internal::ResolvePath(name);
   int file = 0;
-  if (platform::FileExists(path)) file = platform::OpenFile(path, platform::OpenMode::kInput);
-  if (file != 0) {
-    std::string_view wanted = internal::TrimView(text);
-    std::string line;
-    while (platform::ReadLine(file, &line)) {
-      size_t eq = line.find('=');
-      std::string_view value_part =
-          eq == std::string::npos ? std::string_view(line) : std::string_view(line).substr(eq + 1);
-      // Every match overwrites the result, so the last matching entry in the file answers.
-      if (eq != std::string::npos && internal::ContainsNoCase(value_part, wanted))
-        result = internal::TrimView(std::string_view(line).substr(0, eq));
-    }
-    platform::CloseFile(file);
+  std::string bytes;
+  internal::ReadDatabank(path, &bytes, &file);
+  std::string_view wanted = internal::TrimView(text);
+  format::LineSpan span;
+  for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
+    std::string_view line = std::string_view(bytes).substr(span.begin, span.end - span.begin);
+    size_t eq = line.find('=');
+    // Every match overwrites the result, so the last matching entry in the file answers.
+    if (eq != std::string_view::npos && internal::ContainsNoCase(line.substr(eq + 1), wanted))
+      result = internal::TrimView(line.substr(0, eq));
   }
   internal::Log("Database " + name + " serial " + std::to_string(file) + " FindEntry [" + text +
                 "] ==>> [" + result + "]");
   return result;
 }
 
+namespace internal {
+
+bool RemoveKey(const std::string& name, const std::string& key) {
+  Log("Database " + name + " serial 0 RemoveEntry [" + key + "]");
+  return SetEntry(name, key, "", false);
+}
+
+}  // namespace internal
+
 void RemoveEntry(const std::string& name, const std::string& key) {
-  internal::Log("Database " + name + " serial 0 RemoveEntry [" + key + "]");
-  Set(name, key, "");
+  internal::RemoveKey(name, key);
 }
 
 }  // namespace Data

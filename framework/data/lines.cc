@@ -4,6 +4,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
 
 namespace Data {
@@ -19,18 +20,16 @@ int32_t CountLines(const std::string& name) {
   int32_t count = 0;
   if (!s.caching_off && internal::LookupCountCache(name, stamp, &count)) return count;
   int file = 0;
-  if (internal::Present(path, stamp)) file = platform::OpenFile(path, platform::OpenMode::kInput);
-  if (file != 0) {
-    // One empty line at the very end is the file's last CR LF seen twice, and is not counted.
-    bool last_empty = false;
-    std::string line;
-    while (platform::ReadLine(file, &line)) {
-      ++count;
-      last_empty = line.empty();
-    }
-    if (last_empty) --count;
-    platform::CloseFile(file);
+  std::string bytes;
+  if (internal::Present(path, stamp)) internal::ReadDatabank(path, &bytes, &file);
+  // One empty line at the very end is the file's last line end seen twice, and is not counted.
+  bool last_empty = false;
+  format::LineSpan span;
+  for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
+    ++count;
+    last_empty = span.end == span.begin;
   }
+  if (last_empty) --count;
   if (!s.caching_off) internal::StoreCountCache(name, stamp, count);
   internal::Log("Database " + name + " serial " + std::to_string(file) +
                 "(number of lines) ==>> [" + std::to_string(count) + "]");
@@ -49,24 +48,26 @@ LinePair QueryByLineNumber(const std::string& name, int32_t n) {
                   "] ==>> DeCached [" + result.Key + " = " + result.Value + "]");
     return result;
   }
-  int file = platform::OpenFile(path, platform::OpenMode::kInput);
+  std::string bytes;
+  int file = 0;
+  internal::ReadDatabank(path, &bytes, &file);
   if (file != 0) {
     int32_t number = 0;
     bool found = false;
     bool last_empty = false;
-    std::string line;
-    while (platform::ReadLine(file, &line)) {
+    format::LineSpan span;
+    for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
       ++number;
-      last_empty = line.empty();
+      last_empty = span.end == span.begin;
+      std::string_view line = std::string_view(bytes).substr(span.begin, span.end - span.begin);
       size_t eq = line.find('=');
-      if (number == n && eq != std::string::npos) {
-        result.Key = TrimView(std::string_view(line).substr(0, eq));
-        result.Value = TrimView(std::string_view(line).substr(eq + 1));
+      if (number == n && eq != std::string_view::npos) {
+        result.Key = TrimView(line.substr(0, eq));
+        result.Value = TrimView(line.substr(eq + 1));
         found = true;
         break;
       }
     }
-    platform::CloseFile(file);
     // Read to the end: the count of lines is known now, as CountLines would find it.
     if (!found && !s.caching_off)
       internal::StoreCountCache(name, stamp, last_empty ? number - 1 : number);

@@ -24,10 +24,6 @@ std::string_view TrimView(std::string_view text) {
 
 namespace {
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The program folder's file of the given name; the log works before InitDatabankAccess.
 std::string ProgramFile(const std::string& file) {
   std::string folder = platform::ProgramFolder();
@@ -40,7 +36,7 @@ std::string ProgramFile(const std::string& file) {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (platform::UpperCaseChar(a[i]) != platform::UpperCaseChar(b[i])) return false;
   return true;
 }
 

@@ -49,24 +49,24 @@ std::string Query(const std::string& databank, const std::string& key) {
   // The path is kept: the removal below resolves names again.
   const std::string path = resolved;
   std::string_view wanted = TrimView(key);
-  bool found = false;
-  int file = platform::OpenFile(path, platform::OpenMode::kInput);
-  if (file != 0) {
-    std::string line;
-    while (platform::ReadLine(file, &line)) {
-      if (internal::LineHasKey(line, wanted)) {
-        found = true;
-        answer = TrimView(std::string_view(line).substr(line.find('=') + 1));
-        break;
-      }
-    }
-    platform::CloseFile(file);
-  }
-  // An entry whose value is blank is no entry: it goes from the file as it is met.
+  std::string bytes;
+  int file = 0;
+  internal::ReadDatabank(path, &bytes, &file);  // A failed read answers what it found: nothing.
+  internal::KeySpan span = internal::FindKey(bytes, wanted);
+  bool found = span.found;
+  if (found) answer = internal::ValueAt(bytes, span);
+  // An entry whose value is blank is no entry: it goes from the file as it is met, unless another
+  // program has given it a value since the read.
   platform::FileStamp stored = stamp;
   if (found && answer.empty()) {
-    RemoveEntry(databank, key);
-    stored = internal::Stamp(path);
+    internal::WriterHold hold(path);
+    std::string now;
+    internal::ReadDatabank(path, &now);
+    internal::KeySpan again = internal::FindKey(now, wanted);
+    if (again.found && internal::ValueAt(now, again).empty()) {
+      RemoveEntry(databank, key);
+      stored = internal::Stamp(path);
+    }
   }
   // The stamp taken before reading goes with what was read: should another program change the
   // file meanwhile, the entry simply stops matching instead of tying old text to the new file.

@@ -20,6 +20,28 @@ std::string Key(const std::string& prefix, int32_t number) {
   return prefix + std::to_string(number);
 }
 
+// The first number from 1 whose member has no value, counted in the databank's bytes.
+int32_t RunEnd(std::string_view bytes, const std::string& prefix) {
+  int32_t next = 1;
+  while (next < std::numeric_limits<int32_t>::max()) {
+    internal::KeySpan span = internal::FindKey(bytes, TrimView(Key(prefix, next)));
+    if (!span.found || internal::ValueAt(bytes, span).empty()) break;
+    ++next;
+  }
+  return next;
+}
+
+// NextFreeSerial, checked against one read of the whole databank: a read that failed on the way
+// would make the count stop early and a write land on a member. 0 when the two disagree or the
+// databank cannot be read. Call under a WriterHold.
+int32_t CheckedNextFreeSerial(const std::string& name, const std::string& prefix) {
+  std::string bytes;
+  if (internal::ReadDatabank(internal::ResolvePath(name), &bytes) == internal::Read::kFailed)
+    return 0;
+  int32_t n = NextFreeSerial(name, prefix);
+  return n == RunEnd(bytes, prefix) ? n : 0;
+}
+
 // The number of the run member that FindSerial names, 0 when its key is not prefix1 ... last.
 int32_t RunNumberOfKey(const std::string& key, const std::string& prefix, int32_t last) {
   std::string_view lead = prefix;
@@ -50,38 +72,54 @@ std::string MemberHolding(const std::string& name, const std::string& prefix,
 
 // Moves the value of the last member under the key of the member that goes, and removes the
 // last key. When the member that goes is the last one, its own value is written back unchanged.
+// Two writes: should the second fail, the first is undone, so the list is as before or as after.
 void FillFromLast(const std::string& name, const std::string& prefix, const std::string& key,
                   int32_t last) {
   std::string moved = Query(name, Key(prefix, last));
   if (moved.empty()) return;  // The list changed under us: better keep every entry.
-  Set(name, key, moved);
-  RemoveEntry(name, Key(prefix, last));
+  const std::string path = internal::ResolvePath(name);
+  internal::Snapshot before = internal::TakeSnapshot(path);
+  if (!before.taken) return;
+  if (!internal::SetEntry(name, key, moved, false) || !internal::RemoveKey(name, Key(prefix, last)))
+    internal::PutBack(name, path, before);
 }
 
 }  // namespace
 
 void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value) {
   internal::Log("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
-  int32_t n = NextFreeSerial(name, prefix);
+  const std::string path = internal::ResolvePath(name);
+  // Count and write under one hold: two programs never take the same number.
+  internal::WriterHold hold(path);
+  int32_t n = CheckedNextFreeSerial(name, prefix);
+  if (n == 0) return;
   Set(name, Key(prefix, n), value);
-  // The next number is known without counting, unless Set wrote no entry for this one.
   internal::ModuleState& s = State();
-  if (!s.caching_off && !s.write_cache_off && !TrimView(value).empty() &&
-      internal::OneEntry(Key(prefix, n), value))
-    internal::StoreSerialCache(name, internal::Stamp(internal::ResolvePath(name)), prefix, n + 1);
+  if (s.caching_off || s.write_cache_off) return;
+  // The next free number is the first one without a value: a member that stood behind a gap
+  // joins the run once the gap is filled. Counted without Query, which would log.
+  std::string bytes;
+  if (internal::ReadDatabank(path, &bytes) != internal::Read::kDone) return;
+  internal::StoreSerialCache(name, internal::Stamp(path), prefix, RunEnd(bytes, prefix));
 }
 
 void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
                      int32_t number) {
   std::string key = std::string(TrimView(prefix)) + std::to_string(number);
-  RemoveEntry(name, key);
-  int file = 0;
   const std::string path = internal::ResolvePath(name);
-  // A line break or "=" in the key, or a line break in the value, would write other entries.
-  if (internal::OneEntry(key, value) && !TrimView(name).empty() && !path.empty() &&
-      path.back() != '\\')
-    file = internal::AppendLines(path, key + format::kSeparator + value + format::kLineEnd,
-                                 internal::LastLineOpen(path));
+  int file = 0;
+  {
+    internal::WriterHold hold(path);
+    // The removal and the append: should the append fail, the removal is undone.
+    internal::Snapshot before = internal::TakeSnapshot(path);
+    if (before.taken && internal::RemoveKey(name, key) && internal::OneEntry(key, value) &&
+        !TrimView(name).empty() && !path.empty() && path.back() != '\\') {
+      // A line break or "=" in the key, or a line break in the value, would write other entries.
+      file = internal::AppendLines(path, key + format::kSeparator + value + format::kLineEnd,
+                                   internal::LastLineOpen(path));
+      if (file == 0) internal::PutBack(name, path, before);
+    }
+  }
   internal::Log("Database " + name + " serial " + std::to_string(file) + " SimpleAddSerial [" +
                 prefix + "], [" + value + "]");
 }
@@ -91,20 +129,19 @@ std::string FindSerial(const std::string& name, const std::string& prefix,
   std::string result;
   const std::string path = internal::ResolvePath(name);
   int file = 0;
-  if (platform::FileExists(path)) file = platform::OpenFile(path, platform::OpenMode::kInput);
-  if (file != 0) {
-    std::string_view wanted = TrimView(value);
-    std::string_view members = TrimView(prefix);
-    std::string line;
-    while (platform::ReadLine(file, &line)) {
-      size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string_view key = TrimView(std::string_view(line).substr(0, eq));
-      if (internal::EqualNoCase(TrimView(std::string_view(line).substr(eq + 1)), wanted) &&
-          internal::ContainsNoCase(key, members))
-        result = key;  // The last matching line answers.
-    }
-    platform::CloseFile(file);
+  std::string bytes;
+  internal::ReadDatabank(path, &bytes, &file);
+  std::string_view wanted = TrimView(value);
+  std::string_view members = TrimView(prefix);
+  format::LineSpan span;
+  for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
+    std::string_view line = std::string_view(bytes).substr(span.begin, span.end - span.begin);
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = TrimView(line.substr(0, eq));
+    if (internal::EqualNoCase(TrimView(line.substr(eq + 1)), wanted) &&
+        internal::ContainsNoCase(key, members))
+      result = key;  // The last matching line answers.
   }
   internal::Log("Database " + name + " serial " + std::to_string(file) + " FindSerial ==>> [" +
                 result + "]");
@@ -126,7 +163,9 @@ int32_t FindSerialNumber(const std::string& name, const std::string& prefix,
 }
 
 void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value) {
-  int32_t last = NextFreeSerial(name, prefix) - 1;
+  // The count, the search and the writes see one list: no other program changes it in between.
+  internal::WriterHold hold(internal::ResolvePath(name));
+  int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
   if (last <= 0) return;
   // A value that no member holds leaves the list alone.
   if (last == 1) {
@@ -139,7 +178,8 @@ void RemoveSerial(const std::string& name, const std::string& prefix, const std:
 }
 
 void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number) {
-  int32_t last = NextFreeSerial(name, prefix) - 1;
+  internal::WriterHold hold(internal::ResolvePath(name));
+  int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
   if (last <= 0) return;
   if (number < 1 || number > last) return;  // Not a member: nothing to remove.
   if (number == last) {
@@ -151,27 +191,23 @@ void RemoveSerialNumber(const std::string& name, const std::string& prefix, int3
 
 void RemoveAllSerials(const std::string& name, const std::string& prefix) {
   const std::string path = internal::ResolvePath(name);
-  std::string swap;
-  // The swap file is taken even for a databank that turns out to be missing.
-  internal::SwapMove moved = internal::MoveToSwap(name, path, &swap);
-  if (moved == internal::SwapMove::kAbsent) {
+  internal::WriterHold hold(path);
+  int serial = 0;
+  int swap_serial = 0;
+  std::string members(TrimView(prefix));
+  // Unlike the rewrite of Set, blank lines and entries without a value stay.
+  auto keep = [&members](std::string_view line) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return true;
+    return !internal::ContainsNoCase(TrimView(line.substr(0, eq)), members);
+  };
+  internal::Rewritten rewritten = internal::RewriteDatabank(
+      name, path, [&](std::string_view bytes) { return internal::KeptLines(bytes, keep); }, &serial,
+      &swap_serial);
+  if (rewritten == internal::Rewritten::kAbsent) {
     internal::Log("Database " + name + " serial 0 RemoveAllSerials [" + prefix +
                   "] DATABANK NOT FOUND!!");
     return;
-  }
-  int serial = 0;
-  int swap_serial = 0;
-  if (moved == internal::SwapMove::kMoved) {
-    std::string members(TrimView(prefix));
-    // Unlike the rewrite of Set, blank lines and entries without a value stay.
-    internal::CopyFromSwap(
-        path, swap,
-        [&members](std::string_view line) {
-          size_t eq = line.find('=');
-          if (eq == std::string_view::npos) return true;
-          return !internal::ContainsNoCase(TrimView(line.substr(0, eq)), members);
-        },
-        "", &serial, &swap_serial);
   }
   internal::Log("Database " + name + " serial " + std::to_string(serial) + " RemoveAllSerials [" +
                 prefix + "]");

@@ -191,7 +191,7 @@ TEST(Set, InPlaceWriteIsNotMisplacedByBareLineFeeds) {
   // Counted with CR LF per line, the key's line would seem two bytes further on.
   WriteFile(kBank, "a=1\nb=2\nk=old\n");
   Data::Set(kBank, "k", "new");
-  EXPECT_EQ(ReadFile(kBank), "a=1\r\nb=2\r\nk=new\r\n");
+  EXPECT_EQ(ReadFile(kBank), "a=1\nb=2\nk=new\n");
 }
 
 TEST(Set, FailedAppendIsNeverReadBackFromAMissingFile) {

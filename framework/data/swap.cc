@@ -1,5 +1,6 @@
-// Swap files: the name of a databank's swap file, the wait until it is free, and the move of the
-// databank onto it that starts a rewrite. The swap file is the only lock between rewriters.
+// Swap files: the name of a databank's swap file and the wait while one stands there. Rewriters of
+// one databank are kept apart by its writer lock; a swap file is what a writer that stopped in
+// the middle of a rewrite left behind, and is waited for, then put back or removed.
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace internal {
 namespace {
 
 constexpr double kSwapTimeoutSeconds = 7.0;
+constexpr double kRemoveSeconds = 1.0;
 constexpr int kPassMilliseconds = 2;
 
 double Seconds() {
@@ -35,18 +37,17 @@ std::string FolderPart(const std::string& databank) {
   return folder;
 }
 
-// File part: the databank file's name as the file system has it, "" when there is no file.
+// File part: the databank file's name as the file system has it; for a databank that does not
+// exist yet, the file name of the name given, so that every writer of it derives one swap name.
 // A relative name is looked up from the current folder.
 std::string FilePart(const std::string& databank) {
-  if (!platform::FileExists(databank)) return "";
-  std::string host = platform::HostPath(databank);
-  size_t slash = host.rfind('/');
-  return slash == std::string::npos ? host : host.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
+  if (platform::FileExists(databank)) {
+    std::string host = platform::HostPath(databank);
+    size_t slash = host.rfind('/');
+    return slash == std::string::npos ? host : host.substr(slash + 1);
+  }
+  size_t last = databank.find_last_of("\\/:");
+  return last == std::string::npos ? databank : databank.substr(last + 1);
 }
 
 std::string SwapName(const std::string& databank) {
@@ -66,92 +67,54 @@ struct WaitLines {
   }
 };
 
-}  // namespace
-
-SwapMove MoveToSwap(const std::string& databank, const std::string& path, std::string* swap) {
-  *swap = AllocateSwap(databank);
-  double first_failure = -1;
+// Waits while a swap file stands at `swap`. One that stays longer than the timeout was left by a
+// writer that stopped in its rewrite: when the databank is missing it holds the only full copy
+// and takes the databank's place; otherwise it is removed. false when it could not be taken
+// away within a second more, so that a stuck file ends the wait instead of holding it forever.
+bool WaitForSwapFile(const std::string& swap, const std::string& path) {
+  bool sighted = false;
+  double start = 0;
   WaitLines lines;
-  for (;;) {
-    // Only an ordinary file is moved: a folder of the databank's name is no databank.
-    bool present = platform::FileExists(path);
-    if (present && platform::MoveFile(path, *swap)) return SwapMove::kMoved;
-    // The move never replaces a file, and fails while another program holds the databank open.
-    // A databank that is gone while its swap file is there is in another writer's rewrite.
-    bool swap_taken = platform::FileExists(*swap);
-    if (!present && !swap_taken) return SwapMove::kAbsent;
-    // Without the temp dir no swap file can ever be made: waiting would not help.
-    if (present && !swap_taken && !platform::FolderExists(FolderOf(*swap)))
-      return SwapMove::kGaveUp;
+  while (platform::FileExists(swap)) {
     double now = Seconds();
-    if (first_failure < 0) {
-      first_failure = now;
-    } else if (now - first_failure > kSwapTimeoutSeconds) {
-      return SwapMove::kGaveUp;
+    if (!sighted) {
+      sighted = true;
+      start = now;
     }
-    if (swap_taken) {
-      // Another writer took the swap name first: wait for its rewrite as for any swap file.
-      *swap = AllocateSwap(databank);
-    } else {
-      lines.Note(*swap, now);
-      platform::SleepMilliseconds(kPassMilliseconds);
+    lines.Note(swap, now);
+    if (now - start > kSwapTimeoutSeconds) {
+      bool gone = path.empty() || platform::FileExists(path) ? platform::DeleteFile(swap)
+                                                             : platform::MoveFile(swap, path);
+      if (gone) {
+        WriteDatabankLog("!!! Swap conflict [" + swap + "] TIMEOUT. File removed.");
+        return true;
+      }
+      if (now - start > kSwapTimeoutSeconds + kRemoveSeconds) {
+        WriteDatabankLog("!!! Swap conflict [" + swap + "] TIMEOUT. File cannot be removed.");
+        return false;
+      }
     }
+    platform::SleepMilliseconds(kPassMilliseconds);
   }
+  return true;
 }
 
-void CopyFromSwap(const std::string& path, const std::string& swap,
-                  const std::function<bool(std::string_view)>& keep, const std::string& tail,
-                  int* serial, int* swap_serial) {
-  *serial = platform::OpenFile(path, platform::OpenMode::kAppend);
-  *swap_serial = platform::OpenFile(swap, platform::OpenMode::kInput);
-  if (*serial == 0 || *swap_serial == 0) {
-    // Without both files the old content would go with the swap file: put it back instead.
-    if (*serial != 0) platform::CloseFile(*serial);
-    if (*swap_serial != 0) platform::CloseFile(*swap_serial);
-    if (platform::FileLength(path) == 0) platform::DeleteFile(path);  // Ignore error
-    platform::MoveFile(swap, path);  // Ignore error: the swap file then keeps the content
-    return;
-  }
-  std::string line;
-  std::string copy;
-  while (platform::ReadLine(*swap_serial, &line))
-    if (keep(line)) copy.append(line).append(format::kLineEnd);
-  copy += tail;
-  platform::WriteText(*serial, copy);
-  platform::CloseFile(*swap_serial);
-  if (!platform::CloseFile(*serial)) {
-    // The new databank could not be written: the previous one comes back.
-    platform::DeleteFile(path);      // Ignore error
-    platform::MoveFile(swap, path);  // Ignore error
-    return;
-  }
-  platform::DeleteFile(swap);  // Ignore error: the next writer removes it after its wait
+}  // namespace
+
+bool WaitForSwap(const std::string& databank, const std::string& path) {
+  std::string swap = SwapName(databank);
+  bool free = WaitForSwapFile(swap, path);
+  if (free) Log("Database [" + databank + "] ==>> allocated swap [" + swap + "]");
+  return free;
 }
 
 }  // namespace internal
 
 std::string AllocateSwap(const std::string& databank) {
-  std::string path = internal::SwapName(databank);
-  bool sighted = false;
-  double start = 0;
-  internal::WaitLines lines;
-  while (platform::FileExists(path)) {
-    double now = internal::Seconds();
-    if (!sighted) {
-      sighted = true;
-      start = now;
-    }
-    lines.Note(path, now);
-    if (now - start > internal::kSwapTimeoutSeconds) {
-      // A swap file this old was left by a writer that stopped in its rewrite.
-      bool removed = platform::DeleteFile(path);
-      WriteDatabankLog("!!! Swap conflict [" + path + "] TIMEOUT. File removed.");
-      if (removed) continue;
-    }
-    platform::SleepMilliseconds(internal::kPassMilliseconds);
-  }
-  internal::Log("Database [" + databank + "] ==>> allocated swap [" + path + "]");
-  return path;
+  std::string swap = internal::SwapName(databank);
+  if (internal::WaitForSwapFile(swap, internal::ResolvePath(databank)))
+    internal::Log("Database [" + databank + "] ==>> allocated swap [" + swap + "]");
+  return swap;
 }
 
 }  // namespace Data

@@ -1,5 +1,5 @@
-// Two real processes on one databank: rewriters exclude each other through the swap file, a
-// databank held open is never moved away, and appends never land in a file that a rewrite drops.
+// Two real processes on one databank: rewriters exclude each other through the writer lock, a
+// reader keeps the content it opened, and appends never land in a file that a rewrite drops.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,51 +87,39 @@ TEST(SwapProcesses, AppendsDuringRewritesAreNeverLost) {
   EXPECT_EQ(counts.size(), kKeep + kAppends + 1u);
 }
 
-TEST(SwapProcesses, RewriteWaitsWhileAnotherProgramHoldsTheDatabankOpen) {
+TEST(SwapProcesses, AReaderKeepsTheOldContentWhileARewriteReplacesIt) {
   WriteFile(kBank, "k=1\r\nz=2\r\n");
   StartLog();
-  int holder = Spawn([&] {
-    int file = platform::OpenFile(kBank, platform::OpenMode::kInput);
-    if (file == 0) _exit(1);
-    WriteFile(kHeld, "");
-    testenv::WaitFor(LogShowsWaiting);
-    platform::CloseFile(file);
-  });
-  // The holder has the file open once its number is taken; wait for that before writing.
-  ASSERT_TRUE(testenv::WaitFor([] { return Exists(kHeld); }));
-  Data::Set(kBank, "k", "longer");
-  EXPECT_EQ(Join(holder), 0);
-  EXPECT_TRUE(LogShowsWaiting());
-  EXPECT_EQ(ReadFile(kBank), "z=2\r\nk=longer\r\n");
-  EXPECT_FALSE(Exists(kSwap));
-}
-
-TEST(SwapProcesses, RewriteGivesUpWithoutTouchingADatabankHeldOpenForLong) {
-  const std::string before = "k=1\r\nz=2\r\n";
-  WriteFile(kBank, before);
-  Data::InitDatabankAccess();
   const std::string release = "C:\\Temp\\release";
+  const std::string seen = "C:\\Temp\\seen";
   int holder = Spawn([&] {
     int file = platform::OpenFile(kBank, platform::OpenMode::kInput);
     if (file == 0) _exit(1);
     WriteFile(kHeld, "");
-    testenv::WaitFor([&] { return Exists(release); }, 30000);
+    testenv::WaitFor([&] { return Exists(release); });
+    std::string bytes;
+    platform::ReadAll(file, &bytes);
     platform::CloseFile(file);
+    WriteFile(seen, bytes);
   });
+  // The reader has the file open once its number is taken; wait for that before writing.
   ASSERT_TRUE(testenv::WaitFor([] { return Exists(kHeld); }));
-  Data::Set(kBank, "k", "longer");  // waits its 7 seconds, then leaves the databank alone
-  EXPECT_EQ(ReadFile(kBank), before);
-  EXPECT_FALSE(Exists(kSwap));
+  Data::Set(kBank, "k", "longer");  // does not wait for the reader
+  EXPECT_EQ(ReadFile(kBank), "z=2\r\nk=longer\r\n");
+  EXPECT_FALSE(LogShowsWaiting());
   WriteFile(release, "");
   EXPECT_EQ(Join(holder), 0);
+  EXPECT_EQ(ReadFile(seen), "k=1\r\nz=2\r\n");
+  EXPECT_FALSE(Exists(kSwap));
 }
 
-TEST(SwapFiles, WithoutItsTempDirARewriteLeavesTheDatabankAtOnce) {
+TEST(SwapFiles, WithoutItsTempDirARewriteStillTakesPlace) {
+  // The temp dir only holds swap files that crashed writers left; a rewrite needs none.
   setenv("ZUN", "C:\\NoSuchFolder", 1);
   WriteFile(kBank, "k=1\r\nz=2\r\n");
   StartLog();
   Data::Set(kBank, "k", "longer");
-  EXPECT_EQ(ReadFile(kBank), "k=1\r\nz=2\r\n");
+  EXPECT_EQ(ReadFile(kBank), "z=2\r\nk=longer\r\n");
   EXPECT_FALSE(LogShowsWaiting());
 }
 

@@ -31,7 +31,8 @@ TEST(AllocateSwap, NamesTheSwapFileAfterFolderAndFile) {
       {"C:\\FileLoc", "C:\\Temp\\DSP.Root.FileLoc.TMP"},
       {"C:\\Game\\People", "C:\\Temp\\DSP.Game.People.TMP"},
       {"c:\\game\\PEOPLE", "C:\\Temp\\DSP.game.People.TMP"},  // the file's name as stored
-      {"C:\\Game\\Missing", "C:\\Temp\\DSP.Game..TMP"},
+      // A databank not made yet: the name given, so every writer of it finds the same swap name.
+      {"C:\\Game\\Missing", "C:\\Temp\\DSP.Game.Missing.TMP"},
       {"People", "C:\\Temp\\DSP.Root.People.TMP"},
       // Right in a drive's root: no colon inside the swap file's name.
       {"D:\\People", "C:\\Temp\\DSP.Root.People.TMP"},

@@ -6,8 +6,6 @@
 #include <set>
 
 #include "framework/data/data.h"
-#include "framework/platform/clock.h"
-#include "framework/platform/files.h"
 #include "framework/platform/text.h"
 
 namespace upkeep {
@@ -21,9 +19,6 @@ const std::set<std::string> kGamePrograms = {"VORRIK", "VORRIK COMBAT", "VORRIK 
 // Suffixes of the keys that registration writes; a key with one of them names a program.
 const char* const kRegistrationSuffixes[] = {" RUNNING", " PATH", " LAST LOGIN DATE",
                                              " LAST LOGIN TIME"};
-
-// Other programs hold the databank open only for the moment of one read or write.
-constexpr int64_t kMoveNanoseconds = 2'000'000'000;
 
 struct Line {
   std::string text;
@@ -143,66 +138,11 @@ std::vector<std::string> ShrunkLines(const std::vector<std::string>& texts, int6
   return Kept(lines);
 }
 
-namespace {
-
-// Appends `text` to a file in one write; false when not all of it reached the file.
-bool AppendText(const std::string& path, const std::string& text) {
-  int output = platform::OpenFile(path, platform::OpenMode::kAppend);
-  if (output == 0) return false;
-  bool written = platform::WriteText(output, text);
-  return platform::CloseFile(output) && written;
-}
-
-std::vector<std::string> ReadLines(const std::string& path, bool* ok) {
-  std::vector<std::string> lines;
-  int input = platform::OpenFile(path, platform::OpenMode::kInput);
-  *ok = input != 0;
-  if (input == 0) return lines;
-  std::string line;
-  while (platform::ReadLine(input, &line)) lines.push_back(line);
-  platform::CloseFile(input);
-  return lines;
-}
-
-// Writes `text` to the file at `path`, created anew; false when not all of it reached the file.
-bool WriteNewFile(const std::string& path, const std::string& text) {
-  platform::DeleteFile(path);  // Ignore error: a leftover of an earlier run
-  return AppendText(path, text);
-}
-
-}  // namespace
-
 void ShrinkStatusDatabank(const std::string& path, int64_t limit) {
-  // A databank that would stay as it is is not rewritten: running programs lose no time on it.
-  bool ok = false;
-  std::vector<std::string> current = ReadLines(path, &ok);
-  if (!ok || ShrunkLines(current, limit) == current) return;
-
-  std::string swap = Data::AllocateSwap(path);
-  int64_t deadline = platform::MonotonicNanoseconds() + kMoveNanoseconds;
-  while (!platform::MoveFile(path, swap)) {
-    if (!platform::FileExists(path) || platform::MonotonicNanoseconds() > deadline) return;
-    platform::SleepMilliseconds(1);
-  }
-  // The databank as it is now, which other programs may have changed since the first look.
-  std::vector<std::string> lines = ReadLines(swap, &ok);
-  std::string text;
-  for (const std::string& line : ShrunkLines(lines, limit)) text += line + "\r\n";
-  // The shrunk databank is written to a file of its own first, so that a write that fails (a
-  // full disk) leaves nothing half written at the databank's path.
-  std::string stage = swap + ".NEW";
-  bool staged = ok && WriteNewFile(stage, text);
-  // It takes the databank's place at once; when other programs have started a new databank
-  // since the move, their lines are kept and the shrunk ones follow them.
-  if (staged && (platform::MoveFile(stage, path) || AppendText(path, text))) {
-    platform::DeleteFile(stage);  // Ignore error: gone already after the move
-    platform::DeleteFile(swap);   // Ignore error: the store removes a stale swap file itself
-    return;
-  }
-  platform::DeleteFile(stage);  // Ignore error
-  // Nothing may be lost: the old databank goes back where it was.
-  if (platform::FileLength(path) == 0) platform::DeleteFile(path);
-  platform::MoveFile(swap, path);  // Ignore error
+  // Read and written under the databank's writer lock: lines that other programs write meanwhile
+  // wait for the rewrite and are not lost.
+  Data::EditDatabank(
+      path, [limit](const std::vector<std::string>& lines) { return ShrunkLines(lines, limit); });
 }
 
 }  // namespace upkeep

@@ -16,9 +16,8 @@ inline constexpr int64_t kTargetBytes = 30720;
 // the oldest last login first, except the " path" entries of the game's programs.
 std::vector<std::string> ShrunkLines(const std::vector<std::string>& lines, int64_t limit);
 
-// Rewrites the STATUS databank at `path` with ShrunkLines, under the databank store's swap file
-// so that no other program rewrites it at the same time. Lines that other programs append
-// meanwhile are kept.
+// Rewrites the STATUS databank at `path` with ShrunkLines, under the databank's writer lock and in
+// one atomic step, so that no other program's write is lost and readers never see it half written.
 void ShrinkStatusDatabank(const std::string& path, int64_t limit = kTargetBytes);
 
 }  // namespace upkeep

@@ -1,0 +1,135 @@
+// The rewrite of a databank: its kept lines go to a file of their own beside it, which then takes
+// the databank's place in one atomic step. Readers see the old content or the new one, and a
+// program killed at any moment leaves one of the two.
+#include <string>
+#include <vector>
+
+#include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
+#include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+
+namespace Data::internal {
+namespace {
+
+// The new content's file: hidden, beside the databank (a rename only replaces atomically within
+// one folder), named after the databank's file as stored. One writer at a time per databank
+// makes the name unique; one left by a killed writer is overwritten by the next rewrite.
+std::string NewFileFor(const std::string& path) {
+  std::string host = platform::HostPath(path);
+  size_t slash = host.rfind('/');
+  std::string file = slash == std::string::npos ? host : host.substr(slash + 1);
+  size_t folder_end = path.find_last_of('\\');
+  std::string folder = folder_end == std::string::npos ? std::string() : path.substr(0, folder_end);
+  return folder + "\\." + file + ".new";
+}
+
+}  // namespace
+
+int CreateDatabankFile(const std::string& path, const std::string& content) {
+  const std::string fresh = NewFileFor(path);
+  int file = platform::OpenFile(fresh, platform::OpenMode::kOutput);
+  if (file == 0) {
+    platform::DeleteFile(fresh);  // Ignore error: made by an open that failed after it, if at all
+    return 0;
+  }
+  bool queued = platform::WriteText(file, content);
+  // A move never replaces: a file made meanwhile by a program outside the store stays.
+  if (platform::CloseFile(file) && queued && platform::MoveFile(fresh, path)) return file;
+  platform::DeleteFile(fresh);  // Ignore error: the next write overwrites it
+  return 0;
+}
+
+Snapshot TakeSnapshot(const std::string& path) {
+  Snapshot snapshot;
+  Read read = ReadDatabank(path, &snapshot.bytes);
+  snapshot.present = read == Read::kDone;
+  snapshot.taken = read != Read::kFailed;
+  return snapshot;
+}
+
+void PutBack(const std::string& databank, const std::string& path, const Snapshot& snapshot) {
+  if (!snapshot.taken) return;
+  if (!snapshot.present) {
+    platform::DeleteFile(path);  // Ignore error: nothing better can be done
+    return;
+  }
+  int serial = 0;
+  int swap_serial = 0;
+  Rewritten rewritten = RewriteDatabank(
+      databank, path, [&](std::string_view) { return snapshot.bytes; }, &serial, &swap_serial);
+  if (rewritten == Rewritten::kAbsent) AppendLines(path, snapshot.bytes, false);
+}
+
+std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep) {
+  std::string kept;
+  kept.reserve(bytes.size());
+  format::LineSpan line;
+  for (size_t at = 0; format::NextLine(bytes, at, &line); at = line.next) {
+    std::string_view text = bytes.substr(line.begin, line.end - line.begin);
+    if (keep(text)) kept.append(text).append(format::kLineEnd);
+  }
+  return kept;
+}
+
+Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
+                          const std::function<std::string(std::string_view)>& make, int* serial,
+                          int* swap_serial) {
+  if (!WaitForSwap(databank, path)) return Rewritten::kFailed;
+  // A databank that cannot be written is not rewritten either.
+  if (platform::FileReadOnly(path)) return Rewritten::kFailed;
+  const std::string fresh = NewFileFor(path);
+  *serial = platform::OpenFile(fresh, platform::OpenMode::kOutput);
+  std::string old_bytes;
+  Read read = ReadDatabank(path, &old_bytes, swap_serial);
+  if (*serial == 0 || read != Read::kDone) {
+    if (*serial != 0) platform::CloseFile(*serial);
+    platform::DeleteFile(fresh);  // Ignore error: made by an open that failed after it, if at all
+    *serial = 0;
+    *swap_serial = 0;
+    return read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
+  }
+  bool written = platform::WriteText(*serial, make(old_bytes));
+  // The old content stays where it is until the new one is complete.
+  if (!platform::CloseFile(*serial) || !written || !platform::ReplaceFile(fresh, path)) {
+    platform::DeleteFile(fresh);  // Ignore error: the next rewrite overwrites it
+    return Rewritten::kFailed;
+  }
+  return Rewritten::kDone;
+}
+
+}  // namespace Data::internal
+
+namespace Data {
+
+bool EditDatabank(
+    const std::string& name,
+    const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit) {
+  const std::string path = internal::ResolvePath(name);
+  internal::WriterHold hold(path);
+  auto lines_of = [](std::string_view bytes) {
+    std::vector<std::string> lines;
+    format::LineSpan line;
+    for (size_t at = 0; format::NextLine(bytes, at, &line); at = line.next)
+      lines.emplace_back(bytes.substr(line.begin, line.end - line.begin));
+    return lines;
+  };
+  // A databank that would stay as it is is not rewritten: readers lose no time on it.
+  std::string bytes;
+  if (internal::ReadDatabank(path, &bytes) != internal::Read::kDone) return false;
+  std::vector<std::string> current = lines_of(bytes);
+  if (edit(current) == current) return false;
+  int serial = 0;
+  int swap_serial = 0;
+  return internal::RewriteDatabank(
+             name, path,
+             [&](std::string_view now) {
+               std::string content;
+               for (const std::string& line : edit(lines_of(now)))
+                 content.append(line).append(format::kLineEnd);
+               return content;
+             },
+             &serial, &swap_serial) == internal::Rewritten::kDone;
+}
+
+}  // namespace Data
