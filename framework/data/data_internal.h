@@ -143,10 +143,11 @@ void Log(const std::string& text);
 // One writer at a time per databank, between programs: holds the databank's writer lock from
 // construction to destruction. Every write of the store happens under one, and an operation that
 // reads and then writes holds one across both. Holds of one databank nest within a program; an
-// operation never holds two databanks at once.
+// operation never holds two databanks at once. A databank found missing while a swap file of it
+// stands in the temp dir is first recovered from that file (RecoverFromSwap).
 class WriterHold {
  public:
-  explicit WriterHold(const std::string& path);
+  WriterHold(const std::string& databank, const std::string& path);
   ~WriterHold();
   WriterHold(const WriterHold&) = delete;
   WriterHold& operator=(const WriterHold&) = delete;
@@ -188,6 +189,9 @@ std::string_view ValueAt(std::string_view bytes, const KeySpan& span);
 // swap name, puts a stale one back in the databank's place when the databank is missing or
 // removes it. false when a stale swap file could not be removed: the rewrite is then skipped.
 bool WaitForSwap(const std::string& databank, const std::string& path);
+// For a databank that is missing: a swap file under its name was left by a writer that died in a
+// rewrite and holds the databank's only full copy; after the wait it takes the databank's place.
+void RecoverFromSwap(const std::string& databank, const std::string& path);
 
 // A rewrite of a databank (rewrite.cc): `make` turns its current bytes into the new content, which
 // is written to a file of its own that then takes the databank's place in one atomic step, keeping

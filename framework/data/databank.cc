@@ -15,7 +15,7 @@ void EnsureDatabank(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
   if (path.empty() || path.back() == '\\') return;
   // The test for the file, the repair and its reads see one databank.
-  internal::WriterHold hold(path);
+  internal::WriterHold hold(name, path);
   // The stamp and the flag are two writes: should the second fail, the first is undone.
   internal::Snapshot before = internal::TakeSnapshot(path);
   if (!before.taken) return;
@@ -43,7 +43,7 @@ void EnsureDatabank(const std::string& name) {
 
 void DeleteDatabank(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
-  internal::WriterHold hold(path);
+  internal::WriterHold hold(name, path);
   if (!platform::FileExists(path)) return;
   if (platform::UpperCase(internal::TrimView(Query(name, format::kUnrealDeleteKey))) == "YES") {
     Set(name, format::kFlagKey, format::kFlagDeleted);

@@ -59,7 +59,7 @@ std::string Query(const std::string& databank, const std::string& key) {
   // program has given it a value since the read.
   platform::FileStamp stored = stamp;
   if (found && answer.empty()) {
-    internal::WriterHold hold(path);
+    internal::WriterHold hold(databank, path);
     std::string now;
     internal::ReadDatabank(path, &now);
     internal::KeySpan again = internal::FindKey(now, wanted);

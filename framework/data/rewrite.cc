@@ -106,7 +106,7 @@ bool EditDatabank(
     const std::string& name,
     const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit) {
   const std::string path = internal::ResolvePath(name);
-  internal::WriterHold hold(path);
+  internal::WriterHold hold(name, path);
   auto lines_of = [](std::string_view bytes) {
     std::vector<std::string> lines;
     format::LineSpan line;

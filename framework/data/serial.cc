@@ -90,7 +90,7 @@ void AppendSerial(const std::string& name, const std::string& prefix, const std:
   internal::Log("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
   const std::string path = internal::ResolvePath(name);
   // Count and write under one hold: two programs never take the same number.
-  internal::WriterHold hold(path);
+  internal::WriterHold hold(name, path);
   int32_t n = CheckedNextFreeSerial(name, prefix);
   if (n == 0) return;
   Set(name, Key(prefix, n), value);
@@ -109,7 +109,7 @@ void SimpleAddSerial(const std::string& name, const std::string& prefix, const s
   const std::string path = internal::ResolvePath(name);
   int file = 0;
   {
-    internal::WriterHold hold(path);
+    internal::WriterHold hold(name, path);
     // The removal and the append: should the append fail, the removal is undone.
     internal::Snapshot before = internal::TakeSnapshot(path);
     if (before.taken && internal::RemoveKey(name, key) && internal::OneEntry(key, value) &&
@@ -164,7 +164,7 @@ int32_t FindSerialNumber(const std::string& name, const std::string& prefix,
 
 void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value) {
   // The count, the search and the writes see one list: no other program changes it in between.
-  internal::WriterHold hold(internal::ResolvePath(name));
+  internal::WriterHold hold(name, internal::ResolvePath(name));
   int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
   if (last <= 0) return;
   // A value that no member holds leaves the list alone.
@@ -178,7 +178,7 @@ void RemoveSerial(const std::string& name, const std::string& prefix, const std:
 }
 
 void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number) {
-  internal::WriterHold hold(internal::ResolvePath(name));
+  internal::WriterHold hold(name, internal::ResolvePath(name));
   int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
   if (last <= 0) return;
   if (number < 1 || number > last) return;  // Not a member: nothing to remove.
@@ -191,7 +191,7 @@ void RemoveSerialNumber(const std::string& name, const std::string& prefix, int3
 
 void RemoveAllSerials(const std::string& name, const std::string& prefix) {
   const std::string path = internal::ResolvePath(name);
-  internal::WriterHold hold(path);
+  internal::WriterHold hold(name, path);
   int serial = 0;
   int swap_serial = 0;
   std::string members(TrimView(prefix));

@@ -156,7 +156,7 @@ bool SetEntry(const std::string& databank, const std::string& key, const std::st
   platform::FileStamp stamp;
   {
     // The scan and the write see one file: no other writer changes it in between.
-    WriterHold hold(path);
+    WriterHold hold(databank, path);
     if (trimmed_value.empty()) {
       methods += "Removing. ";
       written.clear();

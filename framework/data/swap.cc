@@ -101,6 +101,11 @@ bool WaitForSwapFile(const std::string& swap, const std::string& path) {
 
 }  // namespace
 
+void RecoverFromSwap(const std::string& databank, const std::string& path) {
+  std::string swap = SwapName(databank);
+  if (platform::FileExists(swap)) WaitForSwapFile(swap, path);
+}
+
 bool WaitForSwap(const std::string& databank, const std::string& path) {
   std::string swap = SwapName(databank);
   bool free = WaitForSwapFile(swap, path);

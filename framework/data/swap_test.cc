@@ -1,4 +1,6 @@
 // Swap files: their names, the wait for a swap file in place and its timeout.
+#include <errno.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
+#include "framework/platform/fault_injection.h"
 #include "framework/platform/paths.h"
 #include "tests/support/test_env.h"
 
@@ -95,6 +98,33 @@ TEST(AllocateSwap, SetWaitsForTheSwapFileOfAnotherWriter) {
   EXPECT_EQ(Join(child), 0);
   EXPECT_EQ(ReadFile("C:\\Program\\People"), "z=2\r\nk=longer\r\n");
   EXPECT_FALSE(Exists(swap));
+}
+
+TEST(StaleSwapFile, TakesThePlaceOfAMissingDatabankInsteadOfBeingDeleted) {
+  // A writer of an earlier kind died after moving the databank aside: the swap file holds its only
+  // full copy. The next write waits as for any stale swap file, then works on that copy.
+  Data::InitDatabankAccess();
+  const std::string swap = "C:\\Temp\\DSP.Program.People.TMP";
+  WriteFile(swap, "k=old\r\nz=1\r\n");
+  Data::Set(kBank, "j", "v");
+  EXPECT_EQ(ReadFile(kBank), "k=old\r\nz=1\r\nj=v\r\n");
+  EXPECT_FALSE(Exists(swap));
+  EXPECT_EQ(LogTexts(), Texts{"!!! Swap conflict [" + swap + "] TIMEOUT. File removed."});
+}
+
+TEST(StaleSwapFile, ThatCannotBeRemovedEndsTheWaitAndSkipsTheRewrite) {
+  const std::string before = "k=1\r\nz=2\r\n";
+  WriteFile(kBank, before);
+  Data::InitDatabankAccess();
+  const std::string swap = "C:\\Temp\\DSP.Program.People.TMP";
+  WriteFile(swap, "");
+  // As in a temp dir where this user may not delete: every unlink fails.
+  platform::FailNthCall(platform::sys::Call::kUnlink, 1, EACCES, true);
+  Data::Set(kBank, "k", "longer");
+  platform::StopFailingCalls();
+  EXPECT_EQ(ReadFile(kBank), before);
+  EXPECT_TRUE(Exists(swap));
+  EXPECT_EQ(LogTexts(), Texts{"!!! Swap conflict [" + swap + "] TIMEOUT. File cannot be removed."});
 }
 
 }  // namespace
