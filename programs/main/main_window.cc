@@ -162,10 +162,13 @@ void MainWindow::Unload() {
 }
 
 void MainWindow::OnTurnModeClicked() {
-  if (auto_end_turn_->isChecked())
-    auto_turn_->start();
-  else
+  if (!auto_end_turn_->isChecked()) {
     auto_turn_->stop();
+  } else if (!auto_turn_->isActive()) {
+    // Only a stopped timer is started: start() on a running one would begin its second anew,
+    // and clicks on the chosen option would hold the turns back for as long as they go on.
+    auto_turn_->start();
+  }
 }
 
 void MainWindow::EndTurnAt(float now) {
