@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +24,7 @@
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
 #include "framework/qt/file_list.h"
+#include "framework/qt/frame.h"
 #include "framework/qt/test_application.h"
 #include "framework/status/status.h"
 #include "tests/game_testing.h"
@@ -134,8 +134,8 @@ TEST_F(MainWindowTest, ProgramButtonsAndTurnControlSitInTheirFrames) {
     EXPECT_EQ(Find<QWidget>(name)->parentWidget(), turns) << name;
 
   bool multiplayer = false;
-  for (const QGroupBox* frame : window_.findChildren<QGroupBox*>())
-    if (frame->title() == "Multiplayer") {
+  for (const qt_hooks::Frame* frame : window_.findChildren<qt_hooks::Frame*>())
+    if (frame->Caption() == "Multiplayer") {
       multiplayer = true;
       EXPECT_EQ(frame->geometry(), QRect(16, 208, 241, 113));
       EXPECT_TRUE(frame->children().isEmpty());
