@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 
 #include "framework/data/data.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "framework/qt/frame.h"
 #include "framework/qt/test_application.h"
 #include "framework/status/status.h"
 #include "programs/city/window.h"
@@ -55,7 +55,7 @@ std::string RouterLog() {
   return testenv::ReadHostFile(testenv::Host("C:\\Vorrik\\Router.log"));
 }
 std::string Caption(QWidget& window) {
-  return window.findChild<QGroupBox*>("Frame2")->title().toStdString();
+  return window.findChild<qt_hooks::Frame*>("Frame2")->Caption().toStdString();
 }
 
 class GameTest : public ::testing::Test {

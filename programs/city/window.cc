@@ -1,6 +1,5 @@
 #include "programs/city/window.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 #include "framework/io/io.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
+#include "framework/qt/frame.h"
 #include "framework/status/status.h"
 #include "programs/city/city.h"
 
@@ -20,7 +20,7 @@ using qt_hooks::Twips;
 
 Window::Window(QWidget* parent)
     : ProgramWindow("Vorrik game -- City managment", QSize(8055 / 15, 4935 / 15), parent) {
-  local_city_ = Place<QGroupBox>(this, "Frame2", Twips(120, 120, 2535, 2295));
+  local_city_ = Place<qt_hooks::Frame>(this, "Frame2", Twips(120, 120, 2535, 2295));
 
   // A 6 x 6 grid of city images, index = 6 x row + column; neighbours overlap by one pixel.
   auto* picture = Place<QFrame>(this, "Picture1", Twips(2760, 120, 2295, 2295));
@@ -31,10 +31,10 @@ Window::Window(QWidget* parent)
     icon->setScaledContents(true);  // pictures stretch to the image's size
   }
 
-  Place<QGroupBox>(this, "Frame1", Twips(5160, 120, 2775, 2295));
-  Place<QGroupBox>(this, "Frame3", Twips(120, 2520, 5535, 1815));
-  auto* storage = Place<QGroupBox>(this, "Frame4", Twips(5760, 2520, 2175, 1815));
-  storage->setTitle("Storage");
+  Place<qt_hooks::Frame>(this, "Frame1", Twips(5160, 120, 2775, 2295));
+  Place<qt_hooks::Frame>(this, "Frame3", Twips(120, 2520, 5535, 1815));
+  auto* storage = Place<qt_hooks::Frame>(this, "Frame4", Twips(5760, 2520, 2175, 1815));
+  storage->SetCaption("Storage");
   Place<QListWidget>(storage, "Storage", Twips(120, 240, 1935, 1425));
 
   auto* revisit = Place<QPushButton>(this, "Revisit", Twips(5760, 4440, 2175, 375));
@@ -67,7 +67,7 @@ void Window::VisitLocalCity() {
   std::vector<std::string> files;
   for (int i = 0; i < city_files_->FileCount(); ++i) files.push_back(city_files_->FileName(i));
   if (const std::optional<std::string> city = LocalCity(my_person_, folder_, files)) {
-    local_city_->setTitle(qt_hooks::Display(*city));
+    local_city_->SetCaption(qt_hooks::Display(*city));
   }
 }
 

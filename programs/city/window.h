@@ -5,12 +5,12 @@
 
 #include "framework/qt/program_window.h"
 
-class QGroupBox;
 class QTimer;
 
 namespace qt_hooks {
 class FileList;
-}
+class Frame;
+}  // namespace qt_hooks
 
 namespace city {
 
@@ -32,7 +32,7 @@ class Window : public qt_hooks::ProgramWindow {
   std::string folder_;     // the databank folder, read once at load
   std::string my_person_;  // the player's person databank, read once at load
   QTimer* reciever_ = nullptr;
-  QGroupBox* local_city_ = nullptr;
+  qt_hooks::Frame* local_city_ = nullptr;
   qt_hooks::FileList* city_files_ = nullptr;
 };
 

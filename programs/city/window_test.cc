@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "framework/qt/frame.h"
 #include "framework/qt/test_application.h"
 #include "framework/status/status.h"
 #include "programs/city/city.h"
@@ -41,7 +41,7 @@ class CityWindowTest : public ::testing::Test {
     EXPECT_NE(control, nullptr) << name;
     return control;
   }
-  std::string Caption() { return Find<QGroupBox>("Frame2")->title().toStdString(); }
+  std::string Caption() { return Find<qt_hooks::Frame>("Frame2")->Caption().toStdString(); }
 
   // A game folder "C:\Game\" published as the main menu does, the player at (x, y).
   void WriteGame(const std::string& x, const std::string& y) {
@@ -88,9 +88,9 @@ TEST_F(CityWindowTest, IsLaidOutWithItsDesignTimeTexts) {
     EXPECT_EQ(control->isHidden(), c.hidden) << c.name;
   }
   EXPECT_EQ(Caption(), "");
-  EXPECT_EQ(Find<QGroupBox>("Frame1")->title().toStdString(), "");
-  EXPECT_EQ(Find<QGroupBox>("Frame3")->title().toStdString(), "");
-  EXPECT_EQ(Find<QGroupBox>("Frame4")->title().toStdString(), "Storage");
+  EXPECT_EQ(Find<qt_hooks::Frame>("Frame1")->Caption().toStdString(), "");
+  EXPECT_EQ(Find<qt_hooks::Frame>("Frame3")->Caption().toStdString(), "");
+  EXPECT_EQ(Find<qt_hooks::Frame>("Frame4")->Caption().toStdString(), "Storage");
   EXPECT_EQ(Find<QListWidget>("Storage")->count(), 0);
   EXPECT_EQ(Find<QPushButton>("Revisit")->text().toStdString(), "Visit local city");
 
@@ -149,7 +149,7 @@ TEST_F(CityWindowTest, CityNamesAreShownAsWindows1252) {
   WriteDatabank("C:\\Game\\Kr\xf6nstad.cty", {"World X=5", "World Y=6"});
   WriteGame("5", "6");
   window_.Load();
-  EXPECT_EQ(Find<QGroupBox>("Frame2")->title(), QString::fromUtf8("Kr\u00f6nstad"));
+  EXPECT_EQ(Find<qt_hooks::Frame>("Frame2")->Caption(), QString::fromUtf8("Kr\u00f6nstad"));
 }
 
 TEST_F(CityWindowTest, CommandsVisitTheLocalCityFromAnySource) {

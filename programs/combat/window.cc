@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "framework/io/io.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
+#include "framework/qt/frame.h"
 #include "framework/status/status.h"
 #include "programs/combat/combat.h"
 
@@ -44,17 +44,17 @@ const HalfNames kHalves[] = {
 // clang-format on
 
 struct Half {
-  QGroupBox* frame;
+  qt_hooks::Frame* frame;
   QLabel* values[4];
-  QGroupBox* weapons;
+  qt_hooks::Frame* weapons;
 };
 
 // Builds a half: the fighting values, each "0" until filled, the hidden "Ranged attack", the
 // line above the power, and the frame "Weapons".
 Half BuildHalf(QWidget* window, const HalfNames& names) {
   Half half;
-  half.frame = Place<QGroupBox>(window, names.frame, Twips(names.left, 120, 3375, 5055));
-  half.frame->setTitle(names.caption);
+  half.frame = Place<qt_hooks::Frame>(window, names.frame, Twips(names.left, 120, 3375, 5055));
+  half.frame->SetCaption(names.caption);
   const char* texts[4] = {"Attack:", "Defense:", "Speed:", "Power:"};
   const int tops[4] = {360, 720, 1080, 2040};
   for (int i = 0; i < 4; ++i) {
@@ -67,8 +67,8 @@ Half BuildHalf(QWidget* window, const HalfNames& names) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
   line->setLineWidth(1);
-  half.weapons = Place<QGroupBox>(half.frame, names.weapons, Twips(120, 2400, 3135, 2535));
-  half.weapons->setTitle("Weapons");
+  half.weapons = Place<qt_hooks::Frame>(half.frame, names.weapons, Twips(120, 2400, 3135, 2535));
+  half.weapons->SetCaption("Weapons");
   return half;
 }
 
@@ -100,7 +100,7 @@ void Window::BuildYourHalf() {
   speed_ = you.values[2];
   power_ = you.values[3];
 
-  QGroupBox* weapons = you.weapons;
+  qt_hooks::Frame* weapons = you.weapons;
   weapon_ = Place<QComboBox>(weapons, "Weapon", Twips(120, 240, 2895, 315));
   weapon_->setEditable(false);  // choose only
   // A click on an entry, or a change by keyboard, shows the chosen weapon.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "framework/qt/frame.h"
 #include "framework/qt/test_application.h"
 #include "framework/status/status.h"
 #include "programs/combat/combat.h"
@@ -32,7 +32,7 @@ constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
 
 std::string Text(QWidget* control) {
   if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
-  if (auto* frame = qobject_cast<QGroupBox*>(control)) return frame->title().toStdString();
+  if (auto* frame = qobject_cast<qt_hooks::Frame*>(control)) return frame->Caption().toStdString();
   return "";
 }
 

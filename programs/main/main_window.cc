@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +15,7 @@
 #include "framework/platform/paths.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
+#include "framework/qt/frame.h"
 #include "framework/status/status.h"
 #include "programs/main/databank_structure.h"
 #include "programs/main/turn_control.h"
@@ -49,8 +49,7 @@ MainWindow::MainWindow() : ProgramWindow("Vorrik game -- Main menu", QSize(465, 
 }
 
 void MainWindow::BuildProgramButtons() {
-  auto* frame = new QGroupBox(this);
-  frame->setGeometry(16, 8, 185, 193);
+  auto* frame = qt_hooks::Place<qt_hooks::Frame>(this, "", QRect(16, 8, 185, 193));
   const struct {
     const char* name;
     const char* text;
@@ -91,13 +90,13 @@ void MainWindow::BuildLists() {
   weapon_files_->setGeometry(336, 136, 105, 45);
   weapon_files_->hide();
 
-  auto* multiplayer = new QGroupBox("Multiplayer", this);
-  multiplayer->setGeometry(16, 208, 241, 113);
+  // Laid out for multiplayer games; nothing uses it.
+  auto* multiplayer = qt_hooks::Place<qt_hooks::Frame>(this, "", QRect(16, 208, 241, 113));
+  multiplayer->SetCaption("Multiplayer");
 }
 
 void MainWindow::BuildTurnControl() {
-  auto* frame = new QGroupBox(this);
-  frame->setGeometry(264, 208, 185, 113);
+  auto* frame = qt_hooks::Place<qt_hooks::Frame>(this, "", QRect(264, 208, 185, 113));
 
   button_end_turn_ = new QRadioButton("Turn based game", frame);
   button_end_turn_->setObjectName("ButtonEndTurn");
@@ -162,10 +161,13 @@ void MainWindow::Unload() {
 }
 
 void MainWindow::OnTurnModeClicked() {
-  if (auto_end_turn_->isChecked())
-    auto_turn_->start();
-  else
+  if (!auto_end_turn_->isChecked()) {
     auto_turn_->stop();
+  } else if (!auto_turn_->isActive()) {
+    // Only a stopped timer is started: start() on a running one would begin its second anew,
+    // and clicks on the chosen option would hold the turns back for as long as they go on.
+    auto_turn_->start();
+  }
 }
 
 void MainWindow::EndTurnAt(float now) {

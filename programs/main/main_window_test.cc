@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +24,7 @@
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
 #include "framework/qt/file_list.h"
+#include "framework/qt/frame.h"
 #include "framework/qt/test_application.h"
 #include "framework/status/status.h"
 #include "tests/game_testing.h"
@@ -134,8 +134,8 @@ TEST_F(MainWindowTest, ProgramButtonsAndTurnControlSitInTheirFrames) {
     EXPECT_EQ(Find<QWidget>(name)->parentWidget(), turns) << name;
 
   bool multiplayer = false;
-  for (const QGroupBox* frame : window_.findChildren<QGroupBox*>())
-    if (frame->title() == "Multiplayer") {
+  for (const qt_hooks::Frame* frame : window_.findChildren<qt_hooks::Frame*>())
+    if (frame->Caption() == "Multiplayer") {
       multiplayer = true;
       EXPECT_EQ(frame->geometry(), QRect(16, 208, 241, 113));
       EXPECT_TRUE(frame->children().isEmpty());
@@ -395,6 +395,56 @@ TEST_F(TurnTest, OptionButtonsStartAndStopTheTurnTimer) {
   // "End turn" still ends a turn at once in a turn-based game.
   QTest::mouseClick(Find<QPushButton>("EndTurn"), Qt::LeftButton);
   EXPECT_EQ(Turns(), 1u);
+}
+
+// A click on the option already chosen changes nothing in the timer's rhythm: the time to the
+// next tick keeps running down, and the interval stays a second.
+TEST_F(TurnTest, ClickOnTheChosenTimeBasedOptionKeepsTheTimersPhase) {
+  auto* timer = Find<QTimer>("AutoTurn");
+  auto* option = Find<QRadioButton>("AutoEndTurn");
+  QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, 8));
+  ASSERT_TRUE(timer->isActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return timer->remainingTime() <= 500; }, 10000));
+  const int remaining = timer->remainingTime();
+  QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, 8));
+  EXPECT_TRUE(option->isChecked());
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 1000);
+  EXPECT_LE(timer->remainingTime(), remaining);
+}
+
+// The player clicks "Time based game" again and again, faster than the timer ticks, as in a
+// game where the option is clicked about four times a second: the turns still end at the ticks
+// of a timer that started with the first click. With "0" seconds every tick ends a turn.
+TEST_F(TurnTest, TurnsEndOnTimeWhileTheChosenOptionIsClickedAgainAndAgain) {
+  Find<QLineEdit>("tTurnTime")->setText("0");
+  auto* option = Find<QRadioButton>("AutoEndTurn");
+  QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, 8));
+
+  int clicks = 0;
+  std::vector<int> clicks_at_ticks;
+  QTimer clicker;
+  clicker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(5, 8));
+    ++clicks;
+  });
+  QObject::connect(Find<QTimer>("AutoTurn"), &QTimer::timeout,
+                   [&] { clicks_at_ticks.push_back(clicks); });
+  clicker.start(250);
+  ASSERT_TRUE(QTest::qWaitFor([] { return Turns() >= 2; }, 10000)) << clicks << " clicks";
+  clicker.stop();
+
+  // Timers fire in the order in which they are due, and an overdue timer fires once, so however
+  // slowly the machine runs: a click comes before each tick, and a second holds at most four
+  // clicks 250 ms apart (five with the turn timer's coarse slack of 5 %). A tick that each click
+  // put off would not come at all.
+  ASSERT_GE(clicks_at_ticks.size(), 2u);
+  EXPECT_GE(clicks_at_ticks[0], 1);
+  EXPECT_LE(clicks_at_ticks[0], 5);
+  EXPECT_GE(clicks_at_ticks[1] - clicks_at_ticks[0], 1);
+  EXPECT_LE(clicks_at_ticks[1] - clicks_at_ticks[0], 5);
+  EXPECT_TRUE(option->isChecked());
 }
 
 TEST_F(TurnTest, TimedTurnsWithTenSecondsEndAfterMoreThanTenSeconds) {
