@@ -1,10 +1,10 @@
-// Termination requests (SIGTERM, SIGINT) for programs that must tidy up before they end, such as
-// the router, which unregisters itself.
+// Termination requests (SIGTERM, SIGINT, SIGHUP) for programs that must tidy up before they end,
+// such as the router, which unregisters itself.
 #pragma once
 
 namespace platform {
 
-// From now on SIGTERM and SIGINT are noted instead of ending the program at once.
+// From now on SIGTERM, SIGINT and SIGHUP are noted instead of ending the program at once.
 void CatchTerminationRequests();
 // True once a termination request has arrived.
 bool TerminationRequested();
