@@ -258,7 +258,9 @@ bool DeleteFile(std::string_view name) {
 bool CreateFolder(std::string_view name) {
   std::string path = HostPath(name);
   if (path.empty()) return false;
-  mkdir(path.c_str(), 0777);  // Ignore error: an existing folder is as good
+  // Private to the user, as every file the framework makes. Ignore error: an existing folder
+  // is as good.
+  mkdir(path.c_str(), 0700);
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -35,7 +35,8 @@ int OpenShared(const std::string& host_path, int flags) {
   bool truncate = (flags & O_TRUNC) != 0;
   flags = (flags & ~O_TRUNC) | O_CLOEXEC;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    int fd = open(host_path.c_str(), flags, 0666);
+    // Files the framework makes are the user's alone, whatever the umask.
+    int fd = open(host_path.c_str(), flags, 0600);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
