@@ -10,6 +10,7 @@
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/private_folder.h"
 #include "framework/platform/text.h"
 
 namespace Data {
@@ -108,10 +109,14 @@ void InitDatabankAccess() {
   if (temp.empty()) temp = platform::GetEnvironment("TEMP");
   if (temp.empty()) temp = platform::GetEnvironment("TMP");
   if (temp.empty()) temp = platform::ProgramFolder();
-  s.temp_dir = temp;
-  // The first program on a machine fixes the temp dir for every later run.
+  // A folder that others can write is not used as it is: they could plant files there.
+  platform::TempFolderChoice choice = platform::ChoosePrivateTempFolder(temp);
+  s.temp_dir = choice.folder;
+  // The first program on a machine fixes the temp dir for every later run. The folder chosen is
+  // recorded, so every run makes the same private choice from it.
   if (master_has_none) Set(format::kMasterDatabank, format::kTempDirKey, temp);
   s.run_path = platform::ProgramFolder();
+  if (!choice.note.empty()) internal::Log(choice.note);
   internal::Log("Innitialized databank access with tempdir [" + s.temp_dir + "], runpath [" +
                 s.run_path + "]");
   internal::Log("   ");

@@ -1,4 +1,7 @@
 // Paths, the line and name helpers, and the activity log.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -8,6 +11,7 @@
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
 #include "framework/platform/paths.h"
+#include "tests/support/test_env.h"
 
 namespace datatest {
 namespace {
@@ -75,6 +79,26 @@ TEST(InitDatabankAccess, LogsTheSettingsWhenLoggingIsOn) {
   EXPECT_EQ(texts[texts.size() - 2],
             "Innitialized databank access with tempdir [C:\\Temp], runpath [C:\\Program]");
   EXPECT_EQ(texts.back(), "   ");
+}
+
+TEST(InitDatabankAccess, TempFolderOthersCanWriteGivesWayToAPrivateOneAndSaysSo) {
+  // A shared temp folder such as /tmp: another user could plant the files kept there.
+  chmod(testenv::Host("C:\\Temp").c_str(), 01777);
+  StartLog();
+  Data::InitDatabankAccess();
+  const std::string own = "C:\\Temp\\zun-" + std::to_string(geteuid());
+  EXPECT_EQ(Data::TempDir(), own);
+  struct stat st;
+  ASSERT_EQ(stat(testenv::Host(own).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The folder chosen is recorded; every run makes the same private choice from it.
+  EXPECT_EQ(ReadFile("C:\\FileLoc"), "Temporary path=C:\\Temp\r\n");
+  std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[texts.size() - 3],
+            "Temp folder [C:\\Temp] can be written by others; using [" + own + "] instead");
+  EXPECT_EQ(texts[texts.size() - 2],
+            "Innitialized databank access with tempdir [" + own + "], runpath [C:\\Program]");
 }
 
 TEST(WriteDatabankLog, LineHoldsDateTimeFractionBarAndText) {

@@ -9,6 +9,7 @@
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/private_folder.h"
 #include "framework/platform/text.h"
 
 namespace File {
@@ -51,10 +52,14 @@ void InitInterfaceFileAccess() {
   if (dir.empty()) dir = platform::GetEnvironment("TEMP");
   if (dir.empty()) dir = platform::GetEnvironment("TMP");
   if (dir.empty()) dir = platform::ProgramFolder();
-  state.interface_temp_dir = dir;
+  // A folder that others can write is not used as it is: they could plant queue or swap files.
+  platform::TempFolderChoice choice = platform::ChoosePrivateTempFolder(dir);
+  state.interface_temp_dir = choice.folder;
   // The first program without a "Temporary path" fixes it for every later program.
   if (databank_had_none) Data::Set("C:\\FileLoc", "Temporary path", dir);
-  internal::WriteCfpLog("Innitialized interface file access with tempdir [" + dir + "]");
+  if (!choice.note.empty()) internal::WriteCfpLog(choice.note);
+  internal::WriteCfpLog("Innitialized interface file access with tempdir [" +
+                        state.interface_temp_dir + "]");
   internal::WriteCfpLog("   ");
   state.interface_init_busy = false;
 }

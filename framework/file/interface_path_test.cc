@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -64,6 +67,26 @@ TEST(InitInterfaceFileAccess, LogsTheTempDirAndABlankRecord) {
   EXPECT_TRUE(std::regex_search(
       log, std::regex(R"(\| Innitialized interface file access with tempdir \[C:\\Temp\]\r\n)"
                       R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.\d+)?\|    \r\n$)")))
+      << log;
+}
+
+TEST(InitInterfaceFileAccess, TempFolderOthersCanWriteGivesWayToAPrivateOneAndSaysSo) {
+  // Queue and swap files planted in a shared folder could jam or hang the programs.
+  chmod(testenv::Host("C:\\Temp").c_str(), 0777);
+  File::StartCfpLog(false);
+  File::InitInterfaceFileAccess();
+  const std::string own = "C:\\Temp\\zun-" + std::to_string(geteuid());
+  EXPECT_EQ(File::InterfaceTempDir(), own);
+  EXPECT_TRUE(File::MakeSwapName("C:\\Queues\\x.POF").starts_with(own + "\\CFP.x.POF."));
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query("C:\\FileLoc", "Temporary path"), "C:\\Temp");
+  std::string log = testenv::ReadHostFile(testenv::Host("C:\\Program\\CFP_use.log"));
+  EXPECT_NE(log.find("| Temp folder [C:\\Temp] can be written by others; using [" + own +
+                     "] instead\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("| Innitialized interface file access with tempdir [" + own + "]\r\n"),
+            std::string::npos)
       << log;
 }
 

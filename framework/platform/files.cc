@@ -1,6 +1,5 @@
 // File queries, rename, delete, folders and listings with Windows semantics.
 #include "framework/platform/files.h"
-#include "framework/platform/syscalls.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -19,6 +18,7 @@
 #include "framework/platform/locked_open.h"
 #include "framework/platform/path_internal.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/syscalls.h"
 
 namespace platform {
 namespace {
@@ -281,7 +281,9 @@ bool FileReadOnly(std::string_view name) {
 bool CreateFolder(std::string_view name) {
   std::string path = HostPath(name);
   if (path.empty()) return false;
-  sys::Mkdir(path.c_str(), 0777);  // Ignore error: an existing folder is as good
+  // Private to the user, as every file the framework makes. Ignore error: an existing folder
+  // is as good.
+  sys::Mkdir(path.c_str(), 0700);
   struct stat st;
   return sys::Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

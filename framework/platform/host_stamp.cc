@@ -1,7 +1,8 @@
 #include "framework/platform/host_stamp.h"
-#include "framework/platform/syscalls.h"
 
 #include <sys/stat.h>
+
+#include "framework/platform/syscalls.h"
 
 namespace platform {
 

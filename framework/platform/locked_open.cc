@@ -1,11 +1,12 @@
 #include "framework/platform/locked_open.h"
-#include "framework/platform/syscalls.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "framework/platform/syscalls.h"
 
 namespace platform::internal {
 
@@ -36,7 +37,8 @@ int OpenShared(const std::string& host_path, int flags) {
   bool truncate = (flags & O_TRUNC) != 0;
   flags = (flags & ~O_TRUNC) | O_CLOEXEC;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    int fd = sys::Open(host_path.c_str(), flags, 0666);
+    // Files the framework makes are the user's alone, whatever the umask.
+    int fd = sys::Open(host_path.c_str(), flags, 0600);
     if (fd < 0) return -1;
     struct stat st;
     if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,7 +1,6 @@
 // Windows names to host paths and back. The fast path (the name exists as written) costs one
 // sys::Stat(); only a missing component leads to a scan of its folder for a name differing in case.
 #include "framework/platform/paths.h"
-#include "framework/platform/syscalls.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "framework/platform/path_internal.h"
+#include "framework/platform/syscalls.h"
 
 namespace platform {
 namespace {

@@ -12,13 +12,13 @@
 
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "framework/platform/clock.h"
 #include "framework/platform/path_internal.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/program_lock.h"
 #include "framework/platform/text.h"
 
 extern char** environ;
@@ -28,7 +28,6 @@ namespace {
 
 struct ProcessState {
   std::mutex mutex;
-  std::set<std::string> held_locks;    // host paths of instance locks this program holds
   std::map<std::string, int> watches;  // host folder -> inotify descriptor watching it
 };
 
@@ -140,26 +139,7 @@ int ProcessId() {
 }
 
 bool HoldInstanceLock(std::string_view name) {
-  std::string path = HostPath(name);
-  if (path.empty()) return false;
-  ProcessState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.held_locks.count(path) != 0) return true;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // A record lock, not flock: the two kinds do not meet on Linux, so an open of the lock file
-  // (which takes a shared flock) never waits for the holder.
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
-    close(fd);
-    return false;
-  }
-  // The descriptor stays open for the rest of the run: the kernel drops the lock when the
-  // program ends, however it ends.
-  s.held_locks.insert(path);
-  return true;
+  return TakeProgramLock(name).outcome == LockOutcome::kTaken;
 }
 
 bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {

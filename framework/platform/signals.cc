@@ -48,6 +48,8 @@ void CatchTerminationRequests() {
   action.sa_flags = 0;  // no SA_RESTART: a wait in progress returns at once
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // Closing the terminal a program was started from is a request to end, not a crash.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool TerminationRequested() {

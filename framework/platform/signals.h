@@ -1,6 +1,6 @@
 // Signals: writes that fail instead of killing the program, and termination requests (SIGTERM,
-// SIGINT) for programs that must tidy up before they end, such as the router, which unregisters
-// itself.
+// SIGINT, SIGHUP) for programs that must tidy up before they end, such as the router, which
+// unregisters itself.
 #pragma once
 
 namespace platform {
@@ -9,7 +9,7 @@ namespace platform {
 // an error that the writer handles, instead of ending the program in the middle of the write.
 void IgnoreWriteFailureSignals();
 
-// From now on SIGTERM and SIGINT are noted instead of ending the program at once.
+// From now on SIGTERM, SIGINT and SIGHUP are noted instead of ending the program at once.
 void CatchTerminationRequests();
 // True once a termination request has arrived.
 bool TerminationRequested();

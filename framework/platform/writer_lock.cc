@@ -12,8 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "framework/platform/paths.h"
 #include "framework/platform/syscalls.h"
+
+#include "framework/platform/paths.h"
 #include "framework/platform/text.h"
 
 namespace platform {

@@ -3,14 +3,25 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
+#include "framework/platform/paths.h"
 #include "framework/platform/signals.h"
 #include "framework/qt/qt_hooks.h"
 #include "framework/qt/show_state.h"
+#include "framework/status/status.h"
 
 namespace qt_hooks {
 
-int RunProgram(const char* program_name,
+int RunProgram(const char* program_name, const char* app_name,
                const std::function<std::unique_ptr<ProgramWindow>()>& make_window) {
+  // Two copies would read one queue, each getting only some of the messages, and the first to
+  // close would mark the other as not running.
+  if (!STATUS::ClaimOneCopy(app_name)) {
+    std::fprintf(stderr, "%s: %s is already running on this computer; this copy ends.\n",
+                 platform::ProgramFileName().c_str(), app_name);
+    return 1;
+  }
   int argc = 1;
   char* argv[] = {const_cast<char*>(program_name), nullptr};
   platform::IgnoreWriteFailureSignals();

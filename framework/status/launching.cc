@@ -5,6 +5,7 @@
 #include "framework/data/data.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/process.h"
+#include "framework/platform/program_lock.h"
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "framework/status/status_internal.h"
@@ -19,6 +20,28 @@ const char* TrueFalse(bool answer) {
   return answer ? "True" : "False";
 }
 
+// Whether the program registered as running still lives: it holds its running lock until it
+// ends. A "Yes" left by a program that died is set to "No" under the lock's guard, so that a
+// copy starting at that moment cannot have its fresh "Yes" overwritten. A lock that cannot be
+// tested leaves the entry believed, as it was before there were locks.
+bool StillRuns(const std::string& appName) {
+  std::string lock = internal::RunningLockName(appName);
+  platform::LockHolder holder = platform::ProbeProgramLock(lock);
+  if (holder != platform::LockHolder::kNone) return true;
+  bool alive = false;
+  platform::WithProgramLockGuard(lock, [&](platform::LockHolder under_guard) {
+    alive = under_guard == platform::LockHolder::kLive;
+    if (alive) return;
+    std::string key = appName + " running";
+    Data::Decache(key);
+    if (!internal::IsYes(Read(key))) return;
+    Data::Set(StatusDatabankPath(), key, "No");
+    internal::Log("Found [" + appName + "] registered as running without a live program; set it " +
+                  "to not running");
+  });
+  return alive;
+}
+
 }  // namespace
 
 bool IsInstalled(const std::string& appName) {
@@ -30,7 +53,7 @@ bool IsInstalled(const std::string& appName) {
 
 bool IsRunning(const std::string& appName) {
   internal::EnsureLocated();
-  bool running = internal::IsYes(Read(appName + " running"));
+  bool running = internal::IsYes(Read(appName + " running")) && StillRuns(appName);
   internal::Log("Determined if [" + appName + "] is running as [" + TrueFalse(running) + "]");
   return running;
 }

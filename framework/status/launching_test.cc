@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 
@@ -20,19 +22,26 @@ using status_test::SetStatus;
 TEST(IsInstalledAndIsRunning, ReadThePathAndRunningEntries) {
   SetStatus(
       "A path=C:\\A.EXE\r\nA running= yes \r\nB path=   \r\nB running=Yes\r\n"
-      "C path=C:\\C.EXE\r\nC running=No\r\nD running=YES!\r\n");
+      "C path=C:\\C.EXE\r\nC running=No\r\nD running=YES!\r\nE running=Yes\r\n");
+  // A, B, C and D have a live program behind them (this one); E's has died.
+  for (const char* app : {"A", "B", "C", "D"}) ASSERT_TRUE(status_test::HoldRunning(app));
   struct Case {
     const char* app;
     bool installed;
     bool running;
   } cases[] = {
-      {"A", true, true},  {"a", true, true},   {"B", false, true},
-      {"C", true, false}, {"D", false, false}, {"Nobody", false, false},
+      {"A", true, true},   {"a", true, true},   {"B", false, true},       {"C", true, false},
+      {"D", false, false}, {"E", false, false}, {"Nobody", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(STATUS::IsInstalled(c.app), c.installed) << c.app;
     EXPECT_EQ(STATUS::IsRunning(c.app), c.running) << c.app;
   }
+  // The "Yes" whose program died now says so; the others are as they were.
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(kStatus, "E running"), "No");
+  EXPECT_EQ(Data::Query(kStatus, "A running"), "yes");
+  EXPECT_EQ(Data::Query(kStatus, "D running"), "YES!");
   STATUS::StartStatusLog(false);
   STATUS::IsInstalled("A");
   STATUS::IsRunning("C");
@@ -66,6 +75,7 @@ TEST(EnsureRunning, ReturnsAtOnceWhenNotInstalledOrAlreadyRunning) {
        "Determined if [Vorrik] is running as [True]\n"
        " App now running!\n"},
   };
+  ASSERT_TRUE(status_test::HoldRunning("Vorrik"));
   for (const Case& c : cases) {
     SetStatus(c.status);
     STATUS::LocateStatusDatabank();
@@ -122,6 +132,42 @@ TEST(EnsureRunning, StartsTheProgramAndWaitsForItsRegistration) {
         [] { return !STATUS::RetrieveInformation("Late App", "Show state").empty(); }));
     EXPECT_EQ(STATUS::RetrieveInformation("Late App", "Show state"), std::to_string(state));
   }
+}
+
+TEST(EnsureRunning, StartsAProgramWhoseNameHoldsADot) {
+  // "late-1.2" registers as C:\\Tools\\late-1.2.EXE, a path that names it again.
+  std::filesystem::create_directories(testenv::Host("C:\\Tools"));
+  std::filesystem::copy_file(LATE_REGISTRANT, testenv::Host("C:\\Tools\\late-1.2"));
+  SetStatus("");
+  platform::SetProgramForTesting("C:\\Tools", "late-1.2");
+  STATUS::RegisterApplication("Late App");
+  STATUS::UnregisterApplication("Late App");
+  EXPECT_EQ(STATUS::RetrieveRunPath("Late App"), "C:\\Tools\\late-1.2.EXE");
+  STATUS::EnsureRunning("Late App", 1);
+  EXPECT_TRUE(STATUS::IsRunning("Late App"));
+  ASSERT_TRUE(
+      testenv::WaitFor([] { return !STATUS::RetrieveInformation("Late App", "Process").empty(); }));
+}
+
+TEST(EnsureRunning, StartsAgainAProgramThatWasKilled) {
+  SetStatus("Late App path=" + platform::WindowsName(LATE_REGISTRANT) + ".EXE\r\n");
+  STATUS::EnsureRunning("Late App", 4);
+  ASSERT_TRUE(
+      testenv::WaitFor([] { return !STATUS::RetrieveInformation("Late App", "Process").empty(); }));
+  const int first = std::stoi(STATUS::RetrieveInformation("Late App", "Process"));
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  // Its "Yes" stays behind, but nothing holds its place any more.
+  ASSERT_TRUE(testenv::WaitFor([] { return !STATUS::IsRunning("Late App"); }));
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(kStatus, "Late App running"), "No");
+  STATUS::StartStatusLog(false);
+  STATUS::EnsureRunning("Late App", 4);
+  EXPECT_TRUE(STATUS::IsRunning("Late App"));
+  EXPECT_NE(LogTexts().find(" App found not to be running\n"), std::string::npos) << LogTexts();
+  ASSERT_TRUE(testenv::WaitFor([&] {
+    std::string process = STATUS::RetrieveInformation("Late App", "Process");
+    return !process.empty() && std::stoi(process) != first;
+  }));
 }
 
 TEST(EnsureRunning, ProgramThatNeverRegistersIsGivenUpAtTheWaitLimit) {

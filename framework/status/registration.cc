@@ -6,6 +6,7 @@
 #include "framework/data/data.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/program_lock.h"
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "framework/status/status_internal.h"
@@ -17,11 +18,14 @@ namespace {
 // unwritable STATUS databank cannot hang the program.
 constexpr int kRegisterPauseMilliseconds = 100;
 
-// The program file as the STATUS databank records it: folder, name without extension, ".EXE".
+// The program file as the STATUS databank records it: folder, name without its ".exe" (any
+// case), ".EXE". Other dots are part of the name: "zun-1.2" is recorded as "zun-1.2.EXE", which
+// RunApplication finds again, where "zun-1.EXE" would name no program.
 std::string ProgramPath() {
   std::string name = platform::ProgramFileName();
-  size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  if (name.size() > 4 && platform::UpperCase(name.substr(name.size() - 4)) == ".EXE") {
+    name.erase(name.size() - 4);
+  }
   std::string folder = platform::ProgramFolder();
   if (folder.empty() || folder.back() != '\\') folder += "\\";
   return folder + name + ".EXE";
@@ -46,8 +50,23 @@ std::string RetrieveRunEntry(const std::string& appName, const std::string& suff
 
 }  // namespace
 
+bool ClaimOneCopy(const std::string& appName) {
+  platform::LockResult claim = platform::TakeProgramLock(internal::RunningLockName(appName));
+  // A lock that cannot be had at all keeps no program from starting, as before there were any.
+  return claim.outcome != platform::LockOutcome::kHeldElsewhere;
+}
+
 void RegisterApplication(const std::string& appName) {
   int64_t deadline = internal::DeadlineAfter(internal::RegistrationLimitSeconds());
+  internal::EnsureLocated();
+  // The lock comes before the "Yes": whoever reads "Yes" finds its holder alive, and the kernel
+  // lets go of it when this program ends, however it ends.
+  platform::LockResult held = platform::TakeProgramLock(internal::RunningLockName(appName));
+  if (held.outcome == platform::LockOutcome::kHeldElsewhere) {
+    internal::Log("Another copy of [" + appName + "] runs already");
+  } else if (held.outcome == platform::LockOutcome::kFailed) {
+    internal::Log("Cannot hold the running lock of [" + appName + "]: " + held.reason);
+  }
   for (;;) {
     internal::EnsureLocated();
     Write(appName + " running", "Yes");
@@ -75,8 +94,18 @@ void RegisterApplication(const std::string& appName) {
 
 void UnregisterApplication(const std::string& appName) {
   internal::EnsureLocated();
+  std::string lock = internal::RunningLockName(appName);
+  // A copy of the program that still runs keeps its registration: "No" would send the other
+  // programs to start a second one.
+  if (!platform::HoldsProgramLock(lock) &&
+      platform::ProbeProgramLock(lock) == platform::LockHolder::kLive) {
+    internal::Log("Left [" + appName + "] registered: another copy of it still runs");
+    return;
+  }
   Write(appName + " running", "No");
   internal::Log("Unregistered application [" + appName + "]");
+  // Only after the "No": a copy started from now on writes its "Yes" after it.
+  platform::ReleaseProgramLock(lock);  // Ignore error: this program held none
 }
 
 void RegisterInformation(const std::string& appName, const std::string& informationName,

@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 #include <string>
 
@@ -44,6 +48,99 @@ TEST(RegisterApplication, ProgramWithoutExtensionGetsExeToo) {
   SetStatus("");
   STATUS::RegisterApplication("Vorrik");
   EXPECT_EQ(Stored("Vorrik path"), "C:\\Program\\TestProgram.EXE");
+}
+
+TEST(RegisterApplication, OnlyAnExeExtensionIsDropped) {
+  struct Case {
+    const char* file;
+    const char* path;
+  } cases[] = {
+      {"VorrikCity.exe", "C:\\Tools\\VorrikCity.EXE"},
+      {"Upkeep.EXE", "C:\\Tools\\Upkeep.EXE"},
+      {"prog.Exe", "C:\\Tools\\prog.EXE"},
+      {"zun-1.2", "C:\\Tools\\zun-1.2.EXE"},
+      {"game.v2.exe", "C:\\Tools\\game.v2.EXE"},
+      {"notes.txt", "C:\\Tools\\notes.txt.EXE"},
+  };
+  SetStatus("");
+  for (const Case& c : cases) {
+    platform::SetProgramForTesting("C:\\Tools", c.file);
+    STATUS::RegisterApplication("Tool");
+    EXPECT_EQ(Stored("Tool path"), c.path) << c.file;
+  }
+}
+
+// Another copy of a program, in a process of its own (forked before this process claims the
+// same name), that holds the app's place until the test ends or kills it.
+class OtherCopy {
+ public:
+  explicit OtherCopy(const std::string& app) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      char claimed = STATUS::ClaimOneCopy(app) ? 1 : 0;
+      if (write(ready[1], &claimed, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char claimed = 0;
+    claimed_ = read(ready[0], &claimed, 1) == 1 && claimed == 1;
+    close(ready[0]);
+  }
+  ~OtherCopy() { Kill(); }
+  bool claimed() const { return claimed_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool claimed_ = false;
+};
+
+TEST(ClaimOneCopy, OnlyOneLiveCopyHoldsAnAppName) {
+  SetStatus("");
+  OtherCopy first("Vorrik City");
+  ASSERT_TRUE(first.claimed());
+  // Every spelling of the app name is the same program.
+  EXPECT_FALSE(STATUS::ClaimOneCopy("vorrik city "));
+  EXPECT_FALSE(OtherCopy("VORRIK CITY").claimed());
+  EXPECT_EQ(StatusBytes(), "") << "a claim writes nothing to STATUS";
+  first.Kill();
+  EXPECT_TRUE(STATUS::ClaimOneCopy("Vorrik City"));
+  // App names that a file name cannot hold as they are still get a place of their own.
+  OtherCopy odd("..\\A:B/C*");
+  ASSERT_TRUE(odd.claimed());
+  EXPECT_FALSE(STATUS::ClaimOneCopy("..\\a:b/c*"));
+  EXPECT_TRUE(STATUS::ClaimOneCopy("..\\A:B/C"));
+}
+
+TEST(UnregisterApplication, LeavesTheRegistrationOfACopyThatStillRuns) {
+  SetStatus("");
+  OtherCopy other("Vorrik City");
+  ASSERT_TRUE(other.claimed());
+  STATUS::StartStatusLog(false);
+  STATUS::RegisterApplication("Vorrik City");
+  STATUS::UnregisterApplication("Vorrik City");
+  EXPECT_EQ(Stored("Vorrik City running"), "Yes");
+  EXPECT_TRUE(STATUS::IsRunning("Vorrik City"));
+  std::string texts = LogTexts();
+  EXPECT_NE(texts.find("Another copy of [Vorrik City] runs already\n"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Left [Vorrik City] registered: another copy of it still runs\n"),
+            std::string::npos)
+      << texts;
+  // Killed, the other copy is found not running, and its "Yes" becomes "No".
+  other.Kill();
+  EXPECT_FALSE(STATUS::IsRunning("Vorrik City"));
+  EXPECT_EQ(Stored("Vorrik City running"), "No");
+  EXPECT_NE(LogTexts().find("Found [Vorrik City] registered as running without a live program; "
+                            "set it to not running\n"),
+            std::string::npos);
 }
 
 TEST(UnregisterApplication, OnlyTheRunningEntryChanges) {

@@ -19,7 +19,15 @@ void SetWaitLimitSeconds(int seconds);
 void SetRegistrationLimitSeconds(int seconds);
 
 // Registration and information.
+// Takes the app's running lock for this program, ahead of its registration, and so makes it the
+// one copy under that name. false when a live copy holds it already: nothing has then been
+// written to STATUS. A lock that cannot be had at all (no writable folder) answers true.
+bool ClaimOneCopy(const std::string& appName);
+// Takes the app's running lock (held until UnregisterApplication or the program's end), then
+// records the program as running, its last login and its path.
 void RegisterApplication(const std::string& appName);
+// Records the program as not running and lets go of its running lock; while another live copy
+// holds that lock, the registration stays as it is.
 void UnregisterApplication(const std::string& appName);
 void RegisterInformation(const std::string& appName, const std::string& informationName,
                          const std::string& value);
@@ -34,6 +42,8 @@ void SetCacheLocalID(bool on);
 
 // Running state and launching.
 bool IsInstalled(const std::string& appName);
+// True when the app is registered as running and a live program holds its running lock. A
+// "Yes" without a live holder (a program that was killed or crashed) is set to "No".
 bool IsRunning(const std::string& appName);
 void RunApplication(const std::string& appName, int32_t windowState);
 void EnsureRunning(const std::string& appName, int32_t windowState);

@@ -61,7 +61,10 @@ bool WaitForUpkeep(const std::string& path) {
   }
 }
 
-void GuardSize(const std::string& path) {
+void GuardSize(const std::string& databank) {
+  // The file that Query and Set read and write under this name: a name without a folder lies in
+  // the program's folder, not in the working folder.
+  std::string path = Data::ResolveDatabankPath(databank);
   int64_t length = platform::FileLength(path);
   internal::Log("Databank size [" + (length < 0 ? std::string() : std::to_string(length)) + "]");
   // A length that cannot be read counts as too big.
@@ -81,12 +84,7 @@ void GuardSize(const std::string& path) {
 
 void LocateStatusDatabank() {
   StatusState& state = State();
-  std::string path = Data::Query("C:\\FileLoc", "STATUS");
-  if (path.empty()) {
-    // The query above has made the databank store settle its temp dir.
-    path = Data::TempDir() + "\\STATUS";
-    Data::Set("C:\\FileLoc", "STATUS", path);
-  }
+  std::string path = internal::StatusPathFromMaster();
   state.status_databank_path = path;
   internal::Log("Located STATUS databank in [" + path + "]");
   if (!state.size_guard_off && IsInstalled("Upkeep")) GuardSize(path);
@@ -119,6 +117,38 @@ void SetCacheLocalID(bool on) {
 }
 
 namespace internal {
+
+std::string StatusPathFromMaster() {
+  std::string path = Data::Query("C:\\FileLoc", "STATUS");
+  if (path.empty()) {
+    // The query above has made the databank store settle its temp dir.
+    path = Data::TempDir() + "\\STATUS";
+    Data::Set("C:\\FileLoc", "STATUS", path);
+  }
+  return path;
+}
+
+std::string RunningLockName(const std::string& appName) {
+  std::string status = State().status_databank_path;
+  if (status.empty()) status = StatusPathFromMaster();
+  // Letters in capitals, so that every spelling of the app name meets in one file; characters
+  // that a file name cannot hold, or that would change the folder, are written as %XX.
+  std::string name;
+  for (char c : platform::UpperCase(platform::Trim(appName))) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+                 c == '_' || c == '(' || c == ')' || c == ',';
+    if (plain) {
+      name += c;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      name += '%';
+      name += kHex[byte >> 4];
+      name += kHex[byte & 15];
+    }
+  }
+  return Data::ResolveDatabankPath(status) + "." + name + ".lock";
+}
 
 void Log(const std::string& text) {
   if (State().status_log_on) File::WriteUsageLog("STATUS.log", text);

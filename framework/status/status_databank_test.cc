@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,7 @@ TEST(SizeGuard, StopsOnlyAboveThirtyKilobytes) {
     scene = GuardScene();
     std::remove(testenv::Host("C:\\Program\\STATUS.log").c_str());
     SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=Yes\r\n", c.size));
+    ASSERT_TRUE(status_test::HoldRunning("Upkeep"));  // this process plays the running Upkeep
     STATUS::LocateStatusDatabank();
     std::string texts = LogTexts();
     EXPECT_NE(texts.find("Databank size [" + std::to_string(c.size) + "]\n"), std::string::npos);
@@ -137,11 +141,43 @@ TEST(SizeGuard, StopsOnlyAboveThirtyKilobytes) {
             "loading.\r\n\r\nPress OK to begin.");
 }
 
+TEST(SizeGuard, MeasuresTheDatabankItsEntryNamesAsQueryFindsIt) {
+  // "STATUS" without a folder: Query and Set use the program's folder, whatever the working
+  // folder, and so does the guard. A big file of that name in the working folder is not it.
+  scene = GuardScene();
+  platform::InstallWindowHooks({RecordWarning, nullptr, nullptr});
+  testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), "STATUS=STATUS\r\n");
+  const std::string entries = "Upkeep path=C:\\Tools\\Upkeep.EXE\r\n";
+  testenv::WriteHostFile(testenv::Host("C:\\Program\\STATUS"), entries);
+  std::filesystem::create_directories(testenv::Host("C:\\Elsewhere"));
+  testenv::WriteHostFile(testenv::Host("C:\\Elsewhere\\STATUS"), StatusOfSize(entries, 40000));
+  std::filesystem::current_path(testenv::Host("C:\\Elsewhere"));
+  STATUS::StartStatusLog(false);
+  STATUS::LocateStatusDatabank();
+  EXPECT_EQ(scene.warnings.size(), 0u);
+  EXPECT_EQ(LogTexts(),
+            "Located STATUS databank in [STATUS]\n"
+            "Determined if [Upkeep] is installed as [True]\n"
+            "Databank size [" +
+                std::to_string(entries.size()) + "]\n\n");
+}
+
+TEST(LocateStatusDatabank, SharedTempFolderGivesThePrivateOneInsideIt) {
+  // TEMP names a folder that others can write, as /tmp is.
+  std::filesystem::permissions(testenv::Host("C:\\Temp"), std::filesystem::perms::all);
+  STATUS::LocateStatusDatabank();
+  const std::string expected = "C:\\Temp\\zun-" + std::to_string(geteuid()) + "\\STATUS";
+  EXPECT_EQ(STATUS::StatusDatabankPath(), expected);
+  STATUS::RegisterApplication("Vorrik");
+  EXPECT_TRUE(platform::FileExists(expected));
+}
+
 TEST(SizeGuard, WaitsWhileUpkeepRunsAndWhileTheDatabankIsFiftyKilobytesOrMore) {
   scene = GuardScene();
   platform::InstallWindowHooks({RecordWarning, UpkeepFinishesLate, nullptr});
   STATUS::StartStatusLog(false);
   SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=Yes\r\n", 40000));
+  ASSERT_TRUE(status_test::HoldRunning("Upkeep"));  // this process plays the running Upkeep
   STATUS::LocateStatusDatabank();
   EXPECT_EQ(scene.stage, 2);
   std::string texts = LogTexts();
@@ -183,6 +219,7 @@ TEST(SizeGuard, UpkeepThatNeverFinishesIsGivenUpAtTheWaitLimit) {
   // The program's limit is a minute; a shorter one shows the same give-up.
   STATUS::SetWaitLimitSeconds(2);
   SetStatus(StatusOfSize("Upkeep path=C:\\Tools\\Upkeep.EXE\r\nUpkeep running=Yes\r\n", 40000));
+  ASSERT_TRUE(status_test::HoldRunning("Upkeep"));  // this process plays the running Upkeep
   int64_t start = platform::MonotonicNanoseconds();
   STATUS::LocateStatusDatabank();
   double waited = (platform::MonotonicNanoseconds() - start) / 1e9;

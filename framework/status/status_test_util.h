@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "framework/status/status.h"
 #include "tests/support/test_env.h"
 
 namespace status_test {
@@ -12,6 +13,12 @@ inline const char kStatus[] = "C:\\Temp\\STATUS";
 inline void SetStatus(const std::string& bytes) {
   testenv::WriteHostFile(testenv::Host("C:\\FileLoc"), std::string("STATUS=") + kStatus + "\r\n");
   testenv::WriteHostFile(testenv::Host(kStatus), bytes);
+}
+
+// Makes this test process the live program behind the app's registration, as a running program
+// holds its running lock; false when another live program holds it.
+inline bool HoldRunning(const std::string& app) {
+  return STATUS::ClaimOneCopy(app);
 }
 
 inline std::string StatusBytes() {

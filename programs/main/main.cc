@@ -3,5 +3,5 @@
 #include "programs/main/main_window.h"
 
 int main(int, char** argv) {
-  return qt_hooks::RunProgram<vorrik_main::MainWindow>(argv[0]);
+  return qt_hooks::RunProgram<vorrik_main::MainWindow>(argv[0], vorrik_main::kAppName);
 }

@@ -24,8 +24,6 @@ namespace vorrik_main {
 
 namespace {
 
-constexpr char kAppName[] = "Vorrik";
-
 QPushButton* AddButton(QWidget* parent, const char* name, const char* text, QRect place) {
   auto* button = qt_hooks::Place<QPushButton>(parent, name, place);
   button->setText(QString::fromUtf8(text));

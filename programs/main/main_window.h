@@ -19,6 +19,9 @@ class FileList;
 
 namespace vorrik_main {
 
+// The app name under which the main menu registers.
+inline constexpr char kAppName[] = "Vorrik";
+
 class MainWindow : public qt_hooks::ProgramWindow {
  public:
   MainWindow();

@@ -347,6 +347,8 @@ TEST_F(MainWindowTest, ProgramButtonDoesNothingForAProgramNotInstalled) {
 TEST_F(MainWindowTest, ProgramButtonStartsNothingForAProgramThatRuns) {
   InstallRegistrant("Vorrik Combat");
   SetStatus("Vorrik Combat running", "Yes");
+  // This process is the live program behind the registration.
+  ASSERT_TRUE(STATUS::ClaimOneCopy("Vorrik Combat"));
   setenv("VORRIK_TEST_APP_NAME", "Vorrik Combat", 1);
   QTest::mouseClick(Find<QPushButton>("Combat"), Qt::LeftButton);
   // A program started by the next click runs after any that this click could have started.
@@ -355,6 +357,17 @@ TEST_F(MainWindowTest, ProgramButtonStartsNothingForAProgramThatRuns) {
   QTest::mouseClick(Find<QPushButton>("City"), Qt::LeftButton);
   ASSERT_TRUE(testenv::WaitFor([] { return Status("Vorrik City Show state") != ""; }));
   EXPECT_EQ(Status("Vorrik Combat Show state"), "");
+}
+
+TEST_F(MainWindowTest, ProgramButtonStartsAgainAProgramThatDied) {
+  // "Yes" is left from a program that was killed: nothing holds its place any more.
+  InstallRegistrant("Vorrik Combat");
+  SetStatus("Vorrik Combat running", "Yes");
+  setenv("VORRIK_TEST_APP_NAME", "Vorrik Combat", 1);
+  QTest::mouseClick(Find<QPushButton>("Combat"), Qt::LeftButton);
+  ASSERT_TRUE(testenv::WaitFor([] { return Status("Vorrik Combat Show state") != ""; }));
+  EXPECT_EQ(Status("Vorrik Combat Show state"), "1");
+  EXPECT_TRUE(STATUS::IsRunning("Vorrik Combat"));
 }
 
 class TurnTest : public MainWindowTest {

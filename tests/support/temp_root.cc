@@ -19,6 +19,10 @@ std::string MakeTempRoot(const std::string& prefix, const std::string& program_f
   std::error_code error;
   std::filesystem::create_directories(program, error);
   std::filesystem::create_directories(root + "/c/Temp", error);
+  // Private whatever the umask, as a user's own temp folder is: one that others can write is
+  // replaced by a folder inside it.
+  std::filesystem::permissions(root + "/c/Temp", std::filesystem::perms::owner_all, error);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all, error);
   setenv("ZUN_ROOT", root.c_str(), 1);
   setenv("TEMP", (root + "/c/Temp").c_str(), 1);
   unsetenv("ZUN");

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/file/file.h"
-#include "framework/platform/process.h"
+#include "framework/platform/program_lock.h"
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
@@ -38,10 +38,18 @@ int main(int argc, char** argv) {
   platform::CatchTerminationRequests();
   // Two readers of one queue would take each other's messages: one router per machine.
   File::InitInterfaceFileAccess();
-  if (!platform::HoldInstanceLock(File::InterfaceTempDir() + "\\ZUN Router.lock")) {
+  const std::string lock = File::InterfaceTempDir() + "\\ZUN Router.lock";
+  platform::LockResult instance = platform::TakeProgramLock(lock);
+  if (instance.outcome == platform::LockOutcome::kHeldElsewhere) {
     std::fprintf(stderr,
                  "ZunRouter: another router is already running on this computer; "
                  "this one does not start.\n");
+    return 1;
+  }
+  if (instance.outcome == platform::LockOutcome::kFailed) {
+    std::fprintf(stderr,
+                 "ZunRouter: cannot take the router's lock %s (%s); this one does not start.\n",
+                 lock.c_str(), instance.reason.c_str());
     return 1;
   }
 

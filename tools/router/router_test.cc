@@ -145,11 +145,11 @@ TEST_F(RouterProcessTest, SecondRouterRefusesWhileTheFirstLives) {
   EXPECT_EQ(testproc::Run({router_}, nullptr, "", &errors), 1);
   EXPECT_NE(errors.find("another router is already running"), std::string::npos) << errors;
 
-  // A killed router leaves its "Yes" behind, but not its lock.
+  // A killed router leaves its "Yes" behind, but not its locks: it is found not running.
   testproc::Signal(first, SIGKILL);
   ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(first, nullptr); }));
   pids_.erase(pids_.begin());
-  EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
+  EXPECT_FALSE(STATUS::IsRunning("ZUN Router"));
   StartRouter();
   ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);
   ASSERT_EQ(Zun({"send", "Vorrik City: after restart"}), 0);

@@ -1,7 +1,9 @@
 // Upkeep: the STATUS maintenance program that the size guard starts. It registers as "Upkeep",
-// brings the STATUS databank below 30720 bytes, unregisters and ends.
+// brings the STATUS databank to three quarters of the guard's limit, unregisters and ends.
 #include <cstdint>
+#include <cstdio>
 
+#include "framework/data/data.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
@@ -19,12 +21,21 @@ int main() {
   platform::IgnoreWriteFailureSignals();
   // The guard waits for this program; it must not wait for itself.
   STATUS::SetSizeGuardOff(true);
+  // Programs that start together may each start Upkeep; one copy does the work.
+  if (!STATUS::ClaimOneCopy("Upkeep")) {
+    std::fprintf(stderr, "Upkeep: Upkeep is already running on this computer; this copy ends.\n");
+    return 1;
+  }
+  // A request to end lets the shrinking finish and the program unregister.
+  platform::CatchTerminationRequests();
   STATUS::RegisterApplication("Upkeep");
   int64_t registered = platform::MonotonicNanoseconds();
-  upkeep::ShrinkStatusDatabank(STATUS::StatusDatabankPath());
+  // The file that Query and Set use under that name (a name without folder: the program's).
+  upkeep::ShrinkStatusDatabank(Data::ResolveDatabankPath(STATUS::StatusDatabankPath()));
   int64_t shown = platform::MonotonicNanoseconds() - registered;
   if (shown < kShownRunningNanoseconds) {
-    platform::SleepMilliseconds(static_cast<int>((kShownRunningNanoseconds - shown) / 1'000'000));
+    platform::WaitForTerminationRequest(
+        static_cast<int>((kShownRunningNanoseconds - shown) / 1'000'000));
   }
   STATUS::UnregisterApplication("Upkeep");
   return 0;

@@ -41,7 +41,8 @@ TEST(Upkeep, SizeGuardStartsItAndItShrinksTheDatabankWhileKeepingWhatProgramsNee
             std::string::npos);
   EXPECT_NE(log.find(" App now running!"), std::string::npos) << log;
   EXPECT_NE(log.find("Upkeep program finnished."), std::string::npos) << log;
-  EXPECT_LT(platform::FileLength("C:\\Temp\\STATUS"), 30720);
+  // Shrunk to three quarters of the guard's limit, so that new registrations do not cross it soon.
+  EXPECT_LT(platform::FileLength("C:\\Temp\\STATUS"), 30720 / 4 * 3);
   Data::ClearCaches();
   std::string status = "C:\\Temp\\STATUS";
   EXPECT_EQ(Data::Query(status, "Local ID"), "10.0.0.1");

@@ -13,7 +13,8 @@ namespace zun {
 namespace {
 
 const char kStatusUsage[] =
-    "usage: zun status register APP            registers APP as running, from this program\n"
+    "usage: zun status register APP            registers APP as running, from this program (it\n"
+    "                                          reads as running only while a program of it lives)\n"
     "       zun status unregister APP          marks APP as not running\n"
     "       zun status info APP NAME [VALUE]   prints APP's information NAME, or records VALUE\n"
     "       zun status installed APP           prints True or False\n"
@@ -71,6 +72,10 @@ int List() {
   std::string status = StatusDatabank();
   for (const std::string& app : AppNames(status)) {
     std::string running = Data::Query(status, app + " running");
+    // A "Yes" left by a program that died is shown, and set, as "No", as IsRunning answers.
+    if (platform::UpperCase(platform::Trim(running)) == "YES" && !STATUS::IsRunning(app)) {
+      running = "No";
+    }
     Print(app + " | running " + (running.empty() ? "-" : running) + " | path " +
           Data::Query(status, app + " path") + " | last login " +
           Data::Query(status, app + " last login date") + " " +

@@ -47,6 +47,7 @@ TEST(StatusCommands, RegistryFromTheShell) {
 
 TEST(StatusCommands, RunAndEnsureTakeTheShowState) {
   SetStatus("Busy path=C:\\Nowhere\\Busy.EXE\r\nBusy running=Yes\r\n");
+  ASSERT_TRUE(status_test::HoldRunning("Busy"));  // this process is the running Busy
   zuntest::Result result =
       zuntest::RunZun({}, "log start status\nstatus ensure Busy 4\nstatus run Nobody 6\n");
   EXPECT_EQ(result.status, 0) << result.err;
@@ -58,6 +59,22 @@ TEST(StatusCommands, RunAndEnsureTakeTheShowState) {
       "running!\r\n[\\s\\S]*"
       "Running application \\[Nobody\\] \\(path is \\[\\]\\) in state \\[6\\]\r\n$");
   EXPECT_TRUE(std::regex_search(log, lines)) << log;
+}
+
+TEST(StatusCommands, AProgramThatDiedIsShownAndSetAsNotRunning) {
+  SetStatus(
+      "Gone path=C:\\Nowhere\\Gone.EXE\r\nGone running=Yes\r\n"
+      "Here path=C:\\Nowhere\\Here.EXE\r\nHere running=Yes\r\n");
+  ASSERT_TRUE(status_test::HoldRunning("Here"));  // this process is the running Here
+  zuntest::Result result = zuntest::RunZun({}, "status list\nstatus running Gone\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "Gone | running No | path C:\\Nowhere\\Gone.EXE | last login  \n"
+            "Here | running Yes | path C:\\Nowhere\\Here.EXE | last login  \n"
+            "False\n");
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(status_test::kStatus, "Gone running"), "No");
+  EXPECT_EQ(Data::Query(status_test::kStatus, "Here running"), "Yes");
 }
 
 TEST(StatusCommands, MisuseEndsWithStatusTwo) {

@@ -1,0 +1,70 @@
+#include "framework/platform/private_folder.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/platform/paths.h"
+#include "framework/platform/syscalls.h"
+
+namespace platform {
+namespace {
+
+// True when the folder can serve as it is: it belongs to this user and nobody else can write to
+// it. A missing folder, or a name that is no folder, is taken as it is too: nothing can be kept
+// there, so nothing can be planted either.
+bool UsableAsItIs(const std::string& host) {
+  struct stat st;
+  if (host.empty() || sys::Stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Makes the folder for this user alone, or checks that the one there is this user's own (not a
+// link) and private; true when it can be used.
+bool MakeOwnFolder(const std::string& host) {
+  if (host.empty()) return false;
+  if (sys::Mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  int fd = sys::Open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool own = sys::Fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+  // The umask may have left group or other bits on a folder made just now.
+  if (own && (st.st_mode & 077) != 0) own = fchmod(fd, 0700) == 0;
+  sys::Close(fd);
+  return own;
+}
+
+std::string OwnFolderInside(std::string_view folder) {
+  std::string inside(folder);
+  if (inside.empty() || inside.back() != '\\') inside += '\\';
+  return inside + "zun-" + std::to_string(geteuid());
+}
+
+}  // namespace
+
+TempFolderChoice ChoosePrivateTempFolder(std::string_view chosen) {
+  TempFolderChoice choice;
+  const std::string candidates[] = {std::string(chosen), ProgramFolder()};
+  for (const std::string& candidate : candidates) {
+    if (UsableAsItIs(HostPath(candidate))) {
+      choice.folder = candidate;
+      return choice;
+    }
+    std::string own = OwnFolderInside(candidate);
+    if (MakeOwnFolder(HostPath(own))) {
+      choice.folder = own;
+      choice.note +=
+          "Temp folder [" + candidate + "] can be written by others; using [" + own + "] instead";
+      return choice;
+    }
+    choice.note += "Temp folder [" + candidate + "] can be written by others and [" + own +
+                   "] is not this user's own; ";
+  }
+  // Nothing private could be had: the program's folder is the last resort of the temp folder.
+  choice.folder = ProgramFolder();
+  choice.note += "using [" + choice.folder + "] as it is";
+  return choice;
+}
+
+}  // namespace platform

@@ -1,0 +1,163 @@
+// Program locks: open-file-description record locks on byte 0 (the program lock) and byte 1 (its
+// guard) of a lock file. Record locks, not flock: the two kinds do not meet on Linux, so an open
+// of a lock file through the sharing emulation (a shared flock) never waits for a holder.
+#include "framework/platform/program_lock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "framework/platform/clock.h"
+#include "framework/platform/paths.h"
+#include "framework/platform/syscalls.h"
+
+namespace platform {
+namespace {
+
+constexpr off_t kProgramByte = 0;
+constexpr off_t kGuardByte = 1;
+// A guard is held for one short databank write; a second is ample even on a busy machine.
+constexpr int64_t kGuardWaitNanoseconds = 1'000'000'000;
+
+struct LockState {
+  std::mutex mutex;
+  std::map<std::string, int> held;  // host path -> descriptor that holds its program lock
+};
+
+LockState& State() {
+  static LockState state;
+  return state;
+}
+
+struct flock Byte(short type, off_t byte) {
+  struct flock range = {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = byte;
+  range.l_len = 1;
+  return range;
+}
+
+// Opens a lock file. O_NOFOLLOW and the regular-file test keep a planted link or pipe from
+// standing in for it; O_NONBLOCK keeps the open of a pipe from hanging. -1 with errno on failure.
+int OpenLockFile(const std::string& path, bool create) {
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_RDWR | O_CREAT : O_RDONLY);
+  int fd = sys::Open(path.c_str(), flags, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    sys::Close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+bool TryLock(int fd, off_t byte) {
+  struct flock range = Byte(F_WRLCK, byte);
+  return sys::FcntlLock(fd, F_OFD_SETLK, &range) == 0;
+}
+
+void Unlock(int fd, off_t byte) {
+  struct flock range = Byte(F_UNLCK, byte);
+  sys::FcntlLock(fd, F_OFD_SETLK, &range);  // Ignore error: closing the descriptor drops it as well
+}
+
+// Takes the guard, waiting a moment for a holder to let go; false when it could not be had.
+bool TakeGuard(int fd) {
+  int64_t deadline = MonotonicNanoseconds() + kGuardWaitNanoseconds;
+  while (!TryLock(fd, kGuardByte)) {
+    if ((errno != EAGAIN && errno != EACCES) || MonotonicNanoseconds() > deadline) return false;
+    SleepMilliseconds(1);
+  }
+  return true;
+}
+
+LockHolder HolderSeenBy(int fd) {
+  struct flock range = Byte(F_WRLCK, kProgramByte);
+  if (sys::FcntlLock(fd, F_OFD_GETLK, &range) != 0) return LockHolder::kUnknown;
+  return range.l_type == F_UNLCK ? LockHolder::kNone : LockHolder::kLive;
+}
+
+LockResult Failure(int error) {
+  return {LockOutcome::kFailed, strerror(error)};
+}
+
+}  // namespace
+
+LockResult TakeProgramLock(std::string_view name) {
+  std::string path = HostPath(name);
+  if (path.empty()) return {LockOutcome::kFailed, "the name cannot be a file name"};
+  LockState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.held.count(path) != 0) return {LockOutcome::kTaken, ""};
+  int fd = OpenLockFile(path, true);
+  if (fd < 0) return Failure(errno);
+  // Without the guard the lock is still tried: the guard only keeps a stale-marking look from
+  // acting in the middle of a start.
+  bool guarded = TakeGuard(fd);
+  bool taken = TryLock(fd, kProgramByte);
+  int error = errno;
+  if (guarded) Unlock(fd, kGuardByte);
+  if (!taken) {
+    sys::Close(fd);
+    if (error == EAGAIN || error == EACCES) return {LockOutcome::kHeldElsewhere, ""};
+    return Failure(error);
+  }
+  // The descriptor stays open while the lock is held: the kernel drops the lock when the
+  // program ends, however it ends.
+  state.held[path] = fd;
+  return {LockOutcome::kTaken, ""};
+}
+
+bool ReleaseProgramLock(std::string_view name) {
+  std::string path = HostPath(name);
+  LockState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  auto found = state.held.find(path);
+  if (found == state.held.end()) return false;
+  Unlock(found->second, kProgramByte);
+  sys::Close(found->second);
+  state.held.erase(found);
+  return true;
+}
+
+bool HoldsProgramLock(std::string_view name) {
+  std::string path = HostPath(name);
+  LockState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.held.count(path) != 0;
+}
+
+LockHolder ProbeProgramLock(std::string_view name) {
+  std::string path = HostPath(name);
+  if (path.empty()) return LockHolder::kUnknown;
+  int fd = OpenLockFile(path, false);
+  if (fd < 0) return errno == ENOENT ? LockHolder::kNone : LockHolder::kUnknown;
+  // A lock held through another open file description, this program's own included, shows.
+  LockHolder holder = HolderSeenBy(fd);
+  sys::Close(fd);
+  return holder;
+}
+
+bool WithProgramLockGuard(std::string_view name, const std::function<void(LockHolder)>& step) {
+  std::string path = HostPath(name);
+  if (path.empty()) return false;
+  int fd = OpenLockFile(path, true);
+  if (fd < 0) return false;
+  if (!TakeGuard(fd)) {
+    sys::Close(fd);
+    return false;
+  }
+  step(HolderSeenBy(fd));
+  Unlock(fd, kGuardByte);
+  sys::Close(fd);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+#include "framework/platform/program_lock.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "framework/platform/paths.h"
+#include "tests/support/test_env.h"
+
+namespace platform {
+namespace {
+
+constexpr char kLock[] = "C:\\Temp\\App.lock";
+
+// A child process that takes the lock, reports the outcome through a pipe and then waits to be
+// killed: a program holding its lock for its life.
+class Holder {
+ public:
+  explicit Holder(const std::string& name) {
+    int report[2];
+    if (pipe(report) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(report[0]);
+      char outcome = static_cast<char>(TakeProgramLock(name).outcome);
+      if (write(report[1], &outcome, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(report[1]);
+    char outcome = -1;
+    if (read(report[0], &outcome, 1) == 1) outcome_ = static_cast<LockOutcome>(outcome);
+    close(report[0]);
+  }
+  ~Holder() { Kill(); }
+
+  // SIGKILL: the holder ends without a chance to let go.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  LockOutcome outcome() const { return outcome_; }
+
+ private:
+  pid_t pid_ = -1;
+  LockOutcome outcome_ = LockOutcome::kFailed;
+};
+
+TEST(ProgramLock, HeldUntilItsHolderIsKilled) {
+  EXPECT_EQ(ProbeProgramLock(kLock), LockHolder::kNone) << "no lock file yet";
+  Holder holder(kLock);
+  ASSERT_EQ(holder.outcome(), LockOutcome::kTaken);
+  EXPECT_EQ(ProbeProgramLock(kLock), LockHolder::kLive);
+  EXPECT_EQ(TakeProgramLock(kLock).outcome, LockOutcome::kHeldElsewhere);
+  EXPECT_FALSE(HoldsProgramLock(kLock));
+  holder.Kill();
+  EXPECT_EQ(ProbeProgramLock(kLock), LockHolder::kNone);
+  EXPECT_EQ(TakeProgramLock(kLock).outcome, LockOutcome::kTaken);
+}
+
+TEST(ProgramLock, TakenAgainInTheSameProgramAndReleased) {
+  ASSERT_EQ(TakeProgramLock(kLock).outcome, LockOutcome::kTaken);
+  EXPECT_EQ(TakeProgramLock(kLock).outcome, LockOutcome::kTaken);
+  EXPECT_TRUE(HoldsProgramLock(kLock));
+  // This program's own lock shows to its own probes, as to everybody else's.
+  EXPECT_EQ(ProbeProgramLock(kLock), LockHolder::kLive);
+  EXPECT_TRUE(ReleaseProgramLock(kLock));
+  EXPECT_FALSE(ReleaseProgramLock(kLock));
+  EXPECT_EQ(ProbeProgramLock(kLock), LockHolder::kNone);
+  EXPECT_EQ(Holder(kLock).outcome(), LockOutcome::kTaken);
+}
+
+TEST(ProgramLock, LockFileIsTheUsersAloneWhateverTheUmask) {
+  mode_t previous = umask(0);
+  LockResult result = TakeProgramLock(kLock);
+  umask(previous);
+  ASSERT_EQ(result.outcome, LockOutcome::kTaken);
+  struct stat st;
+  ASSERT_EQ(stat(HostPath(kLock).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ProgramLock, AFileThatCannotBeALockSaysWhy) {
+  std::filesystem::create_directories(testenv::Host("C:\\Temp\\Folder.lock"));
+  std::filesystem::create_symlink(testenv::Host("C:\\Temp\\Target"),
+                                  testenv::Host("C:\\Temp\\Link.lock"));
+  struct Case {
+    const char* name;
+  } cases[] = {{"C:\\Temp\\Folder.lock"}, {"C:\\Temp\\Link.lock"}, {"C:\\Missing\\App.lock"}};
+  for (const Case& c : cases) {
+    LockResult result = TakeProgramLock(c.name);
+    EXPECT_EQ(result.outcome, LockOutcome::kFailed) << c.name;
+    EXPECT_FALSE(result.reason.empty()) << c.name;
+  }
+  // A planted link is not followed: nothing appears at its target.
+  EXPECT_FALSE(std::filesystem::exists(testenv::Host("C:\\Temp\\Target")));
+  EXPECT_EQ(ProbeProgramLock("C:\\Missing\\App.lock"), LockHolder::kNone);
+  EXPECT_EQ(ProbeProgramLock("C:\\Temp\\Folder.lock"), LockHolder::kUnknown);
+}
+
+TEST(ProgramLock, GuardShowsTheHolderAndHoldsATakeOffForAMomentOnly) {
+  LockHolder seen = LockHolder::kUnknown;
+  LockOutcome taken_meanwhile = LockOutcome::kTaken;
+  ASSERT_TRUE(WithProgramLockGuard(kLock, [&](LockHolder holder) {
+    seen = holder;
+    // A program that starts now waits for the guard (a second at most) and then takes the lock
+    // anyway; the guard holder acts on "free" before that.
+    taken_meanwhile = Holder(kLock).outcome();
+  }));
+  EXPECT_EQ(seen, LockHolder::kNone);
+  EXPECT_EQ(taken_meanwhile, LockOutcome::kTaken);
+  Holder holder(kLock);
+  ASSERT_EQ(holder.outcome(), LockOutcome::kTaken);
+  ASSERT_TRUE(WithProgramLockGuard(kLock, [&](LockHolder h) { seen = h; }));
+  EXPECT_EQ(seen, LockHolder::kLive);
+}
+
+}  // namespace
+}  // namespace platform
