@@ -170,10 +170,11 @@ bool ReadAll(int number, std::string* content) {
   entry->position = 0;
   if (entry->at_end) return true;
   // One read of the whole file when its length is known, then on to the end in case it grew.
+  // One byte more than the file holds, so that the first read sees its end at once.
   struct stat st;
   size_t chunk = kReadChunk;
-  if (sys::Fstat(entry->fd, &st) == 0 && st.st_size > 0)
-    chunk = std::max(chunk, static_cast<size_t>(st.st_size) + 1);
+  if (sys::Fstat(entry->fd, &st) == 0 && st.st_size >= 0)
+    chunk = static_cast<size_t>(st.st_size) + 1;
   for (;;) {
     size_t old_size = content->size();
     content->resize(old_size + chunk);
@@ -186,6 +187,7 @@ bool ReadAll(int number, std::string* content) {
       entry->at_end = true;
       return got == 0;
     }
+    chunk = std::max(chunk, kReadChunk);  // it grew since: on in larger steps
   }
 }
 
