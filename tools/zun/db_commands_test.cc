@@ -1,4 +1,6 @@
 // The console's databank commands, run through the real zun program.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -276,6 +278,25 @@ TEST(Script, RewritersOfADatabankInADriveRootExcludeEachOther) {
   EXPECT_NE(bytes.find("console=" + std::string(kRewrites, 'x') + "\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("test=" + std::string(kRewrites, 'y') + "\r\n"), std::string::npos);
   EXPECT_EQ(bytes.size(), keep.size() + 8 + kRewrites + 2 + 5 + kRewrites + 2);
+}
+
+TEST(DbCommand, AFileSizeLimitFailsTheRewriteInsteadOfKillingTheProgram) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i)
+    bytes += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+  Write(kBank, bytes);
+  RunZun({"db", "get", "People", "key1"});  // puts the program in place before the limit
+  // The rewrite needs a file as large as the databank; the limit allows half of it.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = bytes.size() / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  zuntest::Result result = RunZun({"db", "set", "People", "key7", "a value longer than before"});
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_NE(result.status, -1) << "ended by a signal";
+  EXPECT_EQ(Read(kBank), bytes);
+  EXPECT_FALSE(std::filesystem::exists(platform::HostPath("C:\\Program\\.People.new")));
 }
 
 TEST(LogCommand, StartKeepsThePreviousLogOnRequest) {
