@@ -8,6 +8,7 @@
 #include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/text.h"
+#include "framework/platform/writer_lock.h"
 
 namespace Data {
 namespace internal {
@@ -57,25 +58,40 @@ bool MapsAsWritten(const std::string& host, const std::string& path) {
   return host.size() > below.size() && host.ends_with(below);
 }
 
+// The file's stamp, with the write generation of its writer lock: a cached answer then goes stale
+// with any write of the store, also one that the time stamp's granularity would hide.
+platform::FileStamp StampOf(const HostSlot& slot) {
+  platform::FileStamp stamp;
+  if (!slot.host.empty()) stamp = platform::GetHostFileStamp(slot.host);
+  if (!stamp.present()) stamp = platform::GetFileStamp(slot.path);
+  stamp.generation = platform::WriteGeneration(slot.writer_key);
+  return stamp;
+}
+
 }  // namespace
 
-platform::FileStamp Stamp(const std::string& path) {
+// The remembered host path and writer key of a databank path, made on first use.
+const HostSlot& HostSlotOf(const std::string& path) {
   ModuleState& s = State();
-  if (s.caching_off) return platform::GetFileStamp(path);
-  for (const HostSlot& slot : s.hosts) {
-    if (slot.path != path) continue;
-    if (!slot.host.empty()) {
-      platform::FileStamp stamp = platform::GetHostFileStamp(slot.host);
-      if (stamp.present()) return stamp;
-    }
-    return platform::GetFileStamp(path);
-  }
+  for (const HostSlot& slot : s.hosts)
+    if (slot.path == path) return slot;
   s.host_index = (s.host_index + 1) % static_cast<int>(s.hosts.size());
   HostSlot& slot = s.hosts[static_cast<size_t>(s.host_index)];
   slot.path = path;
   slot.host = platform::HostPath(path);
+  slot.writer_key = platform::WriterKey(path);
   if (!MapsAsWritten(slot.host, path)) slot.host.clear();
-  return platform::GetFileStamp(path);
+  return slot;
+}
+
+platform::FileStamp Stamp(const std::string& path) {
+  if (State().caching_off) return platform::GetFileStamp(path);
+  return StampOf(HostSlotOf(path));
+}
+
+uint64_t WriterKeyOf(const std::string& path) {
+  if (State().caching_off) return platform::WriterKey(path);
+  return HostSlotOf(path).writer_key;
 }
 
 bool LookupPathCache(const Cache<PathSlot>& cache, std::string_view path,
@@ -155,6 +171,7 @@ void StoreCountCache(const std::string& name, const platform::FileStamp& stamp, 
 using internal::State;
 
 void ClearCaches() {
+  internal::ClearIndexes();
   internal::ModuleState& s = State();
   s.read_cache = {};
   s.write_cache = {};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "framework/data/data.h"
+#include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
 
 namespace Data::internal {
@@ -51,6 +52,7 @@ struct Cache {
 struct HostSlot {
   std::string path;
   std::string host;
+  uint64_t writer_key = 0;
 };
 
 // Everything one program run remembers; the one instance lives in state.cc.
@@ -84,6 +86,8 @@ bool Present(std::string_view path, const platform::FileStamp& stamp);
 // The file's freshness stamp. A path asked about often is stat()ed by its remembered host path
 // while that file is there; everything else goes through the platform's name mapping.
 platform::FileStamp Stamp(const std::string& path);
+// The key of the databank's writer lock, remembered with its host path.
+uint64_t WriterKeyOf(const std::string& path);
 
 // Read and write caches (cache.cc). Lookups compare the trimmed path and key; the write cache's
 // lookup by Set compares the value as well (pass nullptr to leave it out).
@@ -108,6 +112,8 @@ std::string_view TrimView(std::string_view text);
 // Letters compared without regard to case by the system's one capital rule (Windows-1252), other
 // bytes exactly.
 bool EqualNoCase(std::string_view a, std::string_view b);
+// platform::UpperCaseChar of every byte, as a table for the store's scans.
+const std::array<char, 256>& UpperTable();
 bool ContainsNoCase(std::string_view haystack, std::string_view needle);
 // The key of a line with "=" (trimmed), compared with a trimmed key without regard to case.
 bool LineHasKey(std::string_view line, std::string_view trimmed_key);
@@ -153,6 +159,7 @@ class WriterHold {
   WriterHold& operator=(const WriterHold&) = delete;
 
  private:
+  std::string path_;
   uint64_t key_;
 };
 
@@ -173,6 +180,32 @@ void PutBack(const std::string& databank, const std::string& path, const Snapsho
 enum class Read { kDone, kAbsent, kFailed };
 Read ReadDatabank(const std::string& path, std::string* bytes, int* file = nullptr);
 
+// The bytes of a databank as they are now (index.cc): from its key index while that still
+// describes the file (same stamp, same write generation), else read from the file and indexed.
+// The bytes stay valid until the next operation of the store.
+struct Index;
+struct Contents {
+  Read read = Read::kAbsent;
+  std::string_view bytes;
+  int file = 0;  // the number of the open that read the file, or the one such an open would take
+  const Index* index = nullptr;
+};
+// A read that is no look (`look` false: a rewrite's read of the old lines) builds no index.
+Contents ReadContents(const std::string& path, bool look = true);
+// The number of lines, and line `number` (from 0), as NextLine splits the bytes.
+size_t LineCount(const Contents& contents);
+bool LineAt(const Contents& contents, size_t number, format::LineSpan* span);
+// Index upkeep after this program's own writes, made under its WriterHold: every other program's
+// index of the databank goes stale through the write generation; this program's follows the write.
+void IndexAppended(const std::string& path, std::string_view appended);
+void IndexInscribed(const std::string& path, size_t offset, std::string_view written);
+void IndexRewritten(const std::string& path, std::string content);
+// After a delete, or a write whose outcome is unknown.
+void IndexForget(const std::string& path);
+void ClearIndexes();
+// The hold of a databank, for the index upkeep (hold.cc).
+void NoteHold(const std::string& path, uint64_t key, bool taken);
+
 // Where the first line of a key stands in a databank's bytes.
 struct KeySpan {
   bool found = false;
@@ -182,6 +215,8 @@ struct KeySpan {
 };
 // The first line whose key (trimmed, without regard to case) is the trimmed key.
 KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key);
+// The same through the key index when there is one.
+KeySpan FindKey(const Contents& contents, std::string_view trimmed_key);
 // The value of a line that FindKey found, trimmed.
 std::string_view ValueAt(std::string_view bytes, const KeySpan& span);
 

@@ -50,6 +50,7 @@ void DeleteDatabank(const std::string& name) {
     return;
   }
   platform::DeleteFile(path);  // Ignore error: a file held open stays as it is
+  internal::IndexForget(path);
 }
 
 }  // namespace Data

@@ -13,12 +13,13 @@ std::string FindEntry(const std::string& name, const std::string& text) {
   std::string result;
   const std::string path = internal::ResolvePath(name);
   int file = 0;
-  std::string bytes;
-  internal::ReadDatabank(path, &bytes, &file);
+  internal::Contents contents = internal::ReadContents(path);
+  file = contents.file;
+  std::string_view bytes = contents.bytes;
   std::string_view wanted = internal::TrimView(text);
   format::LineSpan span;
   for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
-    std::string_view line = std::string_view(bytes).substr(span.begin, span.end - span.begin);
+    std::string_view line = bytes.substr(span.begin, span.end - span.begin);
     size_t eq = line.find('=');
     // Every match overwrites the result, so the last matching entry in the file answers.
     if (eq != std::string_view::npos && internal::ContainsNoCase(line.substr(eq + 1), wanted))

@@ -7,11 +7,13 @@ namespace Data::internal {
 
 // A lock that cannot be taken (no lock file) leaves the write unguarded rather than lost.
 WriterHold::WriterHold(const std::string& databank, const std::string& path)
-    : key_(platform::TakeWriterLock(path)) {
-  if (!platform::FileExists(path)) RecoverFromSwap(databank, path);
+    : path_(path), key_(platform::TakeWriterLockByKey(WriterKeyOf(path))) {
+  NoteHold(path_, key_, true);
+  if (!Present(path, Stamp(path))) RecoverFromSwap(databank, path);
 }
 
 WriterHold::~WriterHold() {
+  NoteHold(path_, key_, false);
   platform::ReleaseWriterLock(key_);
 }
 

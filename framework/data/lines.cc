@@ -1,5 +1,7 @@
 // Line access: a databank as numbered lines. CountLines counts them; QueryByLineNumber gives the
 // key and value of one line. Both keep their answers in the line-count and line caches.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "framework/data/data.h"
@@ -20,16 +22,16 @@ int32_t CountLines(const std::string& name) {
   int32_t count = 0;
   if (!s.caching_off && internal::LookupCountCache(name, stamp, &count)) return count;
   int file = 0;
-  std::string bytes;
-  if (internal::Present(path, stamp)) internal::ReadDatabank(path, &bytes, &file);
-  // One empty line at the very end is the file's last line end seen twice, and is not counted.
-  bool last_empty = false;
-  format::LineSpan span;
-  for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
-    ++count;
-    last_empty = span.end == span.begin;
+  if (internal::Present(path, stamp)) {
+    internal::Contents contents = internal::ReadContents(path);
+    file = contents.file;
+    size_t lines = internal::LineCount(contents);
+    // One empty line at the very end is the file's last line end seen twice, and is not counted.
+    format::LineSpan span;
+    if (lines > 0 && internal::LineAt(contents, lines - 1, &span) && span.end == span.begin)
+      --lines;
+    count = static_cast<int32_t>(std::min<size_t>(lines, INT32_MAX));
   }
-  if (last_empty) --count;
   if (!s.caching_off) internal::StoreCountCache(name, stamp, count);
   internal::Log("Database " + name + " serial " + std::to_string(file) +
                 "(number of lines) ==>> [" + std::to_string(count) + "]");
@@ -48,29 +50,28 @@ LinePair QueryByLineNumber(const std::string& name, int32_t n) {
                   "] ==>> DeCached [" + result.Key + " = " + result.Value + "]");
     return result;
   }
-  std::string bytes;
-  int file = 0;
-  internal::ReadDatabank(path, &bytes, &file);
+  internal::Contents contents = internal::ReadContents(path);
+  int file = contents.file;
   if (file != 0) {
-    int32_t number = 0;
-    bool found = false;
-    bool last_empty = false;
     format::LineSpan span;
-    for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
-      ++number;
-      last_empty = span.end == span.begin;
-      std::string_view line = std::string_view(bytes).substr(span.begin, span.end - span.begin);
+    bool found = false;
+    if (n >= 1 && internal::LineAt(contents, static_cast<size_t>(n) - 1, &span)) {
+      std::string_view line = contents.bytes.substr(span.begin, span.end - span.begin);
       size_t eq = line.find('=');
-      if (number == n && eq != std::string_view::npos) {
+      if (eq != std::string_view::npos) {
         result.Key = TrimView(line.substr(0, eq));
         result.Value = TrimView(line.substr(eq + 1));
         found = true;
-        break;
       }
     }
-    // Read to the end: the count of lines is known now, as CountLines would find it.
-    if (!found && !s.caching_off)
-      internal::StoreCountCache(name, stamp, last_empty ? number - 1 : number);
+    if (!found && !s.caching_off) {
+      // Read to the end: the count of lines is known now, as CountLines would find it.
+      size_t lines = internal::LineCount(contents);
+      if (lines > 0 && internal::LineAt(contents, lines - 1, &span) && span.end == span.begin)
+        --lines;
+      internal::StoreCountCache(name, stamp,
+                                static_cast<int32_t>(std::min<size_t>(lines, INT32_MAX)));
+    }
     if (!s.caching_off) internal::StoreLineCache(name, stamp, n, result);
   }
   internal::Log("Database " + name + " serial " + std::to_string(file) + " QueryByLineNumber [" +

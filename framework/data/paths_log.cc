@@ -1,4 +1,5 @@
 // Databank paths, the four line and name helpers, and the activity log "Database_IO.log".
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -34,10 +35,22 @@ std::string ProgramFile(const std::string& file) {
 
 }  // namespace
 
+const std::array<char, 256>& UpperTable() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> upper;
+    for (int c = 0; c < 256; ++c) upper[c] = platform::UpperCaseChar(static_cast<char>(c));
+    return upper;
+  }();
+  return table;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  const std::array<char, 256>& upper = UpperTable();
   for (size_t i = 0; i < a.size(); ++i)
-    if (platform::UpperCaseChar(a[i]) != platform::UpperCaseChar(b[i])) return false;
+    if (a[i] != b[i] &&
+        upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
+      return false;
   return true;
 }
 

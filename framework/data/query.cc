@@ -49,21 +49,20 @@ std::string Query(const std::string& databank, const std::string& key) {
   // The path is kept: the removal below resolves names again.
   const std::string path = resolved;
   std::string_view wanted = TrimView(key);
-  std::string bytes;
-  int file = 0;
-  internal::ReadDatabank(path, &bytes, &file);  // A failed read answers what it found: nothing.
-  internal::KeySpan span = internal::FindKey(bytes, wanted);
+  // A failed read answers what it found: nothing.
+  internal::Contents contents = internal::ReadContents(path);
+  int file = contents.file;
+  internal::KeySpan span = internal::FindKey(contents, wanted);
   bool found = span.found;
-  if (found) answer = internal::ValueAt(bytes, span);
+  if (found) answer = internal::ValueAt(contents.bytes, span);
   // An entry whose value is blank is no entry: it goes from the file as it is met, unless another
   // program has given it a value since the read.
   platform::FileStamp stored = stamp;
   if (found && answer.empty()) {
     internal::WriterHold hold(databank, path);
-    std::string now;
-    internal::ReadDatabank(path, &now);
+    internal::Contents now = internal::ReadContents(path);
     internal::KeySpan again = internal::FindKey(now, wanted);
-    if (again.found && internal::ValueAt(now, again).empty()) {
+    if (again.found && internal::ValueAt(now.bytes, again).empty()) {
       RemoveEntry(databank, key);
       stored = internal::Stamp(path);
     }

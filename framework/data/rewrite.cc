@@ -35,7 +35,10 @@ int CreateDatabankFile(const std::string& path, const std::string& content) {
   }
   bool queued = platform::WriteText(file, content);
   // A move never replaces: a file made meanwhile by a program outside the store stays.
-  if (platform::CloseFile(file) && queued && platform::MoveFile(fresh, path)) return file;
+  if (platform::CloseFile(file) && queued && platform::MoveFile(fresh, path)) {
+    IndexRewritten(path, content);
+    return file;
+  }
   platform::DeleteFile(fresh);  // Ignore error: the next write overwrites it
   return 0;
 }
@@ -52,6 +55,7 @@ void PutBack(const std::string& databank, const std::string& path, const Snapsho
   if (!snapshot.taken) return;
   if (!snapshot.present) {
     platform::DeleteFile(path);  // Ignore error: nothing better can be done
+    IndexForget(path);
     return;
   }
   int serial = 0;
@@ -80,8 +84,9 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
   if (platform::FileReadOnly(path)) return Rewritten::kFailed;
   const std::string fresh = NewFileFor(path);
   *serial = platform::OpenFile(fresh, platform::OpenMode::kOutput);
-  std::string old_bytes;
-  Read read = ReadDatabank(path, &old_bytes, swap_serial);
+  Contents old = ReadContents(path, false);
+  Read read = old.read;
+  *swap_serial = old.file;
   if (*serial == 0 || read != Read::kDone) {
     if (*serial != 0) platform::CloseFile(*serial);
     platform::DeleteFile(fresh);  // Ignore error: made by an open that failed after it, if at all
@@ -89,12 +94,14 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
     *swap_serial = 0;
     return read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
   }
-  bool written = platform::WriteText(*serial, make(old_bytes));
+  std::string content = make(old.bytes);
+  bool written = platform::WriteTextNow(*serial, content);
   // The old content stays where it is until the new one is complete.
   if (!platform::CloseFile(*serial) || !written || !platform::ReplaceFile(fresh, path)) {
     platform::DeleteFile(fresh);  // Ignore error: the next rewrite overwrites it
     return Rewritten::kFailed;
   }
+  IndexRewritten(path, std::move(content));
   return Rewritten::kDone;
 }
 

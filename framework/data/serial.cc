@@ -21,11 +21,11 @@ std::string Key(const std::string& prefix, int32_t number) {
 }
 
 // The first number from 1 whose member has no value, counted in the databank's bytes.
-int32_t RunEnd(std::string_view bytes, const std::string& prefix) {
+int32_t RunEnd(const internal::Contents& contents, const std::string& prefix) {
   int32_t next = 1;
   while (next < std::numeric_limits<int32_t>::max()) {
-    internal::KeySpan span = internal::FindKey(bytes, TrimView(Key(prefix, next)));
-    if (!span.found || internal::ValueAt(bytes, span).empty()) break;
+    internal::KeySpan span = internal::FindKey(contents, TrimView(Key(prefix, next)));
+    if (!span.found || internal::ValueAt(contents.bytes, span).empty()) break;
     ++next;
   }
   return next;
@@ -35,11 +35,10 @@ int32_t RunEnd(std::string_view bytes, const std::string& prefix) {
 // would make the count stop early and a write land on a member. 0 when the two disagree or the
 // databank cannot be read. Call under a WriterHold.
 int32_t CheckedNextFreeSerial(const std::string& name, const std::string& prefix) {
-  std::string bytes;
-  if (internal::ReadDatabank(internal::ResolvePath(name), &bytes) == internal::Read::kFailed)
-    return 0;
-  int32_t n = NextFreeSerial(name, prefix);
-  return n == RunEnd(bytes, prefix) ? n : 0;
+  internal::Contents contents = internal::ReadContents(internal::ResolvePath(name));
+  if (contents.read == internal::Read::kFailed) return 0;
+  int32_t counted = RunEnd(contents, prefix);  // before NextFreeSerial, whose reads move on
+  return NextFreeSerial(name, prefix) == counted ? counted : 0;
 }
 
 // The number of the run member that FindSerial names, 0 when its key is not prefix1 ... last.
@@ -98,9 +97,9 @@ void AppendSerial(const std::string& name, const std::string& prefix, const std:
   if (s.caching_off || s.write_cache_off) return;
   // The next free number is the first one without a value: a member that stood behind a gap
   // joins the run once the gap is filled. Counted without Query, which would log.
-  std::string bytes;
-  if (internal::ReadDatabank(path, &bytes) != internal::Read::kDone) return;
-  internal::StoreSerialCache(name, internal::Stamp(path), prefix, RunEnd(bytes, prefix));
+  internal::Contents contents = internal::ReadContents(path);
+  if (contents.read != internal::Read::kDone) return;
+  internal::StoreSerialCache(name, internal::Stamp(path), prefix, RunEnd(contents, prefix));
 }
 
 void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
@@ -128,14 +127,14 @@ std::string FindSerial(const std::string& name, const std::string& prefix,
                        const std::string& value) {
   std::string result;
   const std::string path = internal::ResolvePath(name);
-  int file = 0;
-  std::string bytes;
-  internal::ReadDatabank(path, &bytes, &file);
+  internal::Contents contents = internal::ReadContents(path);
+  int file = contents.file;
+  std::string_view bytes = contents.bytes;
   std::string_view wanted = TrimView(value);
   std::string_view members = TrimView(prefix);
   format::LineSpan span;
   for (size_t at = 0; format::NextLine(bytes, at, &span); at = span.next) {
-    std::string_view line = std::string_view(bytes).substr(span.begin, span.end - span.begin);
+    std::string_view line = bytes.substr(span.begin, span.end - span.begin);
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view key = TrimView(line.substr(0, eq));

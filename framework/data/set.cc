@@ -28,11 +28,11 @@ struct KeyLine {
 KeyLine Scan(const std::string& path, std::string_view key, std::string_view value,
              bool exact_case) {
   KeyLine result;
-  std::string bytes;
-  internal::Read read = internal::ReadDatabank(path, &bytes);
-  result.failed = read == internal::Read::kFailed;
-  if (read != internal::Read::kDone) return result;
-  internal::KeySpan span = internal::FindKey(bytes, key);
+  internal::Contents contents = internal::ReadContents(path);
+  std::string_view bytes = contents.bytes;
+  result.failed = contents.read == internal::Read::kFailed;
+  if (contents.read != internal::Read::kDone) return result;
+  internal::KeySpan span = internal::FindKey(contents, key);
   if (!span.found) {
     char last = bytes.empty() ? '\n' : bytes.back();
     result.unterminated = last != '\n' && last != '\r';
@@ -43,7 +43,7 @@ KeyLine Scan(const std::string& path, std::string_view key, std::string_view val
   result.equal = exact_case ? stored == value : internal::EqualNoCase(stored, value);
   result.start = static_cast<int64_t>(span.begin);
   result.eq_column = static_cast<int64_t>(span.eq - span.begin) + 1;
-  result.line = bytes.substr(span.begin, span.end - span.begin);
+  result.line = std::string(bytes.substr(span.begin, span.end - span.begin));
   return result;
 }
 
@@ -60,13 +60,19 @@ bool Inscribe(const std::string& path, const KeyLine& key_line, const std::strin
   int file = platform::OpenFile(path, platform::OpenMode::kBinary);
   if (file == 0) return false;
   int64_t at = key_line.start + key_line.eq_column + static_cast<int64_t>(first);
-  bool written =
-      platform::WriteAt(file, at, std::string_view(padded).substr(first, last - first + 1));
+  std::string_view changed = std::string_view(padded).substr(first, last - first + 1);
+  bool written = platform::WriteAt(file, at, changed);
   if (written) {
     for (size_t i = first; i <= last; ++i)
       if (padded[i] != room[i]) ++*inscribed;
   }
-  return platform::CloseFile(file) && written;
+  bool closed = platform::CloseFile(file);
+  if (written) {
+    internal::IndexInscribed(path, static_cast<size_t>(at), changed);
+  } else {
+    internal::IndexForget(path);
+  }
+  return closed && written;
 }
 
 // A line that a rewrite keeps: not blank, a key before its "=", a value after it, another key.
@@ -100,8 +106,14 @@ int AppendLines(const std::string& path, const std::string& lines, bool last_lin
   if (!platform::FileExists(path)) return CreateDatabankFile(path, lines);
   int file = platform::OpenFile(path, platform::OpenMode::kAppend);
   if (file == 0) return 0;  // The lines are lost.
-  bool queued = platform::WriteText(file, last_line_open ? format::kLineEnd + lines : lines);
-  return platform::CloseFile(file) && queued ? file : 0;
+  const std::string text = last_line_open ? format::kLineEnd + lines : lines;
+  bool queued = platform::WriteText(file, text);
+  if (!platform::CloseFile(file) || !queued) {
+    IndexForget(path);
+    return 0;
+  }
+  IndexAppended(path, text);
+  return file;
 }
 
 // The rewrite of the standard method: the databank without any line of the key, and the new
@@ -113,7 +125,12 @@ bool Rewrite(const std::string& databank, const std::string& path, std::string_v
     entry = std::string(key) + format::kSeparator + std::string(value) + format::kLineEnd;
   auto keep = [key](std::string_view line) { return KeptByRewrite(line, key); };
   Rewritten rewritten = RewriteDatabank(
-      databank, path, [&](std::string_view bytes) { return KeptLines(bytes, keep) + entry; },
+      databank, path,
+      [&](std::string_view bytes) {
+        std::string content = KeptLines(bytes, keep);
+        content += entry;
+        return content;
+      },
       serial, swap_serial);
   if (rewritten == Rewritten::kAbsent) return entry.empty() || AppendLines(path, entry, false) != 0;
   return rewritten == Rewritten::kDone;

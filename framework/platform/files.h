@@ -19,6 +19,7 @@ struct FileStamp {
   int64_t mtime_ns = 0;
   int64_t length = -1;  // -1: no file
   uint64_t inode = 0;
+  uint64_t generation = 0;  // the store's write generation of the file, where the store knows it
   bool present() const { return length >= 0; }
   bool operator==(const FileStamp&) const = default;
 };
@@ -70,6 +71,8 @@ bool ReadLine(int number, std::string* line);
 bool ReadAll(int number, std::string* content);
 // Queues text for an kAppend or kOutput file.
 bool WriteText(int number, std::string_view text);
+// Writes text to a kOutput file at once, without a copy: for large contents written whole.
+bool WriteTextNow(int number, std::string_view text);
 // Byte at a 0-based position of a kBinary file.
 bool ReadByte(int number, int64_t position, char* byte);
 bool WriteByte(int number, int64_t position, char byte);

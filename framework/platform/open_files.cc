@@ -201,6 +201,14 @@ bool WriteText(int number, std::string_view text) {
   return true;
 }
 
+bool WriteTextNow(int number, std::string_view text) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || entry->mode != OpenMode::kOutput || !entry->pending.empty()) return false;
+  return internal::WriteAll(entry->fd, text.data(), text.size());
+}
+
 bool ReadByte(int number, int64_t position, char* byte) {
   FileTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);

@@ -55,6 +55,7 @@ struct Table {
   int (*fsync)(int) = ::fsync;
   int (*ftruncate)(int, off_t) = ::ftruncate;
   int (*fchmod)(int, mode_t) = RealFchmod;
+  void* (*mmap)(void*, size_t, int, int, int, off_t) = ::mmap;
 };
 
 const Table kCalls;
@@ -183,6 +184,11 @@ int Ftruncate(int fd, off_t length) {
 }
 int Fchmod(int fd, mode_t mode) {
   return Fail(Call::kFchmod) ? -1 : kCalls.fchmod(fd, mode);
+}
+
+void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  return Fail(Call::kMmap) ? MAP_FAILED
+                           : kCalls.mmap(address, length, protection, flags, fd, offset);
 }
 
 }  // namespace sys

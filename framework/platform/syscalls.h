@@ -4,6 +4,7 @@
 #pragma once
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -30,6 +31,7 @@ enum class Call {
   kFsync,
   kFtruncate,
   kFchmod,
+  kMmap,
   kCount
 };
 
@@ -56,5 +58,7 @@ DIR* Fdopendir(int fd);
 int Fsync(int fd);
 int Ftruncate(int fd, off_t length);
 int Fchmod(int fd, mode_t mode);
+// mmap(2); MAP_FAILED on failure.
+void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset);
 
 }  // namespace platform::sys

@@ -6,6 +6,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -27,6 +30,23 @@ struct LockState {
   std::string root;               // the ZUN root the lock file was opened in
   std::map<uint64_t, int> holds;  // key -> holds of this program
 };
+
+// getpid() once per process: a fork() clears the remembered one in the child.
+pid_t& RememberedPid() {
+  static pid_t pid = 0;
+  return pid;
+}
+
+pid_t ThisProcess() {
+  static bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { RememberedPid() = 0; });
+    return true;
+  }();
+  (void)registered;
+  pid_t& pid = RememberedPid();
+  if (pid == 0) pid = getpid();
+  return pid;
+}
 
 LockState& State() {
   static LockState state;
@@ -65,7 +85,7 @@ uint64_t KeyOf(const std::string& host) {
 int LockFileLocked(LockState& s) {
   // A child made by fork() shares its parent's open file description, and with it the parent's
   // locks: it needs a description of its own, and holds none of the parent's.
-  if (s.fd >= 0 && s.pid != getpid()) {
+  if (s.fd >= 0 && s.pid != ThisProcess()) {
     sys::Close(s.fd);
     s.fd = -1;
     s.holds.clear();
@@ -77,7 +97,7 @@ int LockFileLocked(LockState& s) {
   if (fd < 0) return s.fd;
   if (s.fd >= 0) sys::Close(s.fd);
   s.fd = fd;
-  s.pid = getpid();
+  s.pid = ThisProcess();
   s.root = root;
   return fd;
 }
@@ -95,12 +115,67 @@ int LockByte(int fd, uint64_t key, short type, bool wait) {
   return result;
 }
 
+// The write generations: a file of counters in the ZUN root, mapped shared into every program.
+constexpr size_t kGenerations = 1 << 16;
+
+struct Generations {
+  std::mutex mutex;
+  std::string root;
+  pid_t pid = 0;
+  uint64_t* counters = nullptr;  // kGenerations of them; nullptr when unavailable
+};
+
+Generations& TheGenerations() {
+  static Generations generations;
+  return generations;
+}
+
+uint64_t* Counters() {
+  Generations& g = TheGenerations();
+  std::lock_guard<std::mutex> guard(g.mutex);
+  std::string root = ZunRoot();
+  if (g.counters != nullptr && root == g.root) return g.counters;
+  if (root.empty()) return g.counters;
+  int fd = sys::Open((root + "/.writers.generations").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return g.counters;
+  const off_t size = static_cast<off_t>(kGenerations * sizeof(uint64_t));
+  struct stat st;
+  void* mapped = MAP_FAILED;
+  if (sys::Fstat(fd, &st) == 0 && (st.st_size >= size || sys::Ftruncate(fd, size) == 0))
+    mapped =
+        sys::Mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  sys::Close(fd);
+  if (mapped == MAP_FAILED) return g.counters;
+  g.counters = static_cast<uint64_t*>(mapped);  // an earlier root's mapping stays: it is small
+  g.root = root;
+  return g.counters;
+}
+
 }  // namespace
+
+uint64_t WriteGeneration(uint64_t key) {
+  uint64_t* counters = Counters();
+  if (counters == nullptr) return 0;
+  return __atomic_load_n(&counters[key % kGenerations], __ATOMIC_ACQUIRE);
+}
+
+void NoteWrite(uint64_t key) {
+  uint64_t* counters = Counters();
+  if (counters != nullptr) __atomic_add_fetch(&counters[key % kGenerations], 1, __ATOMIC_RELEASE);
+}
+
+uint64_t WriterKey(std::string_view name) {
+  std::string host = HostPath(name);
+  return host.empty() ? 1 : KeyOf(host);
+}
 
 uint64_t TakeWriterLock(std::string_view name) {
   std::string host = HostPath(name);
   if (host.empty()) return 0;
-  uint64_t key = KeyOf(host);
+  return TakeWriterLockByKey(KeyOf(host));
+}
+
+uint64_t TakeWriterLockByKey(uint64_t key) {
   LockState& s = State();
   std::unique_lock<std::mutex> guard(s.mutex);
   int fd = LockFileLocked(s);
@@ -123,7 +198,7 @@ void ReleaseWriterLock(uint64_t key) {
   LockState& s = State();
   std::lock_guard<std::mutex> guard(s.mutex);
   // A child made by fork() while its parent held locks must not release the parent's.
-  if (s.pid != getpid()) return;
+  if (s.pid != ThisProcess()) return;
   auto held = s.holds.find(key);
   if (held == s.holds.end()) return;
   if (--held->second > 0) return;

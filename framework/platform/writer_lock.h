@@ -7,11 +7,23 @@
 
 namespace platform {
 
+// The key of the named file's writer lock (never 0): the same for every spelling of one file.
+uint64_t WriterKey(std::string_view name);
 // Waits until this program holds the writer lock of the named file (which need not exist yet)
 // and returns its key for ReleaseWriterLock; 0 when the lock cannot be taken (no lock file).
 // A program that holds the lock already takes it again at once: holds nest.
 uint64_t TakeWriterLock(std::string_view name);
+// The same for a key from WriterKey: spares working the key out again.
+uint64_t TakeWriterLockByKey(uint64_t key);
 // Gives back one hold of a key from TakeWriterLock; the last one lets other writers in.
 void ReleaseWriterLock(uint64_t key);
+
+// The write generation of a key: a counter shared by all programs that every writer advances
+// after a write, under the lock. A reader that remembers it knows, by a read of memory, whether
+// any writer has written the file since, even within the time stamp's granularity. Keys may
+// share a counter: that only makes a change seem to happen. 0 when the counters are unavailable.
+uint64_t WriteGeneration(uint64_t key);
+// Advances the key's write generation; call under the key's writer lock, after the write.
+void NoteWrite(uint64_t key);
 
 }  // namespace platform

@@ -1,0 +1,303 @@
+// The key index of a databank: its bytes, where each line starts and where the first line of each
+// key stands, kept in the program while the file's stamp and write generation are unchanged, and
+// brought up to date by the program's own writes. It answers exactly what reading the file would.
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/data/data_internal.h"
+#include "framework/data/databank_format.h"
+#include "framework/platform/files.h"
+#include "framework/platform/text.h"
+#include "framework/platform/writer_lock.h"
+
+namespace Data::internal {
+
+struct Index {
+  std::string path;
+  platform::FileStamp stamp;
+  uint64_t writer_key = 0;
+  uint64_t generation = 0;
+  std::string bytes;
+  bool built = false;            // starts and table made: at the second look at unchanged bytes
+  int looks = 0;                 // reads of these bytes; a rewrite starts again from none
+  std::vector<uint32_t> starts;  // where each line starts
+  std::vector<uint32_t> table;   // line number + 1 of the first line of each key; 0: free
+};
+
+namespace {
+
+// Few databanks are busy at once; each index costs about twice its file.
+constexpr size_t kIndexes = 4;
+
+struct Indexes {
+  std::array<std::unique_ptr<Index>, kIndexes> slots;
+  size_t next = 0;        // the slot a new index takes
+  std::string scratch;    // bytes read while caching is off
+  std::string held_path;  // the databank under this program's writer hold
+  uint64_t held_key = 0;
+  int held_depth = 0;
+};
+
+Indexes& TheIndexes() {
+  static Indexes indexes;
+  return indexes;
+}
+
+uint32_t HashKey(std::string_view trimmed_key) {
+  const std::array<char, 256>& upper = UpperTable();
+  uint32_t hash = 2166136261u;
+  for (char c : trimmed_key) {
+    hash ^= static_cast<unsigned char>(upper[static_cast<unsigned char>(c)]);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+// The trimmed key of line `number`; false for a line without "=".
+bool LineKey(const Index& index, size_t number, std::string_view* key, format::LineSpan* span) {
+  format::NextLine(index.bytes, index.starts[number], span);
+  std::string_view text =
+      std::string_view(index.bytes).substr(span->begin, span->end - span->begin);
+  size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return false;
+  *key = TrimView(text.substr(0, eq));
+  return true;
+}
+
+// Enters line `number` under its key unless an earlier line holds that key.
+void Enter(Index& index, size_t number) {
+  std::string_view key;
+  format::LineSpan span;
+  if (!LineKey(index, number, &key, &span) || key.empty()) return;
+  uint32_t mask = static_cast<uint32_t>(index.table.size() - 1);
+  for (uint32_t slot = HashKey(key) & mask;; slot = (slot + 1) & mask) {
+    uint32_t held = index.table[slot];
+    if (held == 0) {
+      index.table[slot] = static_cast<uint32_t>(number) + 1;
+      return;
+    }
+    std::string_view other;
+    format::LineSpan other_span;
+    LineKey(index, held - 1, &other, &other_span);
+    if (EqualNoCase(other, key)) return;
+  }
+}
+
+// Makes the table big enough for `lines` lines (at most half full) and enters them all.
+void Rehash(Index& index) {
+  size_t size = 16;
+  while (size < index.starts.size() * 2) size *= 2;
+  index.table.assign(size, 0);
+  for (size_t number = 0; number < index.starts.size(); ++number) Enter(index, number);
+}
+
+// Lines from byte `from` to the end are added to the index.
+void AddLines(Index& index, size_t from) {
+  size_t before = index.starts.size();
+  format::LineSpan span;
+  for (size_t at = from; format::NextLine(index.bytes, at, &span); at = span.next)
+    index.starts.push_back(static_cast<uint32_t>(span.begin));
+  if (index.table.empty() || index.table.size() < index.starts.size() * 2) {
+    Rehash(index);
+  } else {
+    for (size_t number = before; number < index.starts.size(); ++number) Enter(index, number);
+  }
+}
+
+void Build(Index& index) {
+  index.starts.clear();
+  index.table.clear();
+  AddLines(index, 0);
+  index.built = true;
+}
+
+bool Indexable(size_t bytes) {
+  return bytes < std::numeric_limits<uint32_t>::max();
+}
+
+Index* Find(const std::string& path) {
+  for (auto& slot : TheIndexes().slots)
+    if (slot && slot->path == path) return slot.get();
+  return nullptr;
+}
+
+void Drop(const std::string& path) {
+  for (auto& slot : TheIndexes().slots)
+    if (slot && slot->path == path) slot.reset();
+}
+
+// The writer key of a databank: the one of this program's hold when it holds the databank.
+uint64_t KeyOf(const std::string& path) {
+  Indexes& all = TheIndexes();
+  if (all.held_key != 0 && all.held_path == path) return all.held_key;
+  return WriterKeyOf(path);
+}
+
+// After a write of the program's own: the generation moves on for every other program, and the
+// index (already brought up to date by the caller) takes the file's new stamp.
+void Wrote(const std::string& path, Index* index) {
+  uint64_t key = index != nullptr ? index->writer_key : KeyOf(path);
+  platform::NoteWrite(key);
+  if (index == nullptr) return;
+  index->stamp = Stamp(path);
+  index->generation = platform::WriteGeneration(key);
+  if (!index->stamp.present() || static_cast<size_t>(index->stamp.length) != index->bytes.size())
+    Drop(path);  // another hand changed the file as well: read it afresh next time
+}
+
+}  // namespace
+
+Contents ReadContents(const std::string& path, bool look) {
+  Contents contents;
+  Indexes& all = TheIndexes();
+  if (State().caching_off) {
+    contents.read = ReadDatabank(path, &all.scratch, &contents.file);
+    contents.bytes = all.scratch;
+    return contents;
+  }
+  Index* index = Find(path);
+  if (index != nullptr) {
+    // The generation first: a write after it shows at the next look, whatever the stamp says.
+    uint64_t generation = platform::WriteGeneration(index->writer_key);
+    if (generation == index->generation && Stamp(path) == index->stamp) {
+      // A databank looked at once is only read; one looked at again is worth its index. A
+      // rewrite starts the count again, so that rewrite after rewrite builds none.
+      if (look && !index->built && ++index->looks >= 2) Build(*index);
+      contents.read = Read::kDone;
+      contents.bytes = index->bytes;
+      if (index->built) contents.index = index;
+      contents.file = platform::NextFreeFileNumber();  // the number a read would have shown
+      return contents;
+    }
+    Drop(path);
+  }
+  auto fresh = std::make_unique<Index>();
+  fresh->path = path;
+  fresh->writer_key = KeyOf(path);
+  fresh->generation = platform::WriteGeneration(fresh->writer_key);
+  fresh->stamp = Stamp(path);
+  contents.read = ReadDatabank(path, &fresh->bytes, &contents.file);
+  if (contents.read != Read::kDone || !Indexable(fresh->bytes.size()) ||
+      static_cast<size_t>(fresh->stamp.length) != fresh->bytes.size()) {
+    // Changed while read, or not to be indexed: answered from what was read, not kept.
+    all.scratch = std::move(fresh->bytes);
+    contents.bytes = all.scratch;
+    return contents;
+  }
+  std::unique_ptr<Index>& slot = all.slots[all.next];
+  all.next = (all.next + 1) % kIndexes;
+  slot = std::move(fresh);
+  slot->looks = 1;
+  contents.bytes = slot->bytes;
+  return contents;
+}
+
+KeySpan FindKey(const Contents& contents, std::string_view trimmed_key) {
+  if (contents.index == nullptr) return FindKey(contents.bytes, trimmed_key);
+  const Index& index = *contents.index;
+  KeySpan found;
+  uint32_t mask = static_cast<uint32_t>(index.table.size() - 1);
+  for (uint32_t slot = HashKey(trimmed_key) & mask; index.table[slot] != 0;
+       slot = (slot + 1) & mask) {
+    std::string_view key;
+    format::LineSpan span;
+    LineKey(index, index.table[slot] - 1, &key, &span);
+    if (!EqualNoCase(key, trimmed_key)) continue;
+    found.found = true;
+    found.begin = span.begin;
+    found.eq = span.begin + std::string_view(index.bytes).substr(span.begin).find('=');
+    found.end = span.end;
+    break;
+  }
+  return found;
+}
+
+size_t LineCount(const Contents& contents) {
+  if (contents.index != nullptr) return contents.index->starts.size();
+  size_t lines = 0;
+  format::LineSpan span;
+  for (size_t at = 0; format::NextLine(contents.bytes, at, &span); at = span.next) ++lines;
+  return lines;
+}
+
+bool LineAt(const Contents& contents, size_t number, format::LineSpan* span) {
+  if (contents.index == nullptr) {
+    size_t at = 0;
+    for (size_t n = 0; format::NextLine(contents.bytes, at, span); ++n, at = span->next)
+      if (n == number) return true;
+    return false;
+  }
+  if (number >= contents.index->starts.size()) return false;
+  return format::NextLine(contents.bytes, contents.index->starts[number], span);
+}
+
+void NoteHold(const std::string& path, uint64_t key, bool taken) {
+  Indexes& all = TheIndexes();
+  if (taken) {
+    if (all.held_depth++ == 0) {
+      all.held_path = path;
+      all.held_key = key;
+    }
+  } else if (--all.held_depth == 0) {
+    all.held_path.clear();
+    all.held_key = 0;
+  }
+}
+
+void IndexAppended(const std::string& path, std::string_view appended) {
+  Index* index = Find(path);
+  if (index != nullptr && Indexable(index->bytes.size() + appended.size())) {
+    // The last line is read again: the appended bytes may end it.
+    size_t from = index->starts.empty() ? 0 : index->starts.back();
+    if (!index->starts.empty()) index->starts.pop_back();
+    index->bytes.append(appended);
+    if (index->built) AddLines(*index, from);
+  } else {
+    Drop(path);
+    index = nullptr;
+  }
+  Wrote(path, index);
+}
+
+void IndexInscribed(const std::string& path, size_t offset, std::string_view written) {
+  Index* index = Find(path);
+  if (index != nullptr && offset + written.size() <= index->bytes.size()) {
+    index->bytes.replace(offset, written.size(), written);
+  } else {
+    Drop(path);
+    index = nullptr;
+  }
+  Wrote(path, index);
+}
+
+void IndexRewritten(const std::string& path, std::string content) {
+  Drop(path);
+  Index* index = nullptr;
+  if (!State().caching_off && Indexable(content.size())) {
+    auto fresh = std::make_unique<Index>();
+    fresh->path = path;
+    fresh->writer_key = KeyOf(path);
+    fresh->bytes = std::move(content);
+    Indexes& all = TheIndexes();
+    std::unique_ptr<Index>& slot = all.slots[all.next];
+    all.next = (all.next + 1) % kIndexes;
+    slot = std::move(fresh);
+    index = slot.get();
+  }
+  Wrote(path, index);
+}
+
+void IndexForget(const std::string& path) {
+  Drop(path);
+  Wrote(path, nullptr);
+}
+
+void ClearIndexes() {
+  for (auto& slot : TheIndexes().slots) slot.reset();
+}
+
+}  // namespace Data::internal
