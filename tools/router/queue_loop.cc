@@ -53,26 +53,6 @@ void EnsureLocalID() {
   if (!host.empty()) Data::Set(STATUS::StatusDatabankPath(), "Local ID", host);
 }
 
-bool RouteTopEntry(const std::string& queue) {
-  if (platform::FileLength(File::ResolveInterfacePath(queue)) <= 0) return false;
-  // Entries without text are taken away by ReadTopEntry itself; "" means nothing to route.
-  const std::string text = File::ReadTopEntry(queue);
-  if (text.empty()) return false;
-  // Remove first, deliver second: an entry whose removal failed is not delivered, so a message is
-  // never delivered twice; it is taken again at the next wake-up.
-  if (!IO::RemoveTopEntry(queue)) {
-    WriteRouterLog("Could not remove the top entry of [" + queue + "]; trying again later");
-    return false;
-  }
-  WriteRouterLog(RouteEntry(text, queue));
-  return true;
-}
-
-void DrainQueue(const std::string& queue) {
-  while (!platform::TerminationRequested() && RouteTopEntry(queue)) {
-  }
-}
-
 void Run(const Options& options) {
   std::string queue = InputQueue();
   std::string folder;

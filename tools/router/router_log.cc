@@ -11,13 +11,18 @@ constexpr int64_t kLogGenerationBytes = 1 << 20;
 }  // namespace
 
 void WriteRouterLog(const std::string& text) {
+  WriteRouterLogRecords({text});
+}
+
+void WriteRouterLogRecords(const std::vector<std::string>& texts) {
+  if (texts.empty()) return;
   const std::string path = platform::ProgramFolder() + "\\Router.log";
   if (platform::FileLength(path) > kLogGenerationBytes) {
     // Ignore errors: a log that cannot be turned over keeps growing rather than losing records.
     platform::DeleteFile(path + ".x");
     platform::MoveFile(path, path + ".x");
   }
-  File::WriteUsageLog(path, text);
+  File::WriteUsageLogRecords(path, texts);
 }
 
 }  // namespace Router
