@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "framework/platform/clock.h"
 #include "framework/platform/locked_open.h"
 
@@ -58,6 +60,32 @@ int OpenExclusive(const std::string& host_path, int timeout_milliseconds, bool* 
     close(fd);  // replaced while we waited: hold what the name stands for now
   }
   return -1;
+}
+
+// The last close of a replaced queue file frees its space, which takes a while for a long queue.
+// It is put off to the reader's next hold, so that a removal is done as soon as its rename is.
+struct Replaced {
+  std::mutex mutex;
+  int fd = -1;
+};
+
+Replaced& LastReplaced() {
+  static Replaced replaced;
+  return replaced;
+}
+
+void CloseLastReplaced() {
+  Replaced& replaced = LastReplaced();
+  std::lock_guard<std::mutex> lock(replaced.mutex);
+  if (replaced.fd >= 0) close(replaced.fd);
+  replaced.fd = -1;
+}
+
+void KeepReplaced(int fd) {
+  CloseLastReplaced();
+  Replaced& replaced = LastReplaced();
+  std::lock_guard<std::mutex> lock(replaced.mutex);
+  replaced.fd = fd;
 }
 
 bool ReadAllFrom(int fd, std::string* content) {
@@ -120,6 +148,7 @@ TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_
 }
 
 bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
+  CloseLastReplaced();
   bool missing = false, held_by_others = false;
   int fd = OpenExclusive(host_path, timeout_milliseconds, &missing, &held_by_others);
   if (fd < 0) return false;
@@ -151,8 +180,15 @@ bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_vie
       if (!ok) unlink(staging.c_str());  // Ignore error
     }
   }
-  LetGo(held);
-  return ok;
+  if (!ok) {
+    LetGo(held);
+    return false;
+  }
+  // Writers that wait for the old file go on at once and find the new one at the name.
+  flock(held->fd, LOCK_UN);  // Ignore error: the close does it at the latest
+  KeepReplaced(held->fd);
+  held->fd = -1;
+  return true;
 }
 
 void LetGo(HeldFile* held) {

@@ -46,6 +46,7 @@ bool ReadHeldFile(const HeldFile& held, std::string* content);
 // Puts `content` in the place of the held file in one step: written to `staging` (a file of that
 // name left by a crash is removed first), then renamed over the held file's name. Openers that
 // waited then find the new file. The hold ends either way; false leaves the held file as it was.
+// The replaced file's last close, which frees its space, waits for the next HoldFile.
 bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_view content);
 // Ends the hold without changing the file.
 void LetGo(HeldFile* held);
