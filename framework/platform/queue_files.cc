@@ -1,6 +1,7 @@
 #include "framework/platform/queue_files.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
@@ -17,7 +18,9 @@
 namespace platform {
 namespace {
 
-// A writer holds a queue file only for the moment of one append: look again this often.
+// A writer holds a queue file only for the moment of one append: give way to it a few times,
+// then look again this often.
+constexpr int kHoldYields = 200;
 constexpr int kHoldPollMicroseconds = 50;
 // A record must stay inside the first page, which a write copies whole even when a kill arrives.
 constexpr size_t kMaxRecordBytes = 4000;
@@ -25,11 +28,15 @@ constexpr size_t kMaxRecordBytes = 4000;
 // Takes the exclusive lock of an open file, waiting up to the timeout; false when it stays held.
 bool LockExclusiveWithin(int fd, int timeout_milliseconds) {
   const int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1000000;
-  for (;;) {
+  for (int tries = 0;; ++tries) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
     if (MonotonicNanoseconds() > deadline) return false;
-    usleep(kHoldPollMicroseconds);
+    if (tries < kHoldYields) {
+      sched_yield();
+    } else {
+      usleep(kHoldPollMicroseconds);
+    }
   }
 }
 
@@ -126,6 +133,12 @@ int64_t HostFileLength(const std::string& host_path) {
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+bool CreateEmptyHostFile(const std::string& host_path) {
+  const int fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST;
+  return close(fd) == 0;
 }
 
 bool RemoveHostFile(const std::string& host_path) {

@@ -20,6 +20,8 @@ std::string SiblingHostPath(const std::string& host_path, std::string_view prefi
 bool ReadWholeHostFile(const std::string& host_path, std::string* content);
 // Length of the regular file at a host path; -1 when there is none.
 int64_t HostFileLength(const std::string& host_path);
+// Makes an empty file at a host path unless a file is there; true when one is there afterwards.
+bool CreateEmptyHostFile(const std::string& host_path);
 // Removes the file at a host path; true when it is gone afterwards.
 bool RemoveHostFile(const std::string& host_path);
 

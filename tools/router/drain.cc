@@ -29,6 +29,8 @@ namespace {
 constexpr int kTakeMilliseconds = 2000;
 // Deliveries to one queue in a row go out in one write of at most this size.
 constexpr size_t kBatchBytes = 1 << 20;
+// Log records are written in one go at the end of a wake-up, or once this many wait.
+constexpr size_t kLogRecordsAtOnce = 1000;
 
 struct Progress {
   int64_t done = 0;
@@ -197,8 +199,10 @@ bool RouteTaken(Drain& drain) {
     if (!batch.empty()) Deliver(drain, batch_begin, end, batch);
     batch.clear();
     batch_bytes = 0;
-    WriteRouterLogRecords(drain.records);
-    drain.records.clear();
+    if (drain.records.size() >= kLogRecordsAtOnce) {
+      WriteRouterLogRecords(drain.records);
+      drain.records.clear();
+    }
   };
   std::string text;
   while (at < content.size()) {
@@ -231,6 +235,8 @@ bool RouteTaken(Drain& drain) {
     platform::WriteRecord(&drain.progress, DoneRecord(static_cast<int64_t>(content.size())));
   }
   platform::CloseRecordFile(&drain.progress);
+  WriteRouterLogRecords(drain.records);
+  drain.records.clear();
   if (stopped) return false;
   // The taken file goes first: a progress file without it is only a leftover.
   platform::RemoveHostFile(drain.taken_host);     // Ignore error
@@ -276,7 +282,12 @@ bool DrainQueue(const std::string& queue) {
     platform::CloseRecordFile(&drain.progress);
     const platform::TakeResult taken =
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds);
-    if (taken == platform::TakeResult::kTaken) continue;
+    if (taken == platform::TakeResult::kTaken) {
+      // An empty queue stays at the name, as after the removal of its last entry, so that
+      // writers find the file instead of searching its folder for another spelling of it.
+      platform::CreateEmptyHostFile(drain.queue_host);  // Ignore error: a writer makes it
+      continue;
+    }
     if (taken != platform::TakeResult::kNoFile) {
       WriteRouterLog("Could not take [" + queue + "]; trying again later");
     }

@@ -32,8 +32,8 @@ TEST_F(QueueLoopTest, DrainTakesEntriesOldestFirstAndSkipsBadOnes) {
   EXPECT_TRUE(Router::DrainQueue(kInput));
   EXPECT_EQ(EntryTexts(kCity),
             (std::vector<std::string>{"SET SOURCE = a\r\none\r\n", "SET SOURCE = c\r\ntwo\r\n"}));
-  // The queue was taken whole; the router's own files are gone once it is routed.
-  EXPECT_EQ(platform::FileLength(kInput), -1);
+  // The queue was taken whole and stands empty; the router's own files are gone.
+  EXPECT_EQ(platform::FileLength(kInput), 0);
   EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
   EXPECT_FALSE(platform::FileExists(Router::ProgressFileName(kInput)));
   EXPECT_EQ(LogTexts(kLog),
