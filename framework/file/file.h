@@ -14,6 +14,8 @@ namespace File {
 void WriteUsageLog(const std::string& name, const std::string& text);
 // Writes several records with one open of the log, all dated from one clock reading.
 void WriteUsageLogRecords(const std::string& name, const std::vector<std::string>& texts);
+// The records of WriteUsageLogRecords as bytes, each ended by CR LF, for a writer of its own.
+std::string UsageLogRecords(const std::vector<std::string>& texts);
 void AppendLine(const std::string& path, const std::string& line);
 void StartCfpLog(bool keepPrevious);
 // Starts the usage log `name` in the program folder: keeps the previous one as name + ".x" or

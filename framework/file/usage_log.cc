@@ -27,16 +27,19 @@ void WriteUsageLog(const std::string& name, const std::string& text) {
 
 void WriteUsageLogRecords(const std::string& name, const std::vector<std::string>& texts) {
   if (texts.empty()) return;
+  std::string records = UsageLogRecords(texts);
+  records.resize(records.size() - 2);  // AppendLine ends the last line
+  AppendLine(UsageLogPath(name), records);
+}
+
+std::string UsageLogRecords(const std::vector<std::string>& texts) {
   // Date, time and fraction come from one clock reading, so that they name the same moment even
   // when the second turns while the record is formed.
   platform::ClockReading now = platform::ReadClock();
   const std::string stamp = now.date + " " + now.time + platform::LogFraction(now.seconds) + "| ";
   std::string records;
-  for (const std::string& text : texts) {
-    if (!records.empty()) records += "\r\n";
-    records += stamp + text;
-  }
-  AppendLine(UsageLogPath(name), records);
+  for (const std::string& text : texts) records += stamp + text + "\r\n";
+  return records;
 }
 
 void AppendLine(const std::string& path, const std::string& line) {

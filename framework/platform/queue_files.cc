@@ -145,19 +145,21 @@ bool RemoveHostFile(const std::string& host_path) {
   return unlink(host_path.c_str()) == 0 || errno == ENOENT;
 }
 
-TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds) {
+TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
+                    std::string* content) {
   bool missing = false, held_by_others = false;
   int fd = OpenExclusive(from, timeout_milliseconds, &missing, &held_by_others);
   if (fd < 0) {
     if (missing) return TakeResult::kNoFile;
     return held_by_others ? TakeResult::kHeld : TakeResult::kFailed;
   }
-  // Under the exclusive lock no writer is inside the file; writers that wait for it find that it
-  // left its name and open the name again.
-  const long moved =
-      syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  // Under the exclusive lock no writer is inside the file, and none gets in: what is read now is
+  // what moves. Writers that wait find that the file left its name and open the name again.
+  bool ok = ReadAllFrom(fd, content);
+  ok = ok && syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                     RENAME_NOREPLACE) == 0;
   close(fd);
-  return moved == 0 ? TakeResult::kTaken : TakeResult::kFailed;
+  return ok ? TakeResult::kTaken : TakeResult::kFailed;
 }
 
 bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
@@ -210,17 +212,30 @@ void LetGo(HeldFile* held) {
 }
 
 bool OpenAppending(const std::string& host_path, AppendingFile* file) {
-  int fd = internal::OpenShared(host_path, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    return false;
+  // As OpenShared opens, with the one fstat that also tells the file's inode and length.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    int locked;
+    do {
+      locked = flock(fd, LOCK_SH);
+    } while (locked != 0 && errno == EINTR);
+    struct stat held, named;
+    if (locked != 0 || fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      close(fd);
+      return false;
+    }
+    if (stat(host_path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+      close(fd);  // moved away or replaced while we waited: open what the name stands for now
+      continue;
+    }
+    file->fd = fd;
+    file->inode = static_cast<uint64_t>(held.st_ino);
+    file->length_at_open = static_cast<int64_t>(held.st_size);
+    return true;
   }
-  file->fd = fd;
-  file->inode = static_cast<uint64_t>(st.st_ino);
-  file->length_at_open = static_cast<int64_t>(st.st_size);
-  return true;
+  return false;
 }
 
 bool AppendBytes(AppendingFile* file, std::string_view bytes) {
@@ -242,8 +257,13 @@ bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* le
   return true;
 }
 
-bool OpenRecordFile(const std::string& host_path, RecordFile* file) {
-  file->fd = open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+bool OpenRecordFile(const std::string& host_path, RecordFile* file, bool* created) {
+  *created = true;
+  file->fd = open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (file->fd < 0 && errno == EEXIST) {
+    *created = false;
+    file->fd = open(host_path.c_str(), O_RDWR | O_CLOEXEC);
+  }
   return file->fd >= 0;
 }
 

@@ -32,8 +32,9 @@ enum class TakeResult {
   kFailed,  // the new name exists, or the move failed
 };
 // Moves the file at `from` to the new name `to` (never replacing) once no writer holds it,
-// waiting up to `timeout_milliseconds` for momentary holders.
-TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds);
+// waiting up to `timeout_milliseconds` for momentary holders; `content` receives what it holds.
+TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
+                    std::string* content);
 
 // A file held by its one reader: every other open of it waits until it is let go.
 struct HeldFile {
@@ -73,8 +74,9 @@ bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* le
 struct RecordFile {
   int fd = -1;
 };
-// Opens (creating when missing) the record file at a host path.
-bool OpenRecordFile(const std::string& host_path, RecordFile* file);
+// Opens the record file at a host path, creating it when missing (`created` tells: a new file
+// holds no record).
+bool OpenRecordFile(const std::string& host_path, RecordFile* file, bool* created);
 // Writes `record` (one line, shorter than 4000 bytes) as the file's record.
 bool WriteRecord(RecordFile* file, std::string_view record);
 void CloseRecordFile(RecordFile* file);

@@ -30,14 +30,16 @@ TEST_F(QueueFilesTest, SiblingIsBesideTheFileWithItsNameExactlyAsWritten) {
 }
 
 TEST_F(QueueFilesTest, TakeMovesTheWholeFileAndNeverReplaces) {
-  EXPECT_EQ(TakeFile(queue_, taken_, 100), TakeResult::kNoFile);
+  std::string content;
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kNoFile);
   testenv::WriteHostFile(queue_, "one");
-  EXPECT_EQ(TakeFile(queue_, taken_, 100), TakeResult::kTaken);
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kTaken);
+  EXPECT_EQ(content, "one");
   EXPECT_EQ(testenv::ReadHostFile(taken_), "one");
   EXPECT_EQ(HostFileLength(queue_), -1);
   // A taken file that is still there is never overwritten by the next take.
   testenv::WriteHostFile(queue_, "two");
-  EXPECT_EQ(TakeFile(queue_, taken_, 100), TakeResult::kFailed);
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kFailed);
   EXPECT_EQ(testenv::ReadHostFile(taken_), "one");
   EXPECT_EQ(testenv::ReadHostFile(queue_), "two");
 }
@@ -46,13 +48,15 @@ TEST_F(QueueFilesTest, TakeWaitsForAWriterAndGivesUpWhenItStays) {
   testenv::WriteHostFile(queue_, "one\r\n");
   const int writer = OpenFile("C:\\Temp\\q.POF", OpenMode::kAppend);
   ASSERT_NE(writer, 0);
-  EXPECT_EQ(TakeFile(queue_, taken_, 50), TakeResult::kHeld);
+  std::string content;
+  EXPECT_EQ(TakeFile(queue_, taken_, 50, &content), TakeResult::kHeld);
   std::thread release([&] {
     WriteText(writer, "two\r\n");
     CloseFile(writer);
   });
-  EXPECT_EQ(TakeFile(queue_, taken_, 10000), TakeResult::kTaken);
+  EXPECT_EQ(TakeFile(queue_, taken_, 10000, &content), TakeResult::kTaken);
   release.join();
+  EXPECT_EQ(content, "one\r\ntwo\r\n");
   EXPECT_EQ(testenv::ReadHostFile(taken_), "one\r\ntwo\r\n");
 }
 
@@ -117,11 +121,17 @@ TEST_F(QueueFilesTest, RecordIsTheLastOneWrittenWhateverItsLength) {
   const std::string path = testenv::Host("C:\\Temp\\q.progress");
   EXPECT_EQ(ReadRecord(path), "");
   RecordFile file;
-  ASSERT_TRUE(OpenRecordFile(path, &file));
+  bool created = false;
+  ASSERT_TRUE(OpenRecordFile(path, &file, &created));
+  EXPECT_TRUE(created);
   EXPECT_TRUE(WriteRecord(&file, "a long first record"));
   EXPECT_TRUE(WriteRecord(&file, "short"));
   EXPECT_EQ(ReadRecord(path), "short");
   EXPECT_FALSE(WriteRecord(&file, std::string(5000, 'x')));
+  EXPECT_EQ(ReadRecord(path), "short");
+  CloseRecordFile(&file);
+  ASSERT_TRUE(OpenRecordFile(path, &file, &created));
+  EXPECT_FALSE(created);
   EXPECT_EQ(ReadRecord(path), "short");
   CloseRecordFile(&file);
   EXPECT_TRUE(RemoveHostFile(path));

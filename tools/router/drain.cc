@@ -175,17 +175,24 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
   }
 }
 
-// Routes the taken file from where the progress says, then deletes it and the progress file.
-// false when a termination request stopped it first: the files stay for the next run.
-bool RouteTaken(Drain& drain) {
-  std::string content;
-  if (!platform::ReadWholeHostFile(drain.taken_host, &content) ||
-      !platform::OpenRecordFile(drain.progress_host, &drain.progress)) {
+// Routes the taken file from where the progress says (from the start for a file just taken,
+// whose content the take read), then deletes it and the progress file. false when a termination
+// request stopped it first: the files stay for the next run.
+bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
+  bool created = false;
+  if ((!just_taken && !platform::ReadWholeHostFile(drain.taken_host, &content)) ||
+      !platform::OpenRecordFile(drain.progress_host, &drain.progress, &created)) {
     WriteRouterLog("Could not read [" + drain.taken_host + "]; trying again later");
     platform::CloseRecordFile(&drain.progress);
     return false;
   }
-  Progress p = ParseProgress(platform::ReadRecord(drain.progress_host));
+  Progress p;
+  if (!just_taken) {
+    p = ParseProgress(platform::ReadRecord(drain.progress_host));
+  } else if (!created) {
+    // A progress file that an earlier run could not delete says nothing of this taken file.
+    platform::WriteRecord(&drain.progress, DoneRecord(0));  // Ignore error: noted again later
+  }
   if (p.flight) {
     FinishFlight(drain, content, p);
     p.done = p.end;
@@ -230,10 +237,7 @@ bool RouteTaken(Drain& drain) {
       drain.records.push_back(Record(d, d.dropped));
     }
   }
-  if (!stopped) {
-    flush(content.size());
-    platform::WriteRecord(&drain.progress, DoneRecord(static_cast<int64_t>(content.size())));
-  }
+  if (!stopped) flush(content.size());
   platform::CloseRecordFile(&drain.progress);
   WriteRouterLogRecords(drain.records);
   drain.records.clear();
@@ -264,39 +268,34 @@ bool DrainQueue(const std::string& queue) {
   if (drain.queue_host.empty() || drain.taken_host.empty()) return false;
   drain.local_id = STATUS::RetrieveLocalID();
   bool routed = false;
+  bool just_taken = false;
+  std::string content;
   while (!platform::TerminationRequested()) {
-    if (platform::HostFileLength(drain.taken_host) >= 0) {
-      if (!RouteTaken(drain)) break;
+    if (just_taken || platform::HostFileLength(drain.taken_host) >= 0) {
+      if (!RouteTaken(drain, just_taken, content)) break;
       routed = true;
+      just_taken = false;
       continue;
     }
-    if (platform::HostFileLength(drain.queue_host) <= 0) break;
-    // The progress starts afresh before the take, so that a taken file never meets the progress
-    // of an earlier one.
-    if (!platform::OpenRecordFile(drain.progress_host, &drain.progress) ||
-        !platform::WriteRecord(&drain.progress, DoneRecord(0))) {
-      platform::CloseRecordFile(&drain.progress);
-      WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
-      break;
+    if (!just_taken && !routed) {
+      // A progress file without a taken file is left by a router that stopped between the two
+      // deletes: it must not meet the next taken file.
+      platform::RemoveHostFile(drain.progress_host);  // Ignore error: usually there is none
     }
-    platform::CloseRecordFile(&drain.progress);
+    if (platform::HostFileLength(drain.queue_host) <= 0) break;
     const platform::TakeResult taken =
-        platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds);
+        platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
     if (taken == platform::TakeResult::kTaken) {
       // An empty queue stays at the name, as after the removal of its last entry, so that
       // writers find the file instead of searching its folder for another spelling of it.
       platform::CreateEmptyHostFile(drain.queue_host);  // Ignore error: a writer makes it
+      just_taken = true;
       continue;
     }
     if (taken != platform::TakeResult::kNoFile) {
       WriteRouterLog("Could not take [" + queue + "]; trying again later");
     }
     break;
-  }
-  // A progress file without a taken file is a leftover of a run that stopped between the two
-  // deletes, or of a take that did not happen.
-  if (platform::HostFileLength(drain.taken_host) < 0) {
-    platform::RemoveHostFile(drain.progress_host);  // Ignore error
   }
   return routed;
 }

@@ -66,6 +66,12 @@ void Run(const Options& options) {
     }
     DrainQueue(queue);
     if (options.once) break;
+    if (!options.poll_only) {
+      // The drain's own moves and files have woken the watch: let those changes pass, then look
+      // once more, so that a message written meanwhile is routed now and not at the next change.
+      platform::WaitForFolderChange(folder, 0);
+      if (platform::FileLength(File::ResolveInterfacePath(queue)) > 0) continue;
+    }
     if (options.poll_only) {
       platform::WaitForTerminationRequest(options.poll_milliseconds);
     } else {

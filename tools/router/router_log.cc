@@ -1,6 +1,7 @@
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/queue_files.h"
 #include "tools/router/router.h"
 
 namespace Router {
@@ -22,7 +23,13 @@ void WriteRouterLogRecords(const std::vector<std::string>& texts) {
     platform::DeleteFile(path + ".x");
     platform::MoveFile(path, path + ".x");
   }
-  File::WriteUsageLogRecords(path, texts);
+  // The records in one write, through the log's host path, as the router writes them often.
+  platform::AppendingFile log;
+  if (platform::OpenAppending(platform::HostPath(path), &log)) {
+    platform::AppendBytes(&log, File::UsageLogRecords(texts));  // Ignore error: records are lost
+  }
+  platform::CloseAppending(&log);  // Ignore error
+
 }
 
 }  // namespace Router
