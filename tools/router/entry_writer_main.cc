@@ -2,13 +2,15 @@
 // Appends COUNT entries to QUEUE, numbered 1 to COUNT, each with a source header naming WRITER.
 // With addressees, each entry is a command for one of them, "DO " + addressee + ": " + WRITER
 // and the number, the addressee changing after runs of one to four entries; without, the entry's
-// message is WRITER and the number, as the router delivers it into a program's queue.
+// message is WRITER and the number, as the router delivers it into a program's queue. A pause of
+// a millisecond after every twentieth entry spreads the writing over a while, as senders do.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "framework/file/file.h"
+#include "framework/platform/clock.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   size_t addressee = 0;
   int run = 0;
   for (int i = 1; i <= count; ++i) {
+    if (i % 20 == 0) platform::SleepMilliseconds(1);
     const std::string message = writer + " " + std::to_string(i);
     if (addressees.empty()) {
       File::WriteEntry(queue, "SET SOURCE = " + writer + "\r\n" + message);

@@ -24,7 +24,7 @@ using iotest::EntryTexts;
 using testenv::WaitFor;
 
 constexpr char kInput[] = "C:\\Queues\\in.POF";
-constexpr int kKills = 40;
+constexpr int kKills = 60;
 
 struct Writer {
   std::string name;
@@ -32,7 +32,7 @@ struct Writer {
 };
 // The first writer's entries wait in the queue before anything starts; the others write while
 // the reader is killed again and again.
-const std::vector<Writer> kWriters = {{"W1", 3000}, {"W2", 1000}, {"W3", 1000}};
+const std::vector<Writer> kWriters = {{"W1", 3000}, {"W2", 2000}, {"W3", 2000}};
 
 // Every file of the test's drive C: whose name says it is a reader's own (taken, progress,
 // staging or swap file).
