@@ -126,22 +126,22 @@ double RouterDrain(int count, bool two_addressees) {
   return delivered == count ? took : -1;
 }
 
-// Milliseconds from SendMessage until the entry stands in the addressee's queue, and of the
-// SendMessage call alone.
-std::vector<double> RouterLatencies(std::vector<double>* sending) {
-  const std::string folder = "C:\\Bench";
-  platform::WaitForFolderChange(folder, 0);  // starts the watch
-  std::vector<double> latencies;
-  for (int i = 0; i < kLatencyMessages; ++i) {
-    const int64_t before = std::max<int64_t>(0, platform::FileLength(kTargets[0]));
-    const Clock::time_point start = Clock::now();
-    std::string source;
-    IO::SendMessage(source, "", "Bench One: message " + std::to_string(i));
-    sending->push_back(Seconds(start) * 1000);
-    while (platform::FileLength(kTargets[0]) <= before) platform::WaitForFolderChange(folder, 100);
-    latencies.push_back(Seconds(start) * 1000);
-  }
-  return latencies;
+// Milliseconds from SendMessage until the entry stands in the addressee's queue.
+double RouterLatency(int i) {
+  const int64_t before = std::max<int64_t>(0, platform::FileLength(kTargets[0]));
+  const Clock::time_point start = Clock::now();
+  std::string source;
+  IO::SendMessage(source, "", "Bench One: message " + std::to_string(i));
+  while (platform::FileLength(kTargets[0]) <= before) platform::WaitForFolderChange("C:\\Bench", 100);
+  return Seconds(start) * 1000;
+}
+
+// Milliseconds of the SendMessage call alone.
+double SendLatency(int i) {
+  const Clock::time_point start = Clock::now();
+  std::string source;
+  IO::SendMessage(source, "", "Bench One: message " + std::to_string(i));
+  return Seconds(start) * 1000;
 }
 
 // ---- the same steps with bare system calls
@@ -337,27 +337,14 @@ double BrokerDrain(int port, int count) {
 }
 
 // Milliseconds from a QoS 1 publish until the subscriber holds the message.
-std::vector<double> BrokerLatencies(int port) {
-  std::vector<double> latencies;
-  Client subscriber, publisher;
-  if (!Connect(subscriber, port, "bench-latency-subscriber", true) ||
-      !Connect(publisher, port, "bench-latency-publisher", true)) {
-    return latencies;
-  }
-  mosquitto_subscribe(subscriber.handle, nullptr, "vorrik/latency", 1);
-  if (WaitClient(subscriber, [&] { return subscriber.subscribed > 0; })) {
-    for (int i = 0; i < kLatencyMessages; ++i) {
-      const std::string text = "Bench One: message " + std::to_string(i);
-      const Clock::time_point start = Clock::now();
-      mosquitto_publish(publisher.handle, nullptr, "vorrik/latency",
-                        static_cast<int>(text.size()), text.data(), 1, false);
-      if (!WaitClient(subscriber, [&] { return subscriber.received > i; })) break;
-      latencies.push_back(Seconds(start) * 1000);
-    }
-  }
-  Disconnect(publisher);
-  Disconnect(subscriber);
-  return latencies;
+double BrokerLatency(Client& publisher, Client& subscriber, int i) {
+  const std::string text = "Bench One: message " + std::to_string(i);
+  const int before = subscriber.received;
+  const Clock::time_point start = Clock::now();
+  mosquitto_publish(publisher.handle, nullptr, "vorrik/latency", static_cast<int>(text.size()),
+                    text.data(), 1, false);
+  if (!WaitClient(subscriber, [&] { return subscriber.received > before; })) return -1;
+  return Seconds(start) * 1000;
 }
 
 // The median of `runs` results of `measure`; -1 when one failed.
@@ -438,15 +425,29 @@ int main(int argc, char** argv) {
                 sizes.back(), sizes.front(), per_message_last / per_message_first);
   }
 
-  std::vector<double> sending;
-  const std::vector<double> ours = RouterLatencies(&sending);
-  const std::vector<double> mqtt = BrokerLatencies(broker.port);
-  std::printf("\nLatency, %d messages one at a time\n", kLatencyMessages);
+  // One message of each in turn, so that both meet the same load of the machine.
+  std::vector<double> ours, sending, mqtt;
+  Client subscriber, publisher;
+  if (Connect(subscriber, broker.port, "bench-latency-subscriber", true) &&
+      Connect(publisher, broker.port, "bench-latency-publisher", true)) {
+    mosquitto_subscribe(subscriber.handle, nullptr, "vorrik/latency", 1);
+    WaitClient(subscriber, [&] { return subscriber.subscribed > 0; });
+    platform::WaitForFolderChange("C:\\Bench", 0);  // starts the watch
+    for (int i = 0; i < kLatencyMessages; ++i) {
+      ours.push_back(RouterLatency(i));
+      mqtt.push_back(BrokerLatency(publisher, subscriber, i));
+    }
+    // Without the router reading, the sends alone.
+    testproc::Stop(router);
+    for (int i = 0; i < kLatencyMessages; ++i) sending.push_back(SendLatency(i));
+  }
+  Disconnect(publisher);
+  Disconnect(subscriber);
+  std::printf("\nLatency, %d messages one at a time, taken in turn\n", kLatencyMessages);
   PrintLatencyRow("SendMessage to addressee's queue", ours);
   PrintLatencyRow("  of which the SendMessage call", sending);
   PrintLatencyRow("mosquitto QoS 1 publish to subscriber", mqtt);
 
-  testproc::Stop(router);
   testproc::Stop(broker.pid);
   mosquitto_lib_cleanup();
   testenv::RemoveTempRoot(g_root);

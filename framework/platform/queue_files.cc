@@ -41,21 +41,17 @@ bool LockExclusiveWithin(int fd, int timeout_milliseconds) {
 }
 
 // Opens the regular file at the path and takes its exclusive lock, making sure the descriptor is
-// still the file at the path. -1 with *missing set when there is no file.
+// still the file at the path; `length` receives its length. -1 with *missing set when there is
+// no file.
 int OpenExclusive(const std::string& host_path, int timeout_milliseconds, bool* missing,
-                  bool* held_by_others) {
+                  bool* held_by_others, int64_t* length) {
   *missing = false;
   *held_by_others = false;
   // A file that keeps being replaced under us is given up on, as a sharing violation would be.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
       *missing = errno == ENOENT;
-      return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
       return -1;
     }
     if (!LockExclusiveWithin(fd, timeout_milliseconds)) {
@@ -63,7 +59,16 @@ int OpenExclusive(const std::string& host_path, int timeout_milliseconds, bool* 
       close(fd);
       return -1;
     }
-    if (internal::StillAtPath(fd, host_path)) return fd;
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      close(fd);
+      return -1;
+    }
+    if (stat(host_path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      *length = static_cast<int64_t>(held.st_size);
+      return fd;
+    }
     close(fd);  // replaced while we waited: hold what the name stands for now
   }
   return -1;
@@ -95,10 +100,12 @@ void KeepReplaced(int fd) {
   replaced.fd = fd;
 }
 
-bool ReadAllFrom(int fd, std::string* content) {
+// Reads the file to its end; `length` is what it is expected to hold, -1 when not known.
+bool ReadAllFrom(int fd, std::string* content, int64_t length = -1) {
   content->clear();
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) content->reserve(static_cast<size_t>(st.st_size));
+  if (length < 0 && fstat(fd, &st) == 0) length = static_cast<int64_t>(st.st_size);
+  if (length > 0) content->reserve(static_cast<size_t>(length) + 1);
   char buffer[65536];
   off_t at = 0;
   for (;;) {
@@ -148,14 +155,15 @@ bool RemoveHostFile(const std::string& host_path) {
 TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
                     std::string* content) {
   bool missing = false, held_by_others = false;
-  int fd = OpenExclusive(from, timeout_milliseconds, &missing, &held_by_others);
+  int64_t length = -1;
+  int fd = OpenExclusive(from, timeout_milliseconds, &missing, &held_by_others, &length);
   if (fd < 0) {
     if (missing) return TakeResult::kNoFile;
     return held_by_others ? TakeResult::kHeld : TakeResult::kFailed;
   }
   // Under the exclusive lock no writer is inside the file, and none gets in: what is read now is
   // what moves. Writers that wait find that the file left its name and open the name again.
-  bool ok = ReadAllFrom(fd, content);
+  bool ok = ReadAllFrom(fd, content, length);
   ok = ok && syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
                      RENAME_NOREPLACE) == 0;
   close(fd);
@@ -165,7 +173,8 @@ TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_
 bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
   CloseLastReplaced();
   bool missing = false, held_by_others = false;
-  int fd = OpenExclusive(host_path, timeout_milliseconds, &missing, &held_by_others);
+  int64_t length = -1;
+  int fd = OpenExclusive(host_path, timeout_milliseconds, &missing, &held_by_others, &length);
   if (fd < 0) return false;
   held->fd = fd;
   held->host_path = host_path;

@@ -273,11 +273,14 @@ bool DrainQueue(const std::string& queue) {
   while (!platform::TerminationRequested()) {
     if (just_taken || platform::HostFileLength(drain.taken_host) >= 0) {
       if (!RouteTaken(drain, just_taken, content)) break;
+      // An empty queue stays at the name, as after the removal of its last entry, so that
+      // writers find the file instead of searching its folder for another spelling of it.
+      if (just_taken) platform::CreateEmptyHostFile(drain.queue_host);  // Ignore error
       routed = true;
       just_taken = false;
       continue;
     }
-    if (!just_taken && !routed) {
+    if (!routed) {
       // A progress file without a taken file is left by a router that stopped between the two
       // deletes: it must not meet the next taken file.
       platform::RemoveHostFile(drain.progress_host);  // Ignore error: usually there is none
@@ -286,9 +289,6 @@ bool DrainQueue(const std::string& queue) {
     const platform::TakeResult taken =
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
     if (taken == platform::TakeResult::kTaken) {
-      // An empty queue stays at the name, as after the removal of its last entry, so that
-      // writers find the file instead of searching its folder for another spelling of it.
-      platform::CreateEmptyHostFile(drain.queue_host);  // Ignore error: a writer makes it
       just_taken = true;
       continue;
     }
