@@ -107,14 +107,13 @@ double RouterDrain(int count, bool two_addressees) {
   platform::DeleteFile(kInput);
   const std::string input = platform::HostPath(kInput);
   const std::string taken = input + ".taken";
-  const std::string progress = input + ".progress";
   const Clock::time_point start = Clock::now();
   if (!platform::MoveFile(kBacklog, kInput)) return -1;
   for (;;) {
-    // The router takes the queue away, leaving it empty, routes it and deletes its own files.
+    // The router takes the queue away, routes it, deletes the taken file and leaves the queue
+    // empty.
     std::error_code error;
-    if (std::filesystem::file_size(input, error) == 0 && !error &&
-        !std::filesystem::exists(taken) && !std::filesystem::exists(progress)) {
+    if (std::filesystem::file_size(input, error) == 0 && !error && !std::filesystem::exists(taken)) {
       break;
     }
     if (Seconds(start) > 600) return -1;

@@ -84,9 +84,49 @@ struct Drain {
   std::string progress_host;
   std::string local_id;
   QueueLookups lookups;
-  platform::RecordFile progress;
-  std::vector<std::string> records;  // log records not yet written
+  platform::RecordFile* progress = nullptr;  // open for the router's run
+  std::vector<std::string> records;          // log records not yet written
 };
+
+// The progress file of the queue being drained stays open, and in place, for the router's run:
+// no file is made or deleted for it at each wake-up.
+struct OpenProgress {
+  std::string host;
+  std::string taken_host;
+  platform::RecordFile file;
+};
+
+OpenProgress& Opened() {
+  static OpenProgress opened;
+  return opened;
+}
+
+// Closes the open progress file; deletes it unless a taken queue that it belongs to is left.
+void CloseProgress() {
+  OpenProgress& opened = Opened();
+  if (opened.file.fd < 0) return;
+  platform::CloseRecordFile(&opened.file);
+  if (platform::HostFileLength(opened.taken_host) < 0) {
+    platform::RemoveHostFile(opened.host);  // Ignore error
+  }
+  opened.host.clear();
+}
+
+// The progress file of the drain's queue, opened when this run has not opened it yet. A progress
+// file without a taken file is left by a run that stopped between the two: it says nothing.
+platform::RecordFile* ProgressOf(const Drain& drain) {
+  OpenProgress& opened = Opened();
+  if (opened.file.fd >= 0 && opened.host == drain.progress_host) return &opened.file;
+  CloseProgress();
+  if (platform::HostFileLength(drain.taken_host) < 0) {
+    platform::RemoveHostFile(drain.progress_host);  // Ignore error: usually there is none
+  }
+  bool created = false;
+  if (!platform::OpenRecordFile(drain.progress_host, &opened.file, &created)) return nullptr;
+  opened.host = drain.progress_host;
+  opened.taken_host = drain.taken_host;
+  return &opened.file;
+}
 
 // The bytes of the entries from `begin` to `end` of the taken content, as the addressee's queue
 // gets them under `header`.
@@ -143,7 +183,7 @@ void FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
     }
     platform::CloseAppending(&file);  // Ignore error
   }
-  platform::WriteRecord(&drain.progress, DoneRecord(p.end));  // Ignore error: done again
+  platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: done again
 }
 
 // Delivers the entries from `begin` to `end` to one queue in one write, with the progress noted
@@ -162,13 +202,13 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     std::string bytes;
     for (const Delivery& d : batch) bytes += File::FormatEntry(p.header, d.text);
     // Without the note of the delivery, a kill could not be told from a delivery that never was.
-    ok = platform::WriteRecord(&drain.progress, FlightRecord(p)) &&
+    ok = platform::WriteRecord(drain.progress, FlightRecord(p)) &&
          platform::AppendBytes(&file, bytes);
     // The file stays open until the progress is noted: its reader cannot rewrite it meanwhile.
-    platform::WriteRecord(&drain.progress, DoneRecord(p.end));  // Ignore error: checked at start
+    platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: checked at start
     if (!platform::CloseAppending(&file)) ok = false;
   } else {
-    platform::WriteRecord(&drain.progress, DoneRecord(static_cast<int64_t>(end)));  // Ignore error
+    platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(end)));  // Ignore error
   }
   for (const Delivery& d : batch) {
     drain.records.push_back(Record(d, ok ? Delivered(d) : CouldNotWrite(d)));
@@ -179,20 +219,13 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
 // whose content the take read), then deletes it and the progress file. false when a termination
 // request stopped it first: the files stay for the next run.
 bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
-  bool created = false;
-  if ((!just_taken && !platform::ReadWholeHostFile(drain.taken_host, &content)) ||
-      !platform::OpenRecordFile(drain.progress_host, &drain.progress, &created)) {
+  if (!just_taken && !platform::ReadWholeHostFile(drain.taken_host, &content)) {
     WriteRouterLog("Could not read [" + drain.taken_host + "]; trying again later");
-    platform::CloseRecordFile(&drain.progress);
     return false;
   }
+  // A file just taken starts from nothing routed, as its progress says since before the take.
   Progress p;
-  if (!just_taken) {
-    p = ParseProgress(platform::ReadRecord(drain.progress_host));
-  } else if (!created) {
-    // A progress file that an earlier run could not delete says nothing of this taken file.
-    platform::WriteRecord(&drain.progress, DoneRecord(0));  // Ignore error: noted again later
-  }
+  if (!just_taken) p = ParseProgress(platform::ReadRecord(drain.progress_host));
   if (p.flight) {
     FinishFlight(drain, content, p);
     p.done = p.end;
@@ -224,7 +257,7 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
     if (!joins) {
       flush(begin);
       if (platform::TerminationRequested()) {
-        platform::WriteRecord(&drain.progress, DoneRecord(static_cast<int64_t>(begin)));
+        platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(begin)));
         stopped = true;
         break;
       }
@@ -238,13 +271,12 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
     }
   }
   if (!stopped) flush(content.size());
-  platform::CloseRecordFile(&drain.progress);
   WriteRouterLogRecords(drain.records);
   drain.records.clear();
   if (stopped) return false;
-  // The taken file goes first: a progress file without it is only a leftover.
-  platform::RemoveHostFile(drain.taken_host);     // Ignore error
-  platform::RemoveHostFile(drain.progress_host);  // Ignore error
+  // With the taken file gone, the progress file's record is only a leftover until the next take
+  // starts it afresh.
+  platform::RemoveHostFile(drain.taken_host);  // Ignore error
   return true;
 }
 
@@ -266,6 +298,11 @@ bool DrainQueue(const std::string& queue) {
   drain.taken_host = platform::SiblingHostPath(drain.queue_host, "", ".taken");
   drain.progress_host = platform::SiblingHostPath(drain.queue_host, "", ".progress");
   if (drain.queue_host.empty() || drain.taken_host.empty()) return false;
+  drain.progress = ProgressOf(drain);
+  if (drain.progress == nullptr) {
+    WriteRouterLog("Could not open [" + drain.progress_host + "]; trying again later");
+    return false;
+  }
   drain.local_id = STATUS::RetrieveLocalID();
   bool routed = false;
   bool just_taken = false;
@@ -280,12 +317,13 @@ bool DrainQueue(const std::string& queue) {
       just_taken = false;
       continue;
     }
-    if (!routed) {
-      // A progress file without a taken file is left by a router that stopped between the two
-      // deletes: it must not meet the next taken file.
-      platform::RemoveHostFile(drain.progress_host);  // Ignore error: usually there is none
-    }
     if (platform::HostFileLength(drain.queue_host) <= 0) break;
+    // The progress starts afresh before the take, so that a taken file never meets the progress
+    // of an earlier one.
+    if (!platform::WriteRecord(drain.progress, DoneRecord(0))) {
+      WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
+      break;
+    }
     const platform::TakeResult taken =
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
     if (taken == platform::TakeResult::kTaken) {
@@ -298,6 +336,10 @@ bool DrainQueue(const std::string& queue) {
     break;
   }
   return routed;
+}
+
+void EndDraining() {
+  CloseProgress();
 }
 
 }  // namespace Router

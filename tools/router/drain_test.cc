@@ -51,6 +51,7 @@ class DrainTest : public iotest::ConsoleTest {
     return texts;
   }
   void ExpectNoFilesLeft() {
+    Router::EndDraining();
     EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
     EXPECT_FALSE(platform::FileExists(Router::ProgressFileName(kInput)));
   }

@@ -80,6 +80,7 @@ void Run(const Options& options) {
     // A player may register another queue while the router runs.
     queue = InputQueue();
   }
+  EndDraining();
 }
 
 }  // namespace Router

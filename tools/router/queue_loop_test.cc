@@ -34,6 +34,7 @@ TEST_F(QueueLoopTest, DrainTakesEntriesOldestFirstAndSkipsBadOnes) {
             (std::vector<std::string>{"SET SOURCE = a\r\none\r\n", "SET SOURCE = c\r\ntwo\r\n"}));
   // The queue was taken whole and stands empty; the router's own files are gone.
   EXPECT_EQ(platform::FileLength(kInput), 0);
+  Router::EndDraining();
   EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
   EXPECT_FALSE(platform::FileExists(Router::ProgressFileName(kInput)));
   EXPECT_EQ(LogTexts(kLog),

@@ -53,6 +53,9 @@ std::string RouteEntry(const std::string& text, const std::string& input_queue);
 // what an earlier run left unfinished is routed first, from where it stopped. Goes on until the
 // queue is empty or a termination request arrives. True when it routed anything.
 bool DrainQueue(const std::string& queue);
+// Closes the progress file that DrainQueue keeps open, and deletes it unless a taken queue that
+// a stopped drain left needs it.
+void EndDraining();
 // The router's own files beside the queue: the taken queue and the note of how far it got.
 std::string TakenFileName(const std::string& queue);
 std::string ProgressFileName(const std::string& queue);
