@@ -113,7 +113,8 @@ double RouterDrain(int count, bool two_addressees) {
     // The router takes the queue away, routes it, deletes the taken file and leaves the queue
     // empty.
     std::error_code error;
-    if (std::filesystem::file_size(input, error) == 0 && !error && !std::filesystem::exists(taken)) {
+    if (std::filesystem::file_size(input, error) == 0 && !error &&
+        !std::filesystem::exists(taken)) {
       break;
     }
     if (Seconds(start) > 600) return -1;
@@ -131,7 +132,8 @@ double RouterLatency(int i) {
   const Clock::time_point start = Clock::now();
   std::string source;
   IO::SendMessage(source, "", "Bench One: message " + std::to_string(i));
-  while (platform::FileLength(kTargets[0]) <= before) platform::WaitForFolderChange("C:\\Bench", 100);
+  while (platform::FileLength(kTargets[0]) <= before)
+    platform::WaitForFolderChange("C:\\Bench", 100);
   return Seconds(start) * 1000;
 }
 

@@ -56,8 +56,8 @@ bool RemoveTop(const std::string& path, bool only_if_empty) {
   std::string content;
   size_t rest_at = 0;
   std::string top;
-  bool removing = platform::ReadHeldFile(held, &content) &&
-                  NextEntry(content, &rest_at, &top) && !(only_if_empty && !top.empty());
+  bool removing = platform::ReadHeldFile(held, &content) && NextEntry(content, &rest_at, &top) &&
+                  !(only_if_empty && !top.empty());
   if (!removing) {
     platform::LetGo(&held);
     return false;

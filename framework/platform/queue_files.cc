@@ -1,9 +1,9 @@
 #include "framework/platform/queue_files.h"
 
 #include <errno.h>
-#include <sched.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -164,8 +164,8 @@ TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_
   // Under the exclusive lock no writer is inside the file, and none gets in: what is read now is
   // what moves. Writers that wait find that the file left its name and open the name again.
   bool ok = ReadAllFrom(fd, content, length);
-  ok = ok && syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                     RENAME_NOREPLACE) == 0;
+  ok = ok &&
+       syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
   close(fd);
   return ok ? TakeResult::kTaken : TakeResult::kFailed;
 }

@@ -24,7 +24,8 @@ class QueueFilesTest : public testing::Test {
 };
 
 TEST_F(QueueFilesTest, SiblingIsBesideTheFileWithItsNameExactlyAsWritten) {
-  EXPECT_EQ(SiblingHostPath("/r/c/Temp/q.POF", "CFP.", ".stage.TMP"), "/r/c/Temp/CFP.q.POF.stage.TMP");
+  EXPECT_EQ(SiblingHostPath("/r/c/Temp/q.POF", "CFP.", ".stage.TMP"),
+            "/r/c/Temp/CFP.q.POF.stage.TMP");
   EXPECT_EQ(SiblingHostPath("/r/c/Temp/q.POF", "", ".taken"), "/r/c/Temp/q.POF.taken");
   EXPECT_EQ(SiblingHostPath("/r/c/Temp/", "", ".taken"), "");
 }

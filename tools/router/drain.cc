@@ -48,8 +48,7 @@ std::string DoneRecord(int64_t offset) {
 
 std::string FlightRecord(const Progress& p) {
   return "flight " + std::to_string(p.done) + " " + std::to_string(p.end) + " " +
-         std::to_string(p.inode) + " " + std::to_string(p.length) + "\t" + p.header + "\t" +
-         p.host;
+         std::to_string(p.inode) + " " + std::to_string(p.length) + "\t" + p.header + "\t" + p.host;
 }
 
 // A missing or unreadable record reads as "nothing routed yet".
@@ -63,9 +62,8 @@ Progress ParseProgress(const std::string& record) {
   }
   const size_t tab = record.find('\t');
   const size_t tab2 = tab == std::string::npos ? tab : record.find('\t', tab + 1);
-  if (tab2 != std::string::npos &&
-      std::sscanf(record.c_str(), "flight %lld %lld %llu %lld", &done, &end, &inode, &length) ==
-          4) {
+  if (tab2 != std::string::npos && std::sscanf(record.c_str(), "flight %lld %lld %llu %lld", &done,
+                                               &end, &inode, &length) == 4) {
     p.done = done;
     p.flight = true;
     p.end = end;
@@ -145,8 +143,8 @@ std::string BatchBytes(const Drain& drain, std::string_view content, size_t begi
 // Completes a delivery that a killed router had begun: looks at the addressee's queue to see
 // how much of it arrived and appends the rest. Ends with the progress past the delivery.
 void FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
-  const std::string bytes = BatchBytes(drain, content, static_cast<size_t>(p.done),
-                                       static_cast<size_t>(p.end), p.header);
+  const std::string bytes =
+      BatchBytes(drain, content, static_cast<size_t>(p.done), static_cast<size_t>(p.end), p.header);
   std::string now;
   uint64_t inode = 0;
   int64_t length = 0;

@@ -25,7 +25,8 @@ constexpr char kHeader[] = "--- Entry by CFP Default on 12-13-2026 01:02:03.5";
 const std::string kEntries[] = {
     "--- Entry by CFP Default on 12-13-2026 01:00:00\r\nSET SOURCE = a\r\nDO Vorrik City: one\r\n",
     "--- Entry by CFP Default on 12-13-2026 01:00:01\r\nSET SOURCE = a\r\nDO Vorrik City: two\r\n",
-    "--- Entry by CFP Default on 12-13-2026 01:00:02\r\nSET SOURCE = a\r\nDO Vorrik City: three\r\n",
+    "--- Entry by CFP Default on 12-13-2026 01:00:02\r\nSET SOURCE = a\r\nDO Vorrik City: "
+    "three\r\n",
 };
 // The first message as the city's queue gets it under kHeader.
 const std::string kFirstDelivered = File::FormatEntry(kHeader, "SET SOURCE = a\r\none");
@@ -33,7 +34,8 @@ const std::string kFirstDelivered = File::FormatEntry(kHeader, "SET SOURCE = a\r
 class DrainTest : public iotest::ConsoleTest {
  protected:
   void TakenQueue() {
-    testenv::WriteHostFile(testenv::Host(kInput) + ".taken", kEntries[0] + kEntries[1] + kEntries[2]);
+    testenv::WriteHostFile(testenv::Host(kInput) + ".taken",
+                           kEntries[0] + kEntries[1] + kEntries[2]);
   }
   void Progress(const std::string& record) {
     testenv::WriteHostFile(testenv::Host(kInput) + ".progress", record + "\n");

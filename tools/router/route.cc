@@ -71,8 +71,8 @@ Delivery ReadEntry(const std::string& text, const std::string& local_id) {
 
   const size_t colon = rest.find(':');
   if (colon == std::string::npos) {
-    d.dropped = platform::Trim(rest).empty() ? "dropped, empty text"
-                                             : "dropped, no \":\" in the message";
+    d.dropped =
+        platform::Trim(rest).empty() ? "dropped, empty text" : "dropped, no \":\" in the message";
     return d;
   }
   d.addressee = platform::Trim(rest.substr(0, colon));

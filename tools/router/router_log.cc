@@ -29,7 +29,6 @@ void WriteRouterLogRecords(const std::vector<std::string>& texts) {
     platform::AppendBytes(&log, File::UsageLogRecords(texts));  // Ignore error: records are lost
   }
   platform::CloseAppending(&log);  // Ignore error
-
 }
 
 }  // namespace Router
