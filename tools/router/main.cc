@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/file/file.h"
+#include "framework/platform/files.h"
 #include "framework/platform/process.h"
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
@@ -37,7 +38,17 @@ int main(int argc, char** argv) {
   platform::CatchTerminationRequests();
   // Two readers of one queue would take each other's messages: one router per machine.
   File::InitInterfaceFileAccess();
-  if (!platform::HoldInstanceLock(File::InterfaceTempDir() + "\\ZUN Router.lock")) {
+  // The guard's lock file lives in the interface temp directory: one that is missing is made, so
+  // that its absence is not taken for another router.
+  const std::string temp_dir = File::InterfaceTempDir();
+  if (!platform::FolderExists(temp_dir) && !platform::CreateFolder(temp_dir)) {
+    std::fprintf(stderr,
+                 "ZunRouter: the interface temp directory %s is missing and cannot be made; "
+                 "this one does not start.\n",
+                 temp_dir.c_str());
+    return 1;
+  }
+  if (!platform::HoldInstanceLock(temp_dir + "\\ZUN Router.lock")) {
     std::fprintf(stderr,
                  "ZunRouter: another router is already running on this computer; "
                  "this one does not start.\n");
