@@ -56,6 +56,7 @@ void EnsureLocalID() {
 void Run(const Options& options) {
   std::string queue = InputQueue();
   std::string folder;
+  bool retried = false;
   while (!platform::TerminationRequested()) {
     const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
     if (!options.poll_only && folder_now != folder) {
@@ -64,13 +65,18 @@ void Run(const Options& options) {
       platform::WaitForFolderChange(folder_now, 0);
       folder = folder_now;
     }
-    DrainQueue(queue);
+    const bool routed = DrainQueue(queue);
     if (options.once) break;
     if (!options.poll_only) {
       // The drain's own moves and files have woken the watch: let those changes pass, then look
       // once more, so that a message written meanwhile is routed now and not at the next change.
+      // A queue that could not be taken is tried once more at once, then at the next change.
       platform::WaitForFolderChange(folder, 0);
-      if (platform::FileLength(File::ResolveInterfacePath(queue)) > 0) continue;
+      if (platform::FileLength(File::ResolveInterfacePath(queue)) > 0 && (routed || !retried)) {
+        retried = !routed;
+        continue;
+      }
+      retried = false;
     }
     if (options.poll_only) {
       platform::WaitForTerminationRequest(options.poll_milliseconds);
