@@ -200,8 +200,10 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     std::string bytes;
     for (const Delivery& d : batch) bytes += File::FormatEntry(p.header, d.text);
     // Without the note of the delivery, a kill could not be told from a delivery that never was.
-    ok = platform::WriteRecord(drain.progress, FlightRecord(p)) &&
-         platform::AppendBytes(&file, bytes);
+    // A note that cannot be written does not hold the messages back: a kill in the next moment
+    // would then deliver them twice, never lose them.
+    platform::WriteRecord(drain.progress, FlightRecord(p));  // Ignore error
+    ok = platform::AppendBytes(&file, bytes);
     // The file stays open until the progress is noted: its reader cannot rewrite it meanwhile.
     platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: checked at start
     if (!platform::CloseAppending(&file)) ok = false;
