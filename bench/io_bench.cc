@@ -1,14 +1,32 @@
-// Message delivery through a running ZunRouter: the time from SendMessage to the entry standing in
-// the addressee's queue, and the router's throughput over a backlog of 10,000 queued messages,
-// each with the router waking on file changes and with the same router polling only.
-#include <benchmark/benchmark.h>
+// Message delivery through a running ZunRouter side by side with an MQTT broker (mosquitto,
+// started here on 127.0.0.1 with a free port and a configuration of its own), in one run:
+//
+// - drain: a backlog of 1,000 / 10,000 / 50,000 messages. For the router, the backlog is moved
+//   into its input queue in one rename while it runs, and the time runs until every message
+//   stands in its addressee's queue and the router's own files are gone; once with every message
+//   for one addressee, once with the addressee changing every few messages. For the broker, the
+//   messages are published with QoS 1 for a subscriber that is offline (a persistent session),
+//   and the time runs from the subscriber's reconnect until it holds them all.
+// - the floor: the same backlog taken with one rename and each entry appended to its queue with
+//   bare system calls (open, write, close), as the router's work per message is measured against.
+// - latency: SendMessage until the entry stands in the addressee's queue, against a QoS 1
+//   publish until the subscriber holds it; 1,000 messages each, median and 99th percentile.
+//
+//   io_bench [--quick]     --quick leaves out the 50,000 backlog
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,41 +36,25 @@
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/process.h"
 #include "tests/support/temp_root.h"
 #include "tools/router/test_processes.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr char kInput[] = "C:\\Temp\\in.POF";
-constexpr char kTarget[] = "C:\\Bench\\target.POF";
+constexpr char kBacklog[] = "C:\\Stage\\backlog.POF";
+const char* const kTargets[] = {"C:\\Bench\\one.POF", "C:\\Bench\\two.POF"};
+constexpr char kBareQueue[] = "C:\\Stage\\bare.POF";
+const char* const kBareTargets[] = {"C:\\Bare\\one.POF", "C:\\Bare\\two.POF"};
+constexpr int kLatencyMessages = 1000;
 
 std::string g_root;
-std::string g_router;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void Pause() {
-  std::this_thread::sleep_for(std::chrono::microseconds(50));
-}
-
-// Starts the router and waits until it routes; -1 when it does not come up.
-int StartRouter(bool poll_only) {
-  const std::string out = g_root + "/router.out";
-  std::filesystem::remove(out);
-  std::vector<std::string> argv = {g_router};
-  if (poll_only) argv.push_back("--poll-only");
-  const int pid = testproc::Start(argv, out);
-  for (int waited = 0; waited < 10000; ++waited) {
-    if (ReadFile(out).find("routing messages") != std::string::npos) return pid;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  testproc::Stop(pid);
-  return -1;
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
 double Percentile(std::vector<double> samples, double fraction) {
@@ -62,100 +64,393 @@ double Percentile(std::vector<double> samples, double fraction) {
   return samples[index];
 }
 
-// Arg 0: the router wakes on changes; 1: it only polls (every 1000 ms).
-void BM_SendToQueue(benchmark::State& state) {
-  const bool poll_only = state.range(0) == 1;
-  const int router = StartRouter(poll_only);
-  if (router < 0) {
-    state.SkipWithError("router did not start");
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int CountEntries(const std::string& windows_name) {
+  const std::string bytes = ReadFile(platform::HostPath(windows_name));
+  int entries = bytes.starts_with("---") ? 1 : 0;
+  for (size_t at = bytes.find("\n---"); at != std::string::npos; at = bytes.find("\n---", at + 1)) {
+    ++entries;
+  }
+  return entries;
+}
+
+// The text of message i: for one addressee, or for one of two that changes every few messages.
+std::string MessageText(int i, bool two_addressees) {
+  const bool second = two_addressees && (i / 3) % 2 == 1;
+  return "SET SOURCE = 10.0.0.7\r\nDO " + std::string(second ? "Bench Two" : "Bench One") +
+         ": message " + std::to_string(i);
+}
+
+// ---- the router
+
+int StartRouter(const std::string& router) {
+  const std::string out = g_root + "/router.out";
+  const int pid = testproc::Start({router}, out);
+  for (int waited = 0; waited < 10000; ++waited) {
+    if (ReadFile(out).find("routing messages") != std::string::npos) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  testproc::Stop(pid);
+  return -1;
+}
+
+// Seconds for the running router to drain `count` messages; -1 when not all arrived.
+double RouterDrain(int count, bool two_addressees) {
+  for (const char* target : kTargets) platform::DeleteFile(target);
+  platform::DeleteFile(kBacklog);
+  for (int i = 0; i < count; ++i) File::WriteEntry(kBacklog, MessageText(i, two_addressees));
+  // The router leaves its queue empty; the backlog takes its place in one rename.
+  platform::DeleteFile(kInput);
+  const std::string input = platform::HostPath(kInput);
+  const std::string taken = input + ".taken";
+  const Clock::time_point start = Clock::now();
+  if (!platform::MoveFile(kBacklog, kInput)) return -1;
+  for (;;) {
+    // The router takes the queue away, routes it, deletes the taken file and leaves the queue
+    // empty.
+    std::error_code error;
+    if (std::filesystem::file_size(input, error) == 0 && !error &&
+        !std::filesystem::exists(taken)) {
+      break;
+    }
+    if (Seconds(start) > 600) return -1;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  const double took = Seconds(start);
+  int delivered = 0;
+  for (const char* target : kTargets) delivered += CountEntries(target);
+  return delivered == count ? took : -1;
+}
+
+// Milliseconds from SendMessage until the entry stands in the addressee's queue.
+double RouterLatency(int i) {
+  const int64_t before = std::max<int64_t>(0, platform::FileLength(kTargets[0]));
+  const Clock::time_point start = Clock::now();
+  std::string source;
+  IO::SendMessage(source, "", "Bench One: message " + std::to_string(i));
+  while (platform::FileLength(kTargets[0]) <= before)
+    platform::WaitForFolderChange("C:\\Bench", 100);
+  return Seconds(start) * 1000;
+}
+
+// Milliseconds of the SendMessage call alone.
+double SendLatency(int i) {
+  const Clock::time_point start = Clock::now();
+  std::string source;
+  IO::SendMessage(source, "", "Bench One: message " + std::to_string(i));
+  return Seconds(start) * 1000;
+}
+
+// ---- the same steps with bare system calls
+
+bool AppendBare(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return close(fd) == 0 && ok;
+}
+
+// Seconds to take a queue of `count` entries with one rename and append each entry to its
+// addressee's queue with open, write and close.
+double BareDrain(int count, bool two_addressees) {
+  for (const char* target : kBareTargets) platform::DeleteFile(target);
+  platform::DeleteFile(kBareQueue);
+  for (int i = 0; i < count; ++i) File::WriteEntry(kBareQueue, MessageText(i, two_addressees));
+  const std::string queue = platform::HostPath(kBareQueue);
+  const std::string taken = queue + ".taken";
+  const std::string targets[] = {platform::HostPath(kBareTargets[0]),
+                                 platform::HostPath(kBareTargets[1])};
+  const Clock::time_point start = Clock::now();
+  if (rename(queue.c_str(), taken.c_str()) != 0) return -1;
+  const std::string content = ReadFile(taken);
+  const std::string header = File::NewEntryHeader();
+  for (size_t at = 0; at < content.size();) {
+    size_t next = content.find("\n---", at);
+    next = next == std::string::npos ? content.size() : next + 1;
+    const size_t text = content.find('\n', at) + 1;
+    const size_t addressee = content.find("DO ", text) + 3;
+    const size_t colon = content.find(':', addressee);
+    const bool second = content.compare(addressee, colon - addressee, "Bench Two") == 0;
+    const std::string entry =
+        header + "\r\nSET SOURCE = 10.0.0.7\r\n" + content.substr(colon + 2, next - colon - 2);
+    if (!AppendBare(targets[second ? 1 : 0], entry)) return -1;
+    at = next;
+  }
+  unlink(taken.c_str());
+  const double took = Seconds(start);
+  const int delivered = CountEntries(kBareTargets[0]) + CountEntries(kBareTargets[1]);
+  return delivered == count ? took : -1;
+}
+
+// ---- the broker
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+// A client with its network loop on a thread of its own, counting what it is sent.
+struct Client {
+  mosquitto* handle = nullptr;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int connected = 0;
+  int subscribed = 0;
+  int acknowledged = 0;
+  int received = 0;
+  Clock::time_point last_received;
+};
+
+void OnConnect(mosquitto*, void* data, int) {
+  Client* c = static_cast<Client*>(data);
+  std::lock_guard<std::mutex> lock(c->mutex);
+  ++c->connected;
+  c->changed.notify_all();
+}
+void OnSubscribe(mosquitto*, void* data, int, int, const int*) {
+  Client* c = static_cast<Client*>(data);
+  std::lock_guard<std::mutex> lock(c->mutex);
+  ++c->subscribed;
+  c->changed.notify_all();
+}
+void OnPublish(mosquitto*, void* data, int) {
+  Client* c = static_cast<Client*>(data);
+  std::lock_guard<std::mutex> lock(c->mutex);
+  ++c->acknowledged;
+  c->changed.notify_all();
+}
+void OnMessage(mosquitto*, void* data, const mosquitto_message*) {
+  Client* c = static_cast<Client*>(data);
+  std::lock_guard<std::mutex> lock(c->mutex);
+  ++c->received;
+  c->last_received = Clock::now();
+  c->changed.notify_all();
+}
+
+template <typename Condition>
+bool WaitClient(Client& c, Condition condition) {
+  std::unique_lock<std::mutex> lock(c.mutex);
+  return c.changed.wait_for(lock, std::chrono::seconds(120), condition);
+}
+
+bool Connect(Client& c, int port, const std::string& id, bool clean_session) {
+  c.handle = mosquitto_new(id.c_str(), clean_session, &c);
+  if (c.handle == nullptr) return false;
+  mosquitto_connect_callback_set(c.handle, OnConnect);
+  mosquitto_subscribe_callback_set(c.handle, OnSubscribe);
+  mosquitto_publish_callback_set(c.handle, OnPublish);
+  mosquitto_message_callback_set(c.handle, OnMessage);
+  mosquitto_int_option(c.handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  // Unlimited messages in flight towards the broker: the publisher is not held up by acks.
+  mosquitto_max_inflight_messages_set(c.handle, 0);
+  if (mosquitto_connect(c.handle, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) return false;
+  if (mosquitto_loop_start(c.handle) != MOSQ_ERR_SUCCESS) return false;
+  return WaitClient(c, [&] { return c.connected > 0; });
+}
+
+void Disconnect(Client& c) {
+  if (c.handle == nullptr) return;
+  mosquitto_disconnect(c.handle);
+  mosquitto_loop_stop(c.handle, false);
+  mosquitto_destroy(c.handle);
+  c.handle = nullptr;
+}
+
+struct Broker {
+  int pid = -1;
+  int port = -1;
+};
+
+Broker StartBroker() {
+  Broker broker;
+  broker.port = FreePort();
+  const std::string config = g_root + "/mosquitto.conf";
+  std::ofstream(config) << "listener " << broker.port << " 127.0.0.1\n"
+                        << "allow_anonymous true\n"
+                        << "persistence false\n"
+                        << "max_queued_messages 0\n"
+                        << "max_queued_bytes 0\n"
+                        << "max_inflight_messages 0\n"
+                        << "log_dest none\n";
+  broker.pid = testproc::Start({"/usr/sbin/mosquitto", "-c", config}, g_root + "/mosquitto.out",
+                               g_root + "/mosquitto.err");
+  // Up once it takes a connection.
+  for (int waited = 0; waited < 5000; ++waited) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(broker.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (up) return broker;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  testproc::Stop(broker.pid);
+  broker.pid = -1;
+  return broker;
+}
+
+// Seconds for the broker to hand `count` messages, queued while the subscriber was offline, to
+// the subscriber once it is back; -1 on failure.
+double BrokerDrain(int port, int count) {
+  static int round = 0;
+  const std::string id = "bench-subscriber-" + std::to_string(++round);
+  const std::string topic = "vorrik/drain/" + std::to_string(round);
+  Client subscriber;
+  if (!Connect(subscriber, port, id, false)) return -1;
+  mosquitto_subscribe(subscriber.handle, nullptr, topic.c_str(), 1);
+  if (!WaitClient(subscriber, [&] { return subscriber.subscribed > 0; })) return -1;
+  Disconnect(subscriber);
+
+  Client publisher;
+  if (!Connect(publisher, port, "bench-publisher", true)) return -1;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = MessageText(i, false);
+    mosquitto_publish(publisher.handle, nullptr, topic.c_str(), static_cast<int>(text.size()),
+                      text.data(), 1, false);
+  }
+  const bool published = WaitClient(publisher, [&] { return publisher.acknowledged == count; });
+  Disconnect(publisher);
+  if (!published) return -1;
+
+  Client back;
+  const Clock::time_point start = Clock::now();
+  if (!Connect(back, port, id, false)) return -1;
+  const bool all = WaitClient(back, [&] { return back.received >= count; });
+  const double took = std::chrono::duration<double>(back.last_received - start).count();
+  Disconnect(back);
+  return all ? took : -1;
+}
+
+// Milliseconds from a QoS 1 publish until the subscriber holds the message.
+double BrokerLatency(Client& publisher, Client& subscriber, int i) {
+  const std::string text = "Bench One: message " + std::to_string(i);
+  const int before = subscriber.received;
+  const Clock::time_point start = Clock::now();
+  mosquitto_publish(publisher.handle, nullptr, "vorrik/latency", static_cast<int>(text.size()),
+                    text.data(), 1, false);
+  if (!WaitClient(subscriber, [&] { return subscriber.received > before; })) return -1;
+  return Seconds(start) * 1000;
+}
+
+// The median of `runs` results of `measure`; -1 when one failed.
+template <typename Measure>
+double MedianOf(int runs, Measure measure) {
+  std::vector<double> results;
+  for (int run = 0; run < runs; ++run) {
+    const double result = measure();
+    if (result < 0) return -1;
+    results.push_back(result);
+  }
+  return Percentile(results, 0.5);
+}
+
+void PrintDrainRow(const char* what, int count, double seconds) {
+  if (seconds < 0) {
+    std::printf("  %-34s %7d  failed\n", what, count);
     return;
   }
-  std::vector<double> latencies_ms;
-  int n = 0;
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> arrival_ms(0, 999);
-  for (auto _ : state) {
-    platform::DeleteFile(kTarget);
-    // A polling router would otherwise see every message just after its last poll; messages
-    // that arrive at random moments show its real wait.
-    if (poll_only) std::this_thread::sleep_for(std::chrono::milliseconds(arrival_ms(random)));
-    const int64_t before = std::max<int64_t>(0, platform::FileLength(kTarget));
-    const auto start = std::chrono::steady_clock::now();
-    std::string source;
-    IO::SendMessage(source, "", "Bench Target: message " + std::to_string(++n));
-    while (platform::FileLength(kTarget) <= before) Pause();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count());
-    latencies_ms.push_back(took.count() * 1000);
-  }
-  testproc::Stop(router);
-  state.counters["median_ms"] = Percentile(latencies_ms, 0.5);
-  state.counters["p99_ms"] = Percentile(latencies_ms, 0.99);
+  std::printf("  %-34s %7d  %9.4f s  %9.0f msg/s  %7.2f us/msg\n", what, count, seconds,
+              count / seconds, seconds / count * 1e6);
 }
-BENCHMARK(BM_SendToQueue)->Arg(0)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SendToQueue)->Arg(1)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Arg as above; 10,000 messages wait in the input queue when the router starts. The time runs
-// from the router's start to its input queue standing empty.
-void BM_Backlog10000(benchmark::State& state) {
-  const bool poll_only = state.range(0) == 1;
-  constexpr int kMessages = 10000;
-  for (auto _ : state) {
-    platform::DeleteFile(kTarget);
-    platform::DeleteFile(kInput);
-    for (int i = 0; i < kMessages; ++i) {
-      File::WriteEntry(kInput,
-                       "SET SOURCE = 10.0.0.7\r\nDO Bench Target: message " + std::to_string(i));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const int router = StartRouter(poll_only);
-    if (router < 0) {
-      state.SkipWithError("router did not start");
-      break;
-    }
-    // The queue is missing for a moment while each entry is removed; 0 means it stands empty.
-    while (platform::FileLength(kInput) != 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count());
-    testproc::Stop(router);
-    const std::string target = ReadFile(platform::HostPath(kTarget));
-    int delivered = 0;
-    for (size_t at = target.find("--- "); at != std::string::npos;
-         at = target.find("--- ", at + 1)) {
-      ++delivered;
-    }
-    state.counters["delivered"] = delivered;
-    if (delivered != kMessages) {
-      state.SkipWithError("not every message was delivered");
-      break;
-    }
-  }
-  state.counters["messages_per_s"] =
-      benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
+void PrintLatencyRow(const char* what, const std::vector<double>& milliseconds) {
+  std::printf("  %-38s median %7.3f ms  p99 %7.3f ms\n", what, Percentile(milliseconds, 0.5),
+              Percentile(milliseconds, 0.99));
 }
-BENCHMARK(BM_Backlog10000)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
   g_root = testenv::MakeTempRoot("zun-bench", "Program", "io_bench");
   if (g_root.empty()) return 1;
-  std::filesystem::create_directories(g_root + "/c/Bench");
+  for (const char* folder : {"/c/Bench", "/c/Stage", "/c/Bare"}) {
+    std::filesystem::create_directories(g_root + folder);
+  }
   // A copy in the bench root keeps the router's log and registration there.
-  g_router = testproc::Install(ROUTER_EXE, g_root + "/c/Tools");
+  const std::string router_exe = testproc::Install(ROUTER_EXE, g_root + "/c/Tools");
   Data::Set("C:\\FileLoc", "ZUNC PO Input", kInput);
-  Data::Set("C:\\FileLoc", "Bench Target interface", kTarget);
+  Data::Set("C:\\FileLoc", "Bench One interface", kTargets[0]);
+  Data::Set("C:\\FileLoc", "Bench Two interface", kTargets[1]);
+  mosquitto_lib_init();
+  const Broker broker = StartBroker();
+  const int router = StartRouter(router_exe);
+  if (broker.pid < 0 || router < 0) {
+    std::fprintf(stderr, "io_bench: the %s did not start\n", router < 0 ? "router" : "broker");
+    return 1;
+  }
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::vector<int> sizes = {1000, 10000};
+  if (!quick) sizes.push_back(50000);
+  std::printf("Drain of a backlog (median of 3 runs; 50,000: one run)\n");
+  double per_message_first = 0, per_message_last = 0;
+  for (int count : sizes) {
+    const int runs = count >= 50000 ? 1 : 3;
+    const double router_one = MedianOf(runs, [&] { return RouterDrain(count, false); });
+    const double router_two = MedianOf(runs, [&] { return RouterDrain(count, true); });
+    const double bare_two = MedianOf(runs, [&] { return BareDrain(count, true); });
+    const double mqtt = MedianOf(runs, [&] { return BrokerDrain(broker.port, count); });
+    PrintDrainRow("router, one addressee", count, router_one);
+    PrintDrainRow("router, addressee changing", count, router_two);
+    PrintDrainRow("bare calls, addressee changing", count, bare_two);
+    PrintDrainRow("mosquitto, offline subscriber", count, mqtt);
+    if (router_one > 0 && router_two > 0 && mqtt > 0) {
+      std::printf("  %-34s %7d  %5.2f x (one) %5.2f x (changing) the broker's speed\n",
+                  "router against broker", count, mqtt / router_one, mqtt / router_two);
+    }
+    if (router_two > 0 && bare_two > 0) {
+      std::printf("  %-34s %7d  %5.2f x the bare calls' time\n", "router, addressee changing",
+                  count, router_two / bare_two);
+    }
+    if (count == sizes.front()) per_message_first = router_two / count;
+    if (count == sizes.back()) per_message_last = router_two / count;
+  }
+  if (per_message_first > 0 && per_message_last > 0) {
+    std::printf("  cost per message at %d over that at %d (addressee changing): %.2f\n",
+                sizes.back(), sizes.front(), per_message_last / per_message_first);
+  }
+
+  // One message of each in turn, so that both meet the same load of the machine.
+  std::vector<double> ours, sending, mqtt;
+  Client subscriber, publisher;
+  if (Connect(subscriber, broker.port, "bench-latency-subscriber", true) &&
+      Connect(publisher, broker.port, "bench-latency-publisher", true)) {
+    mosquitto_subscribe(subscriber.handle, nullptr, "vorrik/latency", 1);
+    WaitClient(subscriber, [&] { return subscriber.subscribed > 0; });
+    platform::WaitForFolderChange("C:\\Bench", 0);  // starts the watch
+    for (int i = 0; i < kLatencyMessages; ++i) {
+      ours.push_back(RouterLatency(i));
+      mqtt.push_back(BrokerLatency(publisher, subscriber, i));
+    }
+    // Without the router reading, the sends alone.
+    testproc::Stop(router);
+    for (int i = 0; i < kLatencyMessages; ++i) sending.push_back(SendLatency(i));
+  }
+  Disconnect(publisher);
+  Disconnect(subscriber);
+  std::printf("\nLatency, %d messages one at a time, taken in turn\n", kLatencyMessages);
+  PrintLatencyRow("SendMessage to addressee's queue", ours);
+  PrintLatencyRow("  of which the SendMessage call", sending);
+  PrintLatencyRow("mosquitto QoS 1 publish to subscriber", mqtt);
+
+  testproc::Stop(broker.pid);
+  mosquitto_lib_cleanup();
   testenv::RemoveTempRoot(g_root);
   return 0;
 }

@@ -1,17 +1,19 @@
 // Queue operations on interface files: append an entry, read the top entry, remove the top entry.
 //
-// The one reader removes the top entry by moving the queue file to a swap file (the move fails
-// while a writer holds the file open, and is tried again), and then builds the rest of the queue
-// in a staging file that is moved to the queue's path. A move never replaces a file, so when
-// writers have started a new queue file meanwhile, that file is taken away as well and its entries
-// are put behind the older ones: nothing is lost and the order of entries is kept.
+// The one reader removes the top entry while it holds the queue file (writers wait for that
+// moment): the rest of the queue is written to a staging file beside the queue, named exactly
+// after it, and renamed over the queue's name in one step. A reader killed at any moment leaves
+// the queue whole, with the top entry still in it, or the rest in its place; a staging file that
+// a killed reader left behind is replaced by the next removal. Writers that waited append to the
+// new file, so no entry is lost and the order of entries is kept.
 #include <string>
-#include <vector>
 
 #include "framework/file/cfp_log.h"
 #include "framework/file/file.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
+#include "framework/platform/paths.h"
+#include "framework/platform/queue_files.h"
 #include "framework/platform/text.h"
 
 namespace File {
@@ -19,150 +21,104 @@ namespace {
 
 constexpr char kEntryHeader[] = "--- Entry by CFP Default on ";
 // Writers hold a queue file open only for the moment of one append.
-constexpr int64_t kMoveAwayNanoseconds = 2'000'000'000;
-// Rounds of taking away files that writers start while the rest of the queue is put back.
-constexpr int kPlaceRounds = 50;
+constexpr int kHoldMilliseconds = 2000;
 
-bool IsHeader(const std::string& line) {
-  return line.compare(0, 3, "---") == 0;
-}
-
-// A whole file, each line ended by CR LF.
-std::string ReadWholeFile(const std::string& path, bool* ok) {
-  int number = platform::OpenFile(path, platform::OpenMode::kInput);
-  *ok = number != 0;
-  std::string text, line;
-  while (number != 0 && platform::ReadLine(number, &line)) text.append(line).append("\r\n");
-  if (number != 0) platform::CloseFile(number);
-  return text;
-}
-
-// Moves the queue file to a new swap name; "" when it cannot be moved in time.
-std::string MoveAway(const std::string& path) {
-  int64_t deadline = platform::MonotonicNanoseconds() + kMoveAwayNanoseconds;
-  for (;;) {
-    std::string swap = MakeSwapName(path);
-    if (platform::MoveFile(path, swap)) return swap;
-    if (!platform::FileExists(path)) return "";
-    if (platform::MonotonicNanoseconds() > deadline) return "";
-    platform::SleepMilliseconds(1);
+// The lines of a queue file's content, each ended by CR LF as the format has it: a line that
+// other software ended by LF alone, or not at all, gets its CR LF.
+std::string WithLineBreaks(std::string_view content) {
+  std::string lines;
+  lines.reserve(content.size() + 2);
+  size_t at = 0;
+  while (at < content.size()) {
+    const size_t newline = content.find('\n', at);
+    size_t end = newline == std::string_view::npos ? content.size() : newline;
+    const size_t next = newline == std::string_view::npos ? content.size() : newline + 1;
+    if (end > at && content[end - 1] == '\r') --end;
+    lines.append(content.substr(at, end - at)).append("\r\n");
+    at = next;
   }
-}
-
-// Appends text to a file in one write; false when it did not reach the file.
-bool AppendText(const std::string& path, const std::string& text) {
-  int number = platform::OpenFile(path, platform::OpenMode::kAppend);
-  if (number == 0) return false;
-  platform::WriteText(number, text);
-  return platform::CloseFile(number);
-}
-
-// Makes `content` the beginning of the queue at `path`, ahead of entries that writers appended
-// to a new queue file since the queue was moved away. Files taken away on the way are listed in
-// `taken`; they may be deleted once this returns true. `number` receives the file number of the
-// first staging file. False when nothing could be written.
-bool PlaceInFront(const std::string& path, std::string content, int* number,
-                  std::vector<std::string>* taken) {
-  for (int round = 0; round < kPlaceRounds; ++round) {
-    if (content.empty() && platform::FileExists(path)) {
-      // Writers have started the queue again and nothing older goes in front of it; the log
-      // shows the number an open of the queue would have taken.
-      if (round == 0) *number = platform::NextFreeFileNumber();
-      return true;
-    }
-    // A fresh name: appending creates the file, without the truncation that makes the file
-    // system flush it at close.
-    std::string stage = MakeSwapName(path);
-    int stage_number = platform::OpenFile(stage, platform::OpenMode::kAppend);
-    if (round == 0) *number = stage_number;
-    if (stage_number == 0) return false;
-    platform::WriteText(stage_number, content);
-    if (!platform::CloseFile(stage_number)) {
-      platform::DeleteFile(stage);  // Ignore error
-      return false;
-    }
-    if (platform::MoveFile(stage, path)) return true;
-    platform::DeleteFile(stage);  // Ignore error
-    if (!platform::FileExists(path)) return false;
-    // Writers started a new queue file: its entries are newer than `content`.
-    std::string newer = MoveAway(path);
-    if (newer.empty()) break;
-    taken->push_back(newer);
-    bool ok = false;
-    content += ReadWholeFile(newer, &ok);
-    if (!ok) return false;
-  }
-  // Writers keep starting new files, or one cannot be taken away: the older entries go behind
-  // the newer ones, which keeps every entry.
-  return AppendText(path, content);
-}
-
-// Puts files that were taken away from the queue back into it, oldest first, and deletes each
-// one that is back. A file that cannot be put back stays in the temp directory.
-void PutBack(const std::string& path, const std::vector<std::string>& files) {
-  for (const std::string& file : files) {
-    if (platform::MoveFile(file, path)) continue;
-    bool ok = false;
-    std::string text = ReadWholeFile(file, &ok);
-    if (ok && AppendText(path, text)) {
-      platform::DeleteFile(file);  // Ignore error
-    } else {
-      internal::WriteCfpLog("Could not put back " + file + " into " + path);
-    }
-  }
+  return lines;
 }
 
 // Removes the top entry of the queue file at the resolved `path`. With `only_if_empty`, the
-// entry is removed only when it holds no text line, as seen in the file once no writer holds it.
+// entry is removed only when it holds no text line, as seen while no writer holds the file.
 // True when an entry was removed.
-bool RemoveTopEntry(const std::string& path, bool only_if_empty) {
-  if (platform::FileLength(path) <= 0) return false;
-  std::string swap = MoveAway(path);
-  if (swap.empty()) {
-    if (platform::FileExists(path)) {
-      internal::WriteCfpLog("Could not move " + path + " to a swap file; top entry kept");
+bool RemoveTop(const std::string& path, bool only_if_empty) {
+  const std::string host = platform::HostPath(path);
+  if (host.empty() || platform::HostFileLength(host) <= 0) return false;
+  platform::HeldFile held;
+  if (!platform::HoldFile(host, kHoldMilliseconds, &held)) {
+    if (platform::HostFileLength(host) >= 0) {
+      internal::WriteCfpLog("Could not hold " + path + " to remove its top entry; entry kept");
     }
     return false;
   }
-  int swap_number = platform::OpenFile(swap, platform::OpenMode::kInput);
-  if (swap_number == 0) {
-    PutBack(path, {swap});
+  std::string content;
+  size_t rest_at = 0;
+  std::string top;
+  bool removing = platform::ReadHeldFile(held, &content) && NextEntry(content, &rest_at, &top) &&
+                  !(only_if_empty && !top.empty());
+  if (!removing) {
+    platform::LetGo(&held);
     return false;
   }
-  // The top entry is every line before the second header; the rest is kept as read.
-  std::string top, rest;
-  int headers = 0;
-  bool top_has_text = false;
-  std::string line;
-  while (platform::ReadLine(swap_number, &line)) {
-    if (headers < 2 && IsHeader(line)) ++headers;
-    std::string& part = headers < 2 ? top : rest;
-    if (headers < 2 && !IsHeader(line)) top_has_text = true;
-    part.append(line).append("\r\n");
-  }
-  bool removing = !top.empty() && !(only_if_empty && top_has_text);
-  if (!removing) rest = top + rest;
-
-  int queue_number = 0;
-  std::vector<std::string> taken;
-  bool placed = PlaceInFront(path, rest, &queue_number, &taken);
-  platform::CloseFile(swap_number);
-  if (!placed) {
-    // The rest of the queue could not be written: the whole queue goes back, top entry included.
-    taken.insert(taken.begin(), swap);
-    PutBack(path, taken);
+  // The numbers the log shows: the held queue file and the staging file that replaces it.
+  const int held_number = platform::NextFreeFileNumber();
+  const std::string staging = StagingFileName(path);
+  if (!platform::ReplaceHeldFile(&held, platform::SiblingHostPath(host, "CFP.", ".stage.TMP"),
+                                 WithLineBreaks(std::string_view(content).substr(rest_at)))) {
+    internal::WriteCfpLog("Could not write the rest of " + path + " to " + staging +
+                          "; top entry kept");
     return false;
   }
-  platform::DeleteFile(swap);                                        // Ignore error
-  for (const std::string& file : taken) platform::DeleteFile(file);  // Ignore error
-  if (!removing) return false;
   internal::WriteCfpLog("Deleted top entry from " + path + "," +
-                        internal::FileNumberText(swap_number) + ", swap " + swap + "," +
-                        internal::FileNumberText(queue_number));
+                        internal::FileNumberText(held_number) + ", swap " + staging + "," +
+                        internal::FileNumberText(held_number + 1));
   return true;
 }
 
 }  // namespace
+
+std::string NewEntryHeader() {
+  return NewEntryHeader(platform::ReadClock());
+}
+
+std::string NewEntryHeader(const platform::ClockReading& now) {
+  return kEntryHeader + now.date + " " + now.time + platform::LogFraction(now.seconds);
+}
+
+std::string FormatEntry(const std::string& header, const std::string& text) {
+  return header + "\r\n" + text + "\r\n";
+}
+
+bool NextEntry(std::string_view content, size_t* offset, std::string* text) {
+  text->clear();
+  size_t at = *offset;
+  if (at >= content.size()) return false;
+  bool seen_header = false;
+  while (at < content.size()) {
+    const size_t newline = content.find('\n', at);
+    const size_t next = newline == std::string_view::npos ? content.size() : newline + 1;
+    size_t end = newline == std::string_view::npos ? content.size() : newline;
+    if (end > at && content[end - 1] == '\r') --end;
+    const std::string_view line = content.substr(at, end - at);
+    if (line.substr(0, 3) == "---") {
+      if (seen_header) break;
+      seen_header = true;
+    } else {
+      text->append(line).append("\r\n");
+    }
+    at = next;
+  }
+  *offset = at;
+  return true;
+}
+
+std::string StagingFileName(const std::string& path) {
+  const size_t cut = path.find_last_of("\\:");
+  if (cut == std::string::npos) return "CFP." + path + ".stage.TMP";
+  return path.substr(0, cut + 1) + "CFP." + path.substr(cut + 1) + ".stage.TMP";
+}
 
 void WriteEntry(const std::string& path, const std::string& text) {
   if (platform::Trim(text).empty() || platform::Trim(path).empty()) return;
@@ -170,12 +126,11 @@ void WriteEntry(const std::string& path, const std::string& text) {
   // The header's date, time and fraction come from one clock reading.
   platform::ClockReading written = platform::ReadClock();
   std::string fraction = platform::LogFraction(written.seconds);
-  std::string header = kEntryHeader + written.date + " " + written.time + fraction;
   // One open, one write: a reader or a concurrent writer never sees half an entry.
   int number = platform::OpenFile(resolved, platform::OpenMode::kAppend);
   int shown_number = number;
   if (number != 0) {
-    platform::WriteText(number, header + "\r\n" + text + "\r\n");
+    platform::WriteText(number, FormatEntry(NewEntryHeader(written), text));
     platform::CloseFile(number);  // Ignore error: the entry is lost.
   } else {
     shown_number = platform::NextFreeFileNumber();
@@ -200,7 +155,7 @@ std::string ReadTopEntry(const std::string& path) {
     bool seen_header = false;
     std::string line;
     while (platform::ReadLine(number, &line)) {
-      if (IsHeader(line)) {
+      if (line.compare(0, 3, "---") == 0) {
         if (seen_header) break;
         seen_header = true;
       } else {
@@ -215,12 +170,17 @@ std::string ReadTopEntry(const std::string& path) {
     }
     if (!seen_header) return "";
     // An entry without text lines would stop the queue for good: take it away and read on.
-    if (!RemoveTopEntry(resolved, /*only_if_empty=*/true)) return "";
+    if (!RemoveTop(resolved, /*only_if_empty=*/true)) return "";
   }
 }
 
+bool RemoveTopEntry(const std::string& path) {
+  if (platform::Trim(path).empty()) return false;
+  return RemoveTop(ResolveInterfacePath(path), /*only_if_empty=*/false);
+}
+
 void DeleteTopEntry(const std::string& path) {
-  RemoveTopEntry(ResolveInterfacePath(path), /*only_if_empty=*/false);
+  RemoveTopEntry(path);  // Ignore error: a top entry that stays is read again
 }
 
 }  // namespace File

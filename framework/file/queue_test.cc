@@ -25,9 +25,13 @@ std::string CfpLog() {
   return testenv::ReadHostFile(testenv::Host("C:\\Program\\CFP_use.log"));
 }
 
-// Swap and staging files left in the temp dir.
+// Swap and staging files left in the temp dir or beside the queue.
 std::vector<std::string> SwapFiles() {
-  return platform::ListFiles("C:\\Temp", "CFP.*");
+  std::vector<std::string> files = platform::ListFiles("C:\\Temp", "CFP.*");
+  for (const std::string& file : platform::ListFiles("C:\\Program", "CFP.*")) {
+    files.push_back(file);
+  }
+  return files;
 }
 
 TEST(WriteEntry, AppendsAHeaderLineAndTheText) {
@@ -173,7 +177,7 @@ TEST(QueueLog, RecordsWritesReadsAndRemovals) {
       "\\| hello\r\n" + stamp + "\\| Read \\(C:\\\\Program\\\\q\\.POF, 1\\): \\[hello\r\n\\]\r\n" +
       stamp +
       "\\| Deleted top entry from C:\\\\Program\\\\q\\.POF, 1, swap "
-      "C:\\\\Temp\\\\CFP\\.q\\.POF\\.1\\.[0-9A-F]+\\.TMP, 2\r\n$");
+      "C:\\\\Program\\\\CFP\\.q\\.POF\\.stage\\.TMP, 2\r\n$");
   EXPECT_TRUE(std::regex_search(CfpLog(), records)) << CfpLog();
 }
 

@@ -8,15 +8,38 @@
 
 namespace File {
 
-void WriteUsageLog(const std::string& name, const std::string& text) {
+namespace {
+
+// The log file that a usage-log name stands for: in the program folder unless it holds ":",
+// with ".log" added when it has no extension.
+std::string UsageLogPath(const std::string& name) {
   std::string path = name;
   if (path.find(':') == std::string::npos) path = internal::InProgramFolder(path);
   if (path.find('.') == std::string::npos) path += ".log";
+  return path;
+}
+
+}  // namespace
+
+void WriteUsageLog(const std::string& name, const std::string& text) {
+  WriteUsageLogRecords(name, {text});
+}
+
+void WriteUsageLogRecords(const std::string& name, const std::vector<std::string>& texts) {
+  if (texts.empty()) return;
+  std::string records = UsageLogRecords(texts);
+  records.resize(records.size() - 2);  // AppendLine ends the last line
+  AppendLine(UsageLogPath(name), records);
+}
+
+std::string UsageLogRecords(const std::vector<std::string>& texts) {
   // Date, time and fraction come from one clock reading, so that they name the same moment even
   // when the second turns while the record is formed.
   platform::ClockReading now = platform::ReadClock();
-  std::string record = now.date + " " + now.time + platform::LogFraction(now.seconds) + "| " + text;
-  AppendLine(path, record);
+  const std::string stamp = now.date + " " + now.time + platform::LogFraction(now.seconds) + "| ";
+  std::string records;
+  for (const std::string& text : texts) records += stamp + text + "\r\n";
+  return records;
 }
 
 void AppendLine(const std::string& path, const std::string& line) {

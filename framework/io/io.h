@@ -16,9 +16,8 @@ void SendShellCommand(const std::string& AppName, std::string& SourceComputer, i
 // The computer ID of the source of the last message received.
 std::string LastSource();
 
-// Removes the top entry of the queue at `path` with File::DeleteTopEntry and tells whether it is
-// gone. The router uses it to take an entry away before delivering it, so that a removal that
-// failed (the queue file held by others for too long) never delivers a message twice.
+// Removes the top entry of the queue at `path` as File::DeleteTopEntry does and tells whether it
+// is gone: a reader that hands a message over only once it is removed never hands it over twice.
 bool RemoveTopEntry(const std::string& path);
 
 }  // namespace IO

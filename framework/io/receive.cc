@@ -38,7 +38,9 @@ std::string ReceiveMessage(const std::string& AppName, int32_t AppType) {
   if (platform::FileLength(File::ResolveInterfacePath(path)) <= 0) return "";
 
   const std::string text = File::ReadTopEntry(path);
-  if (!text.empty()) File::DeleteTopEntry(path);
+  // The removal hands the message over: an entry that stays in the queue is not returned, so that
+  // it is returned once, by the call that removes it.
+  if (!text.empty() && !File::RemoveTopEntry(path)) return "";
 
   std::string message;
   if (platform::UpperCase(text).find("SET SOURCE") == std::string::npos) {

@@ -156,12 +156,14 @@ TEST_F(ReceiveTest, ConsoleLogRecordsEachMessage) {
   }
 }
 
-TEST_F(ReceiveTest, HeldQueueFileKeepsItsEntryForTheNextCall) {
+TEST_F(ReceiveTest, EntryThatCannotBeRemovedIsHandedOutOnceItIs) {
   File::WriteEntry(kCityQueue, "SET SOURCE = 10.0.0.7\r\nEND TURN");
-  // Another program appending at this moment keeps the file from being moved away.
+  // Another program that keeps the file open keeps the entry from being removed: it stays in
+  // the queue and is not returned until the call that removes it.
   const int writer = platform::OpenFile(kCityQueue, platform::OpenMode::kAppend);
   ASSERT_NE(writer, 0);
-  EXPECT_EQ(IO::ReceiveMessage("Vorrik City", 0), "END TURN");
+  EXPECT_EQ(IO::ReceiveMessage("Vorrik City", 0), "");
+  EXPECT_EQ(IO::ReceiveMessage("Vorrik City", 0), "");
   platform::CloseFile(writer);
   EXPECT_EQ(IO::ReceiveMessage("Vorrik City", 0), "END TURN");
   EXPECT_EQ(IO::ReceiveMessage("Vorrik City", 0), "");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/file/file.h"
+#include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
@@ -38,7 +39,17 @@ int main(int argc, char** argv) {
   platform::CatchTerminationRequests();
   // Two readers of one queue would take each other's messages: one router per machine.
   File::InitInterfaceFileAccess();
-  const std::string lock = File::InterfaceTempDir() + "\\ZUN Router.lock";
+  // The guard's lock file lives in the interface temp directory: one that is missing is made, so
+  // that its absence is not taken for another router.
+  const std::string temp_dir = File::InterfaceTempDir();
+  if (!platform::FolderExists(temp_dir) && !platform::CreateFolder(temp_dir)) {
+    std::fprintf(stderr,
+                 "ZunRouter: the interface temp directory %s is missing and cannot be made; "
+                 "this one does not start.\n",
+                 temp_dir.c_str());
+    return 1;
+  }
+  const std::string lock = temp_dir + "\\ZUN Router.lock";
   platform::LockResult instance = platform::TakeProgramLock(lock);
   if (instance.outcome == platform::LockOutcome::kHeldElsewhere) {
     std::fprintf(stderr,

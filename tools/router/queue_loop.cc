@@ -53,29 +53,10 @@ void EnsureLocalID() {
   if (!host.empty()) Data::Set(STATUS::StatusDatabankPath(), "Local ID", host);
 }
 
-bool RouteTopEntry(const std::string& queue) {
-  if (platform::FileLength(File::ResolveInterfacePath(queue)) <= 0) return false;
-  // Entries without text are taken away by ReadTopEntry itself; "" means nothing to route.
-  const std::string text = File::ReadTopEntry(queue);
-  if (text.empty()) return false;
-  // Remove first, deliver second: an entry whose removal failed is not delivered, so a message is
-  // never delivered twice; it is taken again at the next wake-up.
-  if (!IO::RemoveTopEntry(queue)) {
-    WriteRouterLog("Could not remove the top entry of [" + queue + "]; trying again later");
-    return false;
-  }
-  WriteRouterLog(RouteEntry(text, queue));
-  return true;
-}
-
-void DrainQueue(const std::string& queue) {
-  while (!platform::TerminationRequested() && RouteTopEntry(queue)) {
-  }
-}
-
 void Run(const Options& options) {
   std::string queue = InputQueue();
   std::string folder;
+  bool retried = false;
   while (!platform::TerminationRequested()) {
     const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
     if (!options.poll_only && folder_now != folder) {
@@ -84,8 +65,19 @@ void Run(const Options& options) {
       platform::WaitForFolderChange(folder_now, 0);
       folder = folder_now;
     }
-    DrainQueue(queue);
+    const bool routed = DrainQueue(queue);
     if (options.once) break;
+    if (!options.poll_only) {
+      // The drain's own moves and files have woken the watch: let those changes pass, then look
+      // once more, so that a message written meanwhile is routed now and not at the next change.
+      // A queue that could not be taken is tried once more at once, then at the next change.
+      platform::WaitForFolderChange(folder, 0);
+      if (platform::FileLength(File::ResolveInterfacePath(queue)) > 0 && (routed || !retried)) {
+        retried = !routed;
+        continue;
+      }
+      retried = false;
+    }
     if (options.poll_only) {
       platform::WaitForTerminationRequest(options.poll_milliseconds);
     } else {
@@ -94,6 +86,7 @@ void Run(const Options& options) {
     // A player may register another queue while the router runs.
     queue = InputQueue();
   }
+  EndDraining();
 }
 
 }  // namespace Router

@@ -29,10 +29,14 @@ TEST_F(QueueLoopTest, DrainTakesEntriesOldestFirstAndSkipsBadOnes) {
                              header + "SET SOURCE = b\r\nWHAT\r\n" +             //
                              header +                                            // no text
                              header + "SET SOURCE = c\r\nDO Vorrik City: two\r\n");
-  Router::DrainQueue(kInput);
+  EXPECT_TRUE(Router::DrainQueue(kInput));
   EXPECT_EQ(EntryTexts(kCity),
             (std::vector<std::string>{"SET SOURCE = a\r\none\r\n", "SET SOURCE = c\r\ntwo\r\n"}));
+  // The queue was taken whole and stands empty; the router's own files are gone.
   EXPECT_EQ(platform::FileLength(kInput), 0);
+  Router::EndDraining();
+  EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
+  EXPECT_FALSE(platform::FileExists(Router::ProgressFileName(kInput)));
   EXPECT_EQ(LogTexts(kLog),
             (std::vector<std::string>{
                 "From [a] to [10.0.0.1] for [Vorrik City]: delivered into [C:\\Temp\\city.POF]",
@@ -45,7 +49,7 @@ TEST_F(QueueLoopTest, HeldInputQueueIsNeverDeliveredTwice) {
   // A sender appending at this moment keeps the queue file from being moved away.
   const int writer = platform::OpenFile(kInput, platform::OpenMode::kAppend);
   ASSERT_NE(writer, 0);
-  EXPECT_FALSE(Router::RouteTopEntry(kInput));
+  EXPECT_FALSE(Router::DrainQueue(kInput));
   EXPECT_FALSE(platform::FileExists(kCity));
   platform::CloseFile(writer);
   Router::DrainQueue(kInput);

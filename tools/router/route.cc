@@ -6,23 +6,13 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "framework/platform/paths.h"
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
 
 namespace Router {
 namespace {
-
-struct Message {
-  std::string source;
-  std::string computer;  // target computer
-  std::string addressee;
-  std::string text;  // what the addressee receives
-};
-
-std::string Record(const Message& m, const std::string& outcome) {
-  return "From [" + m.source + "] to [" + m.computer + "] for [" + m.addressee + "]: " + outcome;
-}
 
 bool IsLocalComputer(const std::string& id, const std::string& local_id) {
   const std::string trimmed = platform::Trim(id);
@@ -37,71 +27,110 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string RouteEntry(const std::string& text, const std::string& input_queue) {
-  Message m;
+std::string Record(const Delivery& d, const std::string& outcome) {
+  return "From [" + d.source + "] to [" + d.computer + "] for [" + d.addressee + "]: " + outcome;
+}
+
+Delivery ReadEntry(const std::string& text, const std::string& local_id) {
+  Delivery d;
   std::string body;
   if (platform::UpperCase(text.substr(0, 10)) == "SET SOURCE") {
     const Data::LinePair pair = File::ParseSourceHeader(text);
-    m.source = pair.Key;
+    d.source = pair.Key;
     body = pair.Value;
   } else {
     body = File::TrimLineBreaks(text);
   }
-  const std::string local_id = STATUS::RetrieveLocalID();
   // A sender that names no computer is this one.
-  if (m.source.empty() || platform::Trim(m.source) == "0.0.0.0") m.source = local_id;
+  if (d.source.empty() || platform::Trim(d.source) == "0.0.0.0") d.source = local_id;
 
   // The command line: "DO " + message, or "SENDTO [" + computer + "] " + message.
   const size_t word_end = body.find_first_of(" \r\n[");
   const std::string word = platform::UpperCase(body.substr(0, word_end));
   std::string rest;
   if (body.empty()) {
-    return Record(m, "dropped, no command line");
+    d.dropped = "dropped, no command line";
+    return d;
   } else if (word == "DO") {
-    m.computer = local_id;
+    d.computer = local_id;
     rest = word_end == std::string::npos ? "" : body.substr(word_end + 1);
   } else if (word == "SENDTO") {
     const size_t open = body.find('[', word_end);
     const size_t close = open == std::string::npos ? open : body.find(']', open);
     if (close == std::string::npos ||
         platform::Trim(body.substr(word_end, open - word_end)) != "") {
-      return Record(m, "dropped, malformed SENDTO command");
+      d.dropped = "dropped, malformed SENDTO command";
+      return d;
     }
-    m.computer = body.substr(open + 1, close - open - 1);
+    d.computer = body.substr(open + 1, close - open - 1);
     rest = body.substr(close + 1);
   } else {
-    return Record(m, "dropped, unknown command word [" + body.substr(0, word_end) + "]");
+    d.dropped = "dropped, unknown command word [" + body.substr(0, word_end) + "]";
+    return d;
   }
 
   const size_t colon = rest.find(':');
   if (colon == std::string::npos) {
-    return Record(m, platform::Trim(rest).empty() ? "dropped, empty text"
-                                                  : "dropped, no \":\" in the message");
+    d.dropped =
+        platform::Trim(rest).empty() ? "dropped, empty text" : "dropped, no \":\" in the message";
+    return d;
   }
-  m.addressee = platform::Trim(rest.substr(0, colon));
-  m.text = platform::Trim(rest.substr(colon + 1));
-  if (m.addressee.empty()) return Record(m, "dropped, no addressee before \":\"");
-  if (m.text.empty() || File::TrimLineBreaks(m.text).empty()) {
-    return Record(m, "dropped, empty text");
+  d.addressee = platform::Trim(rest.substr(0, colon));
+  const std::string message = platform::Trim(rest.substr(colon + 1));
+  if (d.addressee.empty()) {
+    d.dropped = "dropped, no addressee before \":\"";
+  } else if (message.empty() || File::TrimLineBreaks(message).empty()) {
+    d.dropped = "dropped, empty text";
+  } else if (!IsLocalComputer(d.computer, local_id)) {
+    d.dropped = "dropped, delivery to other computers is not available yet";
+  } else {
+    std::string source = d.source;
+    d.text = File::AddSourceHeader(source, message);
   }
-  if (!IsLocalComputer(m.computer, local_id)) {
-    return Record(m, "dropped, delivery to other computers is not available yet");
-  }
+  return d;
+}
 
-  const std::string queue = Data::Query("C:\\FileLoc", m.addressee + " interface");
-  if (queue.empty()) return Record(m, "dropped, no input queue registered");
-  if (SameFile(queue, input_queue)) {
-    return Record(m, "dropped, the addressee's queue is the router's own input queue");
+void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* d) {
+  if (!d->dropped.empty()) return;
+  // Keys are compared without regard to case: one lookup per addressee and wake-up.
+  const std::string key = platform::UpperCase(d->addressee);
+  auto found = lookups->find(key);
+  if (found == lookups->end()) {
+    QueueLookup lookup;
+    lookup.queue = Data::Query("C:\\FileLoc", d->addressee + " interface");
+    if (lookup.queue.empty()) {
+      lookup.dropped = "dropped, no input queue registered";
+    } else if (SameFile(lookup.queue, input_queue)) {
+      lookup.dropped = "dropped, the addressee's queue is the router's own input queue";
+    } else {
+      lookup.host = platform::HostPath(File::ResolveInterfacePath(lookup.queue));
+    }
+    found = lookups->emplace(key, lookup).first;
   }
+  d->queue = found->second.queue;
+  d->host = found->second.host;
+  d->dropped = found->second.dropped;
+}
+
+std::string RouteEntry(const std::string& text, const std::string& input_queue) {
+  QueueLookups lookups;
+  Delivery d = ReadEntry(text, STATUS::RetrieveLocalID());
+  FindQueue(input_queue, &lookups, &d);
+  if (!d.dropped.empty()) return Record(d, d.dropped);
   // An append changes the file's stamp; an unchanged stamp means the entry never arrived.
-  const std::string resolved = File::ResolveInterfacePath(queue);
+  const std::string resolved = File::ResolveInterfacePath(d.queue);
   const platform::FileStamp before = platform::GetFileStamp(resolved);
-  std::string source = m.source;
-  File::WriteEntry(queue, File::AddSourceHeader(source, m.text));
-  if (platform::GetFileStamp(resolved) == before) {
-    return Record(m, "dropped, its queue [" + queue + "] could not be written");
-  }
-  return Record(m, "delivered into [" + queue + "]");
+  File::WriteEntry(d.queue, d.text);
+  if (platform::GetFileStamp(resolved) == before) return Record(d, CouldNotWrite(d));
+  return Record(d, Delivered(d));
+}
+
+std::string Delivered(const Delivery& d) {
+  return "delivered into [" + d.queue + "]";
+}
+
+std::string CouldNotWrite(const Delivery& d) {
+  return "dropped, its queue [" + d.queue + "] could not be written";
 }
 
 }  // namespace Router

@@ -2,7 +2,9 @@
 // "ZUNC PO Input". It delivers each message into the input queue of the program that the message
 // names and keeps "Router.log" in its program folder.
 #pragma once
+#include <map>
 #include <string>
+#include <vector>
 
 namespace Router {
 
@@ -14,15 +16,49 @@ std::string InputQueue();
 // Writes the host's name as "Local ID" into STATUS when STATUS holds none.
 void EnsureLocalID();
 
-// Routes the text of one entry taken from the input queue (source header and one command line):
-// delivers it or drops it, and returns the text of its log record.
+// What becomes of one entry of the input queue.
+struct Delivery {
+  std::string source;     // the sending computer
+  std::string computer;   // the target computer
+  std::string addressee;  // the app name before the message's ":"
+  std::string text;       // the addressee's entry: source header and message
+  std::string queue;      // the addressee's queue as registered
+  std::string host;       // its host path
+  std::string dropped;    // why the entry is dropped, as the log says it; "" when delivered
+};
+// The addressees' queues looked up during one wake-up, by addressee in capitals.
+struct QueueLookup {
+  std::string queue;
+  std::string host;
+  std::string dropped;
+};
+using QueueLookups = std::map<std::string, QueueLookup>;
+
+// Reads the text of one entry (source header and one command line): who sent it, for whom and
+// the entry the addressee gets, or why it is dropped. Looks nothing up.
+Delivery ReadEntry(const std::string& text, const std::string& local_id);
+// Finds the addressee's queue for an entry that is not dropped, looking each addressee up once.
+void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* d);
+// The log record of an entry with its outcome.
+std::string Record(const Delivery& d, const std::string& outcome);
+std::string Delivered(const Delivery& d);
+std::string CouldNotWrite(const Delivery& d);
+
+// Routes the text of one entry taken from the input queue: delivers it or drops it, and returns
+// the text of its log record.
 std::string RouteEntry(const std::string& text, const std::string& input_queue);
 
-// Takes the top entry of `queue` and routes it, logging the outcome. false when there was
-// nothing to take (empty queue, or a top entry that could not be read or removed now).
-bool RouteTopEntry(const std::string& queue);
-// Routes entries until the queue is empty or a termination request arrives.
-void DrainQueue(const std::string& queue);
+// Takes the whole input queue in one move to a file of the router's own beside it, routes its
+// entries in order, noting after each delivery how far it got, and deletes that file at the end;
+// what an earlier run left unfinished is routed first, from where it stopped. Goes on until the
+// queue is empty or a termination request arrives. True when it routed anything.
+bool DrainQueue(const std::string& queue);
+// Closes the progress file that DrainQueue keeps open, and deletes it unless a taken queue that
+// a stopped drain left needs it.
+void EndDraining();
+// The router's own files beside the queue: the taken queue and the note of how far it got.
+std::string TakenFileName(const std::string& queue);
+std::string ProgressFileName(const std::string& queue);
 
 struct Options {
   bool once = false;       // drain the queue once and return
@@ -35,5 +71,6 @@ void Run(const Options& options);
 // Appends a record to "Router.log" in the program folder; past a megabyte the log becomes
 // "Router.log.x" and a new one begins.
 void WriteRouterLog(const std::string& text);
+void WriteRouterLogRecords(const std::vector<std::string>& texts);
 
 }  // namespace Router

@@ -156,6 +156,15 @@ TEST_F(RouterProcessTest, SecondRouterRefusesWhileTheFirstLives) {
   EXPECT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
 }
 
+TEST_F(RouterProcessTest, MissingTempDirectoryIsMadeInsteadOfTakenForAnotherRouter) {
+  Data::Set("C:\\FileLoc", "Temporary path", "C:\\Gone");
+  StartRouter();
+  EXPECT_TRUE(platform::FolderExists("C:\\Gone"));
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: still routed"}), 0);
+  EXPECT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
+}
+
 TEST_F(RouterProcessTest, StopRequestUnregisters) {
   struct Case {
     int signal_number;

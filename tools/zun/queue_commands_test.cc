@@ -97,8 +97,10 @@ TEST(QueueCommands, ScriptRunsInOneProcessAndLogsWhenStarted) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("| Read (C:\\Program\\q.POF, 1): [one\r\ntwo\r\n]"), std::string::npos);
-  EXPECT_NE(log.find("| Deleted top entry from C:\\Program\\q.POF, 1, swap C:\\Temp\\CFP.q.POF.1."),
-            std::string::npos);
+  EXPECT_NE(log.find("| Deleted top entry from C:\\Program\\q.POF, 1, swap "
+                     "C:\\Program\\CFP.q.POF.stage.TMP, 2"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

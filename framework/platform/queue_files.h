@@ -1,0 +1,86 @@
+// Queue files for their one reader: taking a queue file away whole, holding it while its rest is
+// put in its place, appending with the stamp the file had, and a small record rewritten in place
+// for progress notes that must outlive a crash. Paths here are host paths (from HostPath), which
+// a reader resolves once per wake-up instead of once per message. The sharing rules of files.h
+// hold: every open here takes the same locks as OpenFile, so writers never append to a file that
+// is leaving its name.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The host path of a file beside the file at `host_path`: same folder, named `prefix`, the
+// file's own name and `suffix`, exactly as written (no search without regard to case).
+std::string SiblingHostPath(const std::string& host_path, std::string_view prefix,
+                            std::string_view suffix);
+
+// The whole content of the regular file at a host path; false when it cannot be read.
+bool ReadWholeHostFile(const std::string& host_path, std::string* content);
+// Length of the regular file at a host path; -1 when there is none.
+int64_t HostFileLength(const std::string& host_path);
+// Makes an empty file at a host path unless a file is there; true when one is there afterwards.
+bool CreateEmptyHostFile(const std::string& host_path);
+// Removes the file at a host path; true when it is gone afterwards.
+bool RemoveHostFile(const std::string& host_path);
+
+enum class TakeResult {
+  kTaken,   // the file now stands under the new name
+  kNoFile,  // there was nothing to take
+  kHeld,    // writers held it for the whole wait
+  kFailed,  // the new name exists, or the move failed
+};
+// Moves the file at `from` to the new name `to` (never replacing) once no writer holds it,
+// waiting up to `timeout_milliseconds` for momentary holders; `content` receives what it holds.
+TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
+                    std::string* content);
+
+// A file held by its one reader: every other open of it waits until it is let go.
+struct HeldFile {
+  int fd = -1;
+  std::string host_path;
+};
+// Takes the exclusive hold of the regular file at a host path, waiting up to
+// `timeout_milliseconds` for momentary holders. false when there is no file or it stays held.
+bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held);
+// The whole content of a held file.
+bool ReadHeldFile(const HeldFile& held, std::string* content);
+// Puts `content` in the place of the held file in one step: written to `staging` (a file of that
+// name left by a crash is removed first), then renamed over the held file's name. Openers that
+// waited then find the new file. The hold ends either way; false leaves the held file as it was.
+// The replaced file's last close, which frees its space, waits for the next HoldFile.
+bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_view content);
+// Ends the hold without changing the file.
+void LetGo(HeldFile* held);
+
+// A file open for appending, with what it was when it was opened.
+struct AppendingFile {
+  int fd = -1;
+  uint64_t inode = 0;
+  int64_t length_at_open = 0;
+};
+// Opens (creating when missing) the file at a host path for appending; false on failure.
+bool OpenAppending(const std::string& host_path, AppendingFile* file);
+// Appends bytes at the end in one write; false when they did not all arrive.
+bool AppendBytes(AppendingFile* file, std::string_view bytes);
+// Closes the file; false when the close reported a failure.
+bool CloseAppending(AppendingFile* file);
+// Inode and length of the regular file at a host path; false when there is none.
+bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* length);
+
+// A small record rewritten in place: each record replaces the previous one with one write at the
+// start of the file, so that a process killed at any moment leaves one whole record behind.
+struct RecordFile {
+  int fd = -1;
+};
+// Opens the record file at a host path, creating it when missing (`created` tells: a new file
+// holds no record).
+bool OpenRecordFile(const std::string& host_path, RecordFile* file, bool* created);
+// Writes `record` (one line, shorter than 4000 bytes) as the file's record.
+bool WriteRecord(RecordFile* file, std::string_view record);
+void CloseRecordFile(RecordFile* file);
+// The record in the file at a host path; "" when there is none.
+std::string ReadRecord(const std::string& host_path);
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+// Queue files for their one reader: taking a file whole, holding and replacing it, appending with
+// the stamp it had, and a record rewritten in place.
+#include "framework/platform/queue_files.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "framework/platform/files.h"
+#include "tests/support/test_env.h"
+
+namespace platform {
+namespace {
+
+class QueueFilesTest : public testing::Test {
+ protected:
+  std::string queue_ = testenv::Host("C:\\Temp\\q.POF");
+  std::string taken_ = testenv::Host("C:\\Temp\\q.POF.taken");
+  std::string staging_ = testenv::Host("C:\\Temp\\CFP.q.POF.stage.TMP");
+};
+
+TEST_F(QueueFilesTest, SiblingIsBesideTheFileWithItsNameExactlyAsWritten) {
+  EXPECT_EQ(SiblingHostPath("/r/c/Temp/q.POF", "CFP.", ".stage.TMP"),
+            "/r/c/Temp/CFP.q.POF.stage.TMP");
+  EXPECT_EQ(SiblingHostPath("/r/c/Temp/q.POF", "", ".taken"), "/r/c/Temp/q.POF.taken");
+  EXPECT_EQ(SiblingHostPath("/r/c/Temp/", "", ".taken"), "");
+}
+
+TEST_F(QueueFilesTest, TakeMovesTheWholeFileAndNeverReplaces) {
+  std::string content;
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kNoFile);
+  testenv::WriteHostFile(queue_, "one");
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kTaken);
+  EXPECT_EQ(content, "one");
+  EXPECT_EQ(testenv::ReadHostFile(taken_), "one");
+  EXPECT_EQ(HostFileLength(queue_), -1);
+  // A taken file that is still there is never overwritten by the next take.
+  testenv::WriteHostFile(queue_, "two");
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kFailed);
+  EXPECT_EQ(testenv::ReadHostFile(taken_), "one");
+  EXPECT_EQ(testenv::ReadHostFile(queue_), "two");
+}
+
+TEST_F(QueueFilesTest, TakeWaitsForAWriterAndGivesUpWhenItStays) {
+  testenv::WriteHostFile(queue_, "one\r\n");
+  const int writer = OpenFile("C:\\Temp\\q.POF", OpenMode::kAppend);
+  ASSERT_NE(writer, 0);
+  std::string content;
+  EXPECT_EQ(TakeFile(queue_, taken_, 50, &content), TakeResult::kHeld);
+  std::thread release([&] {
+    WriteText(writer, "two\r\n");
+    CloseFile(writer);
+  });
+  EXPECT_EQ(TakeFile(queue_, taken_, 10000, &content), TakeResult::kTaken);
+  release.join();
+  EXPECT_EQ(content, "one\r\ntwo\r\n");
+  EXPECT_EQ(testenv::ReadHostFile(taken_), "one\r\ntwo\r\n");
+}
+
+TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {
+  testenv::WriteHostFile(queue_, "top\r\nrest\r\n");
+  testenv::WriteHostFile(staging_, "left by a reader that was killed");
+  // Another program appends while the file is held: it waits until the hold ends. It starts
+  // before the hold, which it would otherwise inherit.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(2);
+    const int number = OpenFile("C:\\Temp\\q.POF", OpenMode::kAppend);
+    WriteText(number, "new\r\n");
+    _exit(number != 0 && CloseFile(number) ? 0 : 1);
+  }
+  ASSERT_GT(writer, 0);
+  HeldFile held;
+  ASSERT_TRUE(HoldFile(queue_, 100, &held));
+  std::string content;
+  ASSERT_TRUE(ReadHeldFile(held, &content));
+  EXPECT_EQ(content, "top\r\nrest\r\n");
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  EXPECT_TRUE(ReplaceHeldFile(&held, staging_, "rest\r\n"));
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(testenv::ReadHostFile(queue_), "rest\r\nnew\r\n");
+  EXPECT_EQ(HostFileLength(staging_), -1);
+  close(go[0]);
+  close(go[1]);
+}
+
+TEST_F(QueueFilesTest, HoldFailsOnAMissingFileAndLetGoLeavesTheFile) {
+  HeldFile held;
+  EXPECT_FALSE(HoldFile(queue_, 10, &held));
+  testenv::WriteHostFile(queue_, "x");
+  ASSERT_TRUE(HoldFile(queue_, 10, &held));
+  LetGo(&held);
+  EXPECT_EQ(testenv::ReadHostFile(queue_), "x");
+  EXPECT_EQ(held.fd, -1);
+}
+
+TEST_F(QueueFilesTest, AppendingKnowsTheFileAsItWasOpened) {
+  testenv::WriteHostFile(queue_, "abc");
+  AppendingFile file;
+  ASSERT_TRUE(OpenAppending(queue_, &file));
+  uint64_t inode = 0;
+  int64_t length = 0;
+  ASSERT_TRUE(HostFileIdentity(queue_, &inode, &length));
+  EXPECT_EQ(file.inode, inode);
+  EXPECT_EQ(file.length_at_open, 3);
+  EXPECT_TRUE(AppendBytes(&file, "de"));
+  EXPECT_TRUE(CloseAppending(&file));
+  EXPECT_EQ(testenv::ReadHostFile(queue_), "abcde");
+  EXPECT_FALSE(OpenAppending(testenv::Host("C:\\Missing\\q.POF"), &file));
+}
+
+TEST_F(QueueFilesTest, RecordIsTheLastOneWrittenWhateverItsLength) {
+  const std::string path = testenv::Host("C:\\Temp\\q.progress");
+  EXPECT_EQ(ReadRecord(path), "");
+  RecordFile file;
+  bool created = false;
+  ASSERT_TRUE(OpenRecordFile(path, &file, &created));
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(WriteRecord(&file, "a long first record"));
+  EXPECT_TRUE(WriteRecord(&file, "short"));
+  EXPECT_EQ(ReadRecord(path), "short");
+  EXPECT_FALSE(WriteRecord(&file, std::string(5000, 'x')));
+  EXPECT_EQ(ReadRecord(path), "short");
+  CloseRecordFile(&file);
+  ASSERT_TRUE(OpenRecordFile(path, &file, &created));
+  EXPECT_FALSE(created);
+  EXPECT_EQ(ReadRecord(path), "short");
+  CloseRecordFile(&file);
+  EXPECT_TRUE(RemoveHostFile(path));
+  EXPECT_TRUE(RemoveHostFile(path));  // gone already is gone
+}
+
+}  // namespace
+}  // namespace platform

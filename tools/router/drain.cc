@@ -1,0 +1,345 @@
+// Draining the input queue: one move takes the whole queue to the router's own file, and its
+// entries are routed from there in order. A small progress file, rewritten in place, says how far
+// the routing got; before each delivery it names the delivery, so that a router killed in the
+// middle of one finds out at its next start whether the entries arrived and completes them.
+// Every message is so delivered exactly once and in order, however often the router is killed.
+//
+// Progress records:
+//   done OFFSET                                   entries before OFFSET are routed
+//   flight BEGIN END INODE LENGTH\tHEADER\tHOST   the entries from BEGIN to END are being
+//                                                 appended, under HEADER, to the file at HOST,
+//                                                 which had INODE and LENGTH when it was opened
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/file/file.h"
+#include "framework/platform/paths.h"
+#include "framework/platform/queue_files.h"
+#include "framework/platform/signals.h"
+#include "framework/status/status.h"
+#include "tools/router/router.h"
+
+namespace Router {
+namespace {
+
+// Writers hold the queue file only for the moment of one append.
+constexpr int kTakeMilliseconds = 2000;
+// Deliveries to one queue in a row go out in one write of at most this size.
+constexpr size_t kBatchBytes = 1 << 20;
+// Log records are written in one go at the end of a wake-up, or once this many wait.
+constexpr size_t kLogRecordsAtOnce = 1000;
+
+struct Progress {
+  int64_t done = 0;
+  bool flight = false;
+  int64_t end = 0;
+  uint64_t inode = 0;
+  int64_t length = 0;
+  std::string header;
+  std::string host;
+};
+
+std::string DoneRecord(int64_t offset) {
+  return "done " + std::to_string(offset);
+}
+
+std::string FlightRecord(const Progress& p) {
+  return "flight " + std::to_string(p.done) + " " + std::to_string(p.end) + " " +
+         std::to_string(p.inode) + " " + std::to_string(p.length) + "\t" + p.header + "\t" + p.host;
+}
+
+// A missing or unreadable record reads as "nothing routed yet".
+Progress ParseProgress(const std::string& record) {
+  Progress p;
+  long long done = 0, end = 0, length = 0;
+  unsigned long long inode = 0;
+  if (std::sscanf(record.c_str(), "done %lld", &done) == 1) {
+    p.done = done;
+    return p;
+  }
+  const size_t tab = record.find('\t');
+  const size_t tab2 = tab == std::string::npos ? tab : record.find('\t', tab + 1);
+  if (tab2 != std::string::npos && std::sscanf(record.c_str(), "flight %lld %lld %llu %lld", &done,
+                                               &end, &inode, &length) == 4) {
+    p.done = done;
+    p.flight = true;
+    p.end = end;
+    p.inode = inode;
+    p.length = length;
+    p.header = record.substr(tab + 1, tab2 - tab - 1);
+    p.host = record.substr(tab2 + 1);
+  }
+  return p;
+}
+
+struct Drain {
+  std::string queue;  // the input queue as registered
+  std::string queue_host;
+  std::string taken_host;
+  std::string progress_host;
+  std::string local_id;
+  QueueLookups lookups;
+  platform::RecordFile* progress = nullptr;  // open for the router's run
+  std::vector<std::string> records;          // log records not yet written
+};
+
+// The progress file of the queue being drained stays open, and in place, for the router's run:
+// no file is made or deleted for it at each wake-up.
+struct OpenProgress {
+  std::string host;
+  std::string taken_host;
+  platform::RecordFile file;
+};
+
+OpenProgress& Opened() {
+  static OpenProgress opened;
+  return opened;
+}
+
+// Closes the open progress file; deletes it unless a taken queue that it belongs to is left.
+void CloseProgress() {
+  OpenProgress& opened = Opened();
+  if (opened.file.fd < 0) return;
+  platform::CloseRecordFile(&opened.file);
+  if (platform::HostFileLength(opened.taken_host) < 0) {
+    platform::RemoveHostFile(opened.host);  // Ignore error
+  }
+  opened.host.clear();
+}
+
+// The progress file of the drain's queue, opened when this run has not opened it yet. A progress
+// file without a taken file is left by a run that stopped between the two: it says nothing.
+platform::RecordFile* ProgressOf(const Drain& drain) {
+  OpenProgress& opened = Opened();
+  if (opened.file.fd >= 0 && opened.host == drain.progress_host) return &opened.file;
+  CloseProgress();
+  if (platform::HostFileLength(drain.taken_host) < 0) {
+    platform::RemoveHostFile(drain.progress_host);  // Ignore error: usually there is none
+  }
+  bool created = false;
+  if (!platform::OpenRecordFile(drain.progress_host, &opened.file, &created)) return nullptr;
+  opened.host = drain.progress_host;
+  opened.taken_host = drain.taken_host;
+  return &opened.file;
+}
+
+// The bytes of the entries from `begin` to `end` of the taken content, as the addressee's queue
+// gets them under `header`.
+std::string BatchBytes(const Drain& drain, std::string_view content, size_t begin, size_t end,
+                       const std::string& header) {
+  std::string bytes;
+  std::string text;
+  for (size_t at = begin; at < end && File::NextEntry(content.substr(0, end), &at, &text);) {
+    if (text.empty()) continue;
+    const Delivery d = ReadEntry(text, drain.local_id);
+    if (d.dropped.empty()) bytes += File::FormatEntry(header, d.text);
+  }
+  return bytes;
+}
+
+// Completes a delivery that a killed router had begun: looks at the addressee's queue to see
+// how much of it arrived and appends the rest. Ends with the progress past the delivery.
+void FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
+  const std::string bytes =
+      BatchBytes(drain, content, static_cast<size_t>(p.done), static_cast<size_t>(p.end), p.header);
+  std::string now;
+  uint64_t inode = 0;
+  int64_t length = 0;
+  const bool present = platform::HostFileIdentity(p.host, &inode, &length);
+  if (present) platform::ReadWholeHostFile(p.host, &now);  // Ignore error: read as empty
+  // The same file: only what came after the delivery began can be ours. A file that its reader
+  // has rewritten since keeps the delivery at its end, unless the reader has taken it already.
+  std::string_view region = now;
+  if (present && inode == p.inode && length >= p.length) {
+    region.remove_prefix(static_cast<size_t>(p.length));
+  }
+  std::string_view missing = bytes;
+  bool arrived = region.find(bytes) != std::string_view::npos;
+  if (!arrived) {
+    // A write cut short by the kill left the first part of the delivery at the end.
+    for (size_t at = region.find(p.header); at != std::string_view::npos;
+         at = region.find(p.header, at + 1)) {
+      const std::string_view tail = region.substr(at);
+      if (tail.size() < bytes.size() && bytes.compare(0, tail.size(), tail) == 0) {
+        missing.remove_prefix(tail.size());
+        break;
+      }
+    }
+  }
+  if (!arrived) {
+    if (missing.size() == bytes.size() && (!present || now.empty()) && inode != p.inode) {
+      drain.records.push_back("The queue [" + p.host +
+                              "] was emptied while the router was down: the messages of an "
+                              "unfinished delivery are delivered again and may arrive twice");
+    }
+    platform::AppendingFile file;
+    if (!platform::OpenAppending(p.host, &file) || !platform::AppendBytes(&file, missing)) {
+      drain.records.push_back("Could not complete an unfinished delivery into [" + p.host + "]");
+    }
+    platform::CloseAppending(&file);  // Ignore error
+  }
+  platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: done again
+}
+
+// Delivers the entries from `begin` to `end` to one queue in one write, with the progress noted
+// around it, and adds their log records.
+void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>& batch) {
+  platform::AppendingFile file;
+  bool ok = platform::OpenAppending(batch.front().host, &file);
+  if (ok) {
+    Progress p;
+    p.done = static_cast<int64_t>(begin);
+    p.end = static_cast<int64_t>(end);
+    p.inode = file.inode;
+    p.length = file.length_at_open;
+    p.header = File::NewEntryHeader();
+    p.host = batch.front().host;
+    std::string bytes;
+    for (const Delivery& d : batch) bytes += File::FormatEntry(p.header, d.text);
+    // Without the note of the delivery, a kill could not be told from a delivery that never was.
+    // A note that cannot be written does not hold the messages back: a kill in the next moment
+    // would then deliver them twice, never lose them.
+    platform::WriteRecord(drain.progress, FlightRecord(p));  // Ignore error
+    ok = platform::AppendBytes(&file, bytes);
+    // The file stays open until the progress is noted: its reader cannot rewrite it meanwhile.
+    platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: checked at start
+    if (!platform::CloseAppending(&file)) ok = false;
+  } else {
+    platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(end)));  // Ignore error
+  }
+  for (const Delivery& d : batch) {
+    drain.records.push_back(Record(d, ok ? Delivered(d) : CouldNotWrite(d)));
+  }
+}
+
+// Routes the taken file from where the progress says (from the start for a file just taken,
+// whose content the take read), then deletes it and the progress file. false when a termination
+// request stopped it first: the files stay for the next run.
+bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
+  if (!just_taken && !platform::ReadWholeHostFile(drain.taken_host, &content)) {
+    WriteRouterLog("Could not read [" + drain.taken_host + "]; trying again later");
+    return false;
+  }
+  // A file just taken starts from nothing routed, as its progress says since before the take.
+  Progress p;
+  if (!just_taken) p = ParseProgress(platform::ReadRecord(drain.progress_host));
+  if (p.flight) {
+    FinishFlight(drain, content, p);
+    p.done = p.end;
+  }
+  size_t at = static_cast<size_t>(p.done);
+  std::vector<Delivery> batch;
+  size_t batch_begin = at;
+  size_t batch_bytes = 0;
+  bool stopped = false;
+  auto flush = [&](size_t end) {
+    if (!batch.empty()) Deliver(drain, batch_begin, end, batch);
+    batch.clear();
+    batch_bytes = 0;
+    if (drain.records.size() >= kLogRecordsAtOnce) {
+      WriteRouterLogRecords(drain.records);
+      drain.records.clear();
+    }
+  };
+  std::string text;
+  while (at < content.size()) {
+    const size_t begin = at;
+    File::NextEntry(content, &at, &text);
+    // An entry without text lines carries nothing: it is passed over.
+    if (text.empty()) continue;
+    Delivery d = ReadEntry(text, drain.local_id);
+    FindQueue(drain.queue, &drain.lookups, &d);
+    const bool joins = !batch.empty() && d.dropped.empty() && d.host == batch.front().host &&
+                       batch_bytes < kBatchBytes;
+    if (!joins) {
+      flush(begin);
+      if (platform::TerminationRequested()) {
+        platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(begin)));
+        stopped = true;
+        break;
+      }
+      batch_begin = begin;
+    }
+    if (d.dropped.empty()) {
+      batch_bytes += d.text.size();
+      batch.push_back(std::move(d));
+    } else {
+      drain.records.push_back(Record(d, d.dropped));
+    }
+  }
+  if (!stopped) flush(content.size());
+  WriteRouterLogRecords(drain.records);
+  drain.records.clear();
+  if (stopped) return false;
+  // With the taken file gone, the progress file's record is only a leftover until the next take
+  // starts it afresh.
+  platform::RemoveHostFile(drain.taken_host);  // Ignore error
+  return true;
+}
+
+}  // namespace
+
+std::string TakenFileName(const std::string& queue) {
+  return File::ResolveInterfacePath(queue) + ".taken";
+}
+
+std::string ProgressFileName(const std::string& queue) {
+  return File::ResolveInterfacePath(queue) + ".progress";
+}
+
+bool DrainQueue(const std::string& queue) {
+  Drain drain;
+  drain.queue = queue;
+  // Host paths are resolved once per wake-up, not per message.
+  drain.queue_host = platform::HostPath(File::ResolveInterfacePath(queue));
+  drain.taken_host = platform::SiblingHostPath(drain.queue_host, "", ".taken");
+  drain.progress_host = platform::SiblingHostPath(drain.queue_host, "", ".progress");
+  if (drain.queue_host.empty() || drain.taken_host.empty()) return false;
+  drain.progress = ProgressOf(drain);
+  if (drain.progress == nullptr) {
+    WriteRouterLog("Could not open [" + drain.progress_host + "]; trying again later");
+    return false;
+  }
+  drain.local_id = STATUS::RetrieveLocalID();
+  bool routed = false;
+  bool just_taken = false;
+  std::string content;
+  while (!platform::TerminationRequested()) {
+    if (just_taken || platform::HostFileLength(drain.taken_host) >= 0) {
+      if (!RouteTaken(drain, just_taken, content)) break;
+      // An empty queue stays at the name, as after the removal of its last entry, so that
+      // writers find the file instead of searching its folder for another spelling of it.
+      if (just_taken) platform::CreateEmptyHostFile(drain.queue_host);  // Ignore error
+      routed = true;
+      just_taken = false;
+      continue;
+    }
+    if (platform::HostFileLength(drain.queue_host) <= 0) break;
+    // The progress starts afresh before the take, so that a taken file never meets the progress
+    // of an earlier one.
+    if (!platform::WriteRecord(drain.progress, DoneRecord(0))) {
+      WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
+      break;
+    }
+    const platform::TakeResult taken =
+        platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
+    if (taken == platform::TakeResult::kTaken) {
+      just_taken = true;
+      continue;
+    }
+    if (taken != platform::TakeResult::kNoFile) {
+      WriteRouterLog("Could not take [" + queue + "]; trying again later");
+    }
+    break;
+  }
+  return routed;
+}
+
+void EndDraining() {
+  CloseProgress();
+}
+
+}  // namespace Router

@@ -1,0 +1,140 @@
+// What a router finds after a kill: a taken queue with its progress, a delivery that may or may
+// not have reached the addressee's queue, whole or in part. The next drain finishes it so that
+// every message arrives once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/io/io_test_util.h"
+#include "framework/platform/files.h"
+#include "tools/router/router.h"
+
+namespace {
+
+using iotest::EntryTexts;
+
+constexpr const char* kInput = iotest::kRouterQueue;
+constexpr const char* kCity = iotest::kCityQueue;
+constexpr char kHeader[] = "--- Entry by CFP Default on 12-13-2026 01:02:03.5";
+
+const std::string kEntries[] = {
+    "--- Entry by CFP Default on 12-13-2026 01:00:00\r\nSET SOURCE = a\r\nDO Vorrik City: one\r\n",
+    "--- Entry by CFP Default on 12-13-2026 01:00:01\r\nSET SOURCE = a\r\nDO Vorrik City: two\r\n",
+    "--- Entry by CFP Default on 12-13-2026 01:00:02\r\nSET SOURCE = a\r\nDO Vorrik City: "
+    "three\r\n",
+};
+// The first message as the city's queue gets it under kHeader.
+const std::string kFirstDelivered = File::FormatEntry(kHeader, "SET SOURCE = a\r\none");
+
+class DrainTest : public iotest::ConsoleTest {
+ protected:
+  void TakenQueue() {
+    testenv::WriteHostFile(testenv::Host(kInput) + ".taken",
+                           kEntries[0] + kEntries[1] + kEntries[2]);
+  }
+  void Progress(const std::string& record) {
+    testenv::WriteHostFile(testenv::Host(kInput) + ".progress", record + "\n");
+  }
+  // The record of a delivery of the first entry to the city's queue as it stands now.
+  std::string FlightOfFirst() {
+    struct stat st = {};
+    stat(testenv::Host(kCity).c_str(), &st);
+    return "flight 0 " + std::to_string(kEntries[0].size()) + " " + std::to_string(st.st_ino) +
+           " " + std::to_string(st.st_size) + "\t" + kHeader + "\t" + testenv::Host(kCity);
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const std::string& text : EntryTexts(kCity)) texts.push_back(File::TrimLineBreaks(text));
+    return texts;
+  }
+  void ExpectNoFilesLeft() {
+    Router::EndDraining();
+    EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
+    EXPECT_FALSE(platform::FileExists(Router::ProgressFileName(kInput)));
+  }
+  const std::vector<std::string> all_ = {"SET SOURCE = a\r\none", "SET SOURCE = a\r\ntwo",
+                                         "SET SOURCE = a\r\nthree"};
+};
+
+TEST_F(DrainTest, TakenQueueWithoutProgressIsRoutedFromItsStart) {
+  TakenQueue();
+  EXPECT_TRUE(Router::DrainQueue(kInput));
+  EXPECT_EQ(Texts(), all_);
+  ExpectNoFilesLeft();
+}
+
+TEST_F(DrainTest, RoutingGoesOnWhereTheProgressSays) {
+  TakenQueue();
+  Progress("done " + std::to_string(kEntries[0].size()));
+  Router::DrainQueue(kInput);
+  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin() + 1, all_.end()));
+  ExpectNoFilesLeft();
+}
+
+TEST_F(DrainTest, UnfinishedDeliveryArrivesOnceWhateverPartOfItWasWritten) {
+  struct Case {
+    const char* name;
+    size_t written;  // bytes of the delivery in the city's queue when the router was killed
+  };
+  const Case cases[] = {
+      {"nothing written", 0},
+      {"cut short", 10},
+      {"all but the last byte", kFirstDelivered.size() - 1},
+      {"all written", kFirstDelivered.size()},
+  };
+  const std::string earlier = File::FormatEntry(kHeader, "SET SOURCE = z\r\nearlier");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::WriteHostFile(testenv::Host(kCity), earlier);
+    TakenQueue();
+    Progress(FlightOfFirst());
+    testenv::WriteHostFile(testenv::Host(kCity), earlier + kFirstDelivered.substr(0, c.written));
+    Router::DrainQueue(kInput);
+    std::vector<std::string> expected = {"SET SOURCE = z\r\nearlier"};
+    expected.insert(expected.end(), all_.begin(), all_.end());
+    EXPECT_EQ(Texts(), expected);
+    ExpectNoFilesLeft();
+  }
+}
+
+TEST_F(DrainTest, DeliveryFoundInAQueueItsReaderRewroteIsNotRepeated) {
+  const std::string earlier = File::FormatEntry(kHeader, "SET SOURCE = z\r\nearlier");
+  testenv::WriteHostFile(testenv::Host(kCity), earlier);
+  TakenQueue();
+  Progress(FlightOfFirst());
+  // The delivery arrived; then the city removed its top entry, which made a new file.
+  testenv::WriteHostFile(testenv::Host(kCity) + ".new", kFirstDelivered);
+  std::rename((testenv::Host(kCity) + ".new").c_str(), testenv::Host(kCity).c_str());
+  Router::DrainQueue(kInput);
+  EXPECT_EQ(Texts(), all_);
+  ExpectNoFilesLeft();
+}
+
+TEST_F(DrainTest, DeliveryIntoAQueueEmptiedMeanwhileIsRepeatedAndSaidSo) {
+  testenv::WriteHostFile(testenv::Host(kCity), "");
+  TakenQueue();
+  Progress(FlightOfFirst());
+  // Whatever arrived was taken by the city's reader: no message is left out.
+  platform::DeleteFile(kCity);
+  Router::DrainQueue(kInput);
+  EXPECT_EQ(Texts(), all_);
+  const std::vector<std::string> log = iotest::LogTexts("C:\\Program\\Router.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("was emptied while the router was down"), std::string::npos) << log[0];
+  ExpectNoFilesLeft();
+}
+
+TEST_F(DrainTest, ProgressLeftWithoutItsTakenQueueIsNotUsedForTheNextOne) {
+  Progress("done 1000000");
+  for (int i = 0; i < 3; ++i) File::WriteEntry(kInput, "SET SOURCE = a\r\nDO Vorrik City: x");
+  Router::DrainQueue(kInput);
+  EXPECT_EQ(Texts().size(), 3u);
+  ExpectNoFilesLeft();
+}
+
+}  // namespace
