@@ -236,7 +236,9 @@ enum class Rewritten { kDone, kAbsent, kFailed };
 Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
                           const std::function<std::string(std::string_view)>& make, int* serial,
                           int* swap_serial);
-// The lines of `bytes` that `keep` accepts, in their order, each with CR LF.
-std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep);
+// The lines of `bytes` that `keep` accepts, in their order, each with CR LF; with room for
+// `room_after` more bytes, so that what the caller adds costs no copy.
+std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep,
+                      size_t room_after = 0);
 
 }  // namespace Data::internal

@@ -65,14 +65,33 @@ void PutBack(const std::string& databank, const std::string& path, const Snapsho
   if (rewritten == Rewritten::kAbsent) AppendLines(path, snapshot.bytes, false);
 }
 
-std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep) {
+std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep,
+                      size_t room_after) {
   std::string kept;
-  kept.reserve(bytes.size());
+  kept.reserve(bytes.size() + room_after);
+  // Kept lines that already end in CR LF are copied in runs, one append for each run.
+  size_t run = 0;
+  size_t run_end = 0;
   format::LineSpan line;
   for (size_t at = 0; format::NextLine(bytes, at, &line); at = line.next) {
     std::string_view text = bytes.substr(line.begin, line.end - line.begin);
-    if (keep(text)) kept.append(text).append(format::kLineEnd);
+    bool keeps = keep(text);
+    bool crlf = line.next == line.end + 2;
+    if (keeps && crlf && run_end == line.begin) {
+      run_end = line.next;
+      continue;
+    }
+    kept.append(bytes.substr(run, run_end - run));
+    run = run_end = line.next;
+    if (!keeps) continue;
+    if (crlf) {
+      run = line.begin;
+      run_end = line.next;
+    } else {
+      kept.append(text).append(format::kLineEnd);
+    }
   }
+  kept.append(bytes.substr(run, run_end - run));
   return kept;
 }
 

@@ -127,7 +127,7 @@ bool Rewrite(const std::string& databank, const std::string& path, std::string_v
   Rewritten rewritten = RewriteDatabank(
       databank, path,
       [&](std::string_view bytes) {
-        std::string content = KeptLines(bytes, keep);
+        std::string content = KeptLines(bytes, keep, entry.size());
         content += entry;
         return content;
       },
