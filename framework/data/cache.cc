@@ -86,7 +86,11 @@ const HostSlot& HostSlotOf(const std::string& path) {
 
 platform::FileStamp Stamp(const std::string& path) {
   if (State().caching_off) return platform::GetFileStamp(path);
-  return StampOf(HostSlotOf(path));
+  platform::FileStamp stamp;
+  if (HeldStamp(path, &stamp)) return stamp;
+  stamp = StampOf(HostSlotOf(path));
+  NoteHeldStamp(path, stamp);
+  return stamp;
 }
 
 uint64_t WriterKeyOf(const std::string& path) {

@@ -200,11 +200,20 @@ bool LineAt(const Contents& contents, size_t number, format::LineSpan* span);
 void IndexAppended(const std::string& path, std::string_view appended);
 void IndexInscribed(const std::string& path, size_t offset, std::string_view written);
 void IndexRewritten(const std::string& path, std::string content);
+// Writes bytes at an offset (the end: an append) through a descriptor that the databank's index
+// keeps, while the index still describes the file: no open, no close. kNotKept when there is none
+// to write through, and the caller writes by the file's name. Call under a WriterHold.
+enum class KeptWrite { kWritten, kFailed, kNotKept };
+inline constexpr size_t kAtTheEnd = static_cast<size_t>(-1);
+KeptWrite WriteThroughIndex(const std::string& path, size_t offset, std::string_view bytes);
 // After a delete, or a write whose outcome is unknown.
 void IndexForget(const std::string& path);
 void ClearIndexes();
 // The hold of a databank, for the index upkeep (hold.cc).
 void NoteHold(const std::string& path, uint64_t key, bool taken);
+// The stamp of the held databank once taken under the hold (Stamp keeps it), until a write.
+bool HeldStamp(const std::string& path, platform::FileStamp* stamp);
+void NoteHeldStamp(const std::string& path, const platform::FileStamp& stamp);
 
 // Where the first line of a key stands in a databank's bytes.
 struct KeySpan {

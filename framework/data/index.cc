@@ -11,12 +11,14 @@
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
+#include "framework/platform/kept_files.h"
 #include "framework/platform/text.h"
 #include "framework/platform/writer_lock.h"
 
 namespace Data::internal {
 
 struct Index {
+  ~Index() { platform::CloseKeptFile(kept); }
   std::string path;
   platform::FileStamp stamp;
   uint64_t writer_key = 0;
@@ -24,6 +26,7 @@ struct Index {
   std::string bytes;
   bool built = false;            // starts and table made: at the second look at unchanged bytes
   int looks = 0;                 // reads of these bytes; a rewrite starts again from none
+  int kept = -1;                 // for in-place writes and appends: opened at the first of them
   std::vector<uint32_t> starts;  // where each line starts
   std::vector<uint32_t> table;   // line number + 1 of the first line of each key; 0: free
 };
@@ -40,6 +43,10 @@ struct Indexes {
   std::string held_path;  // the databank under this program's writer hold
   uint64_t held_key = 0;
   int held_depth = 0;
+  // Its stamp, once taken under the hold: no other writer changes the file until the hold ends,
+  // and this program's own writes take it again.
+  bool held_stamp_known = false;
+  platform::FileStamp held_stamp;
 };
 
 Indexes& TheIndexes() {
@@ -142,6 +149,8 @@ uint64_t KeyOf(const std::string& path) {
 void Wrote(const std::string& path, Index* index) {
   uint64_t key = index != nullptr ? index->writer_key : KeyOf(path);
   platform::NoteWrite(key);
+  Indexes& all = TheIndexes();
+  if (all.held_depth > 0 && all.held_path == path) all.held_stamp_known = false;
   if (index == nullptr) return;
   index->stamp = Stamp(path);
   index->generation = platform::WriteGeneration(key);
@@ -241,11 +250,27 @@ void NoteHold(const std::string& path, uint64_t key, bool taken) {
     if (all.held_depth++ == 0) {
       all.held_path = path;
       all.held_key = key;
+      all.held_stamp_known = false;
     }
   } else if (--all.held_depth == 0) {
     all.held_path.clear();
     all.held_key = 0;
+    all.held_stamp_known = false;
   }
+}
+
+bool HeldStamp(const std::string& path, platform::FileStamp* stamp) {
+  Indexes& all = TheIndexes();
+  if (all.held_depth == 0 || !all.held_stamp_known || all.held_path != path) return false;
+  *stamp = all.held_stamp;
+  return true;
+}
+
+void NoteHeldStamp(const std::string& path, const platform::FileStamp& stamp) {
+  Indexes& all = TheIndexes();
+  if (all.held_depth == 0 || all.held_path != path || all.held_key == 0) return;
+  all.held_stamp = stamp;
+  all.held_stamp_known = true;
 }
 
 void IndexAppended(const std::string& path, std::string_view appended) {
@@ -289,6 +314,21 @@ void IndexRewritten(const std::string& path, std::string content) {
     index = slot.get();
   }
   Wrote(path, index);
+}
+
+KeptWrite WriteThroughIndex(const std::string& path, size_t offset, std::string_view bytes) {
+  Index* index = Find(path);
+  if (index != nullptr && offset == kAtTheEnd) offset = index->bytes.size();
+  if (index == nullptr || offset > index->bytes.size() || !(Stamp(path) == index->stamp))
+    return KeptWrite::kNotKept;
+  if (index->kept < 0) index->kept = platform::OpenKeptFile(path, index->stamp);
+  if (index->kept < 0) return KeptWrite::kNotKept;
+  if (platform::WriteKept(index->kept, static_cast<int64_t>(offset), bytes))
+    return KeptWrite::kWritten;
+  // An append that failed part way is taken back, so that it lands whole or not at all.
+  if (offset == index->bytes.size())
+    platform::TruncateKept(index->kept, static_cast<int64_t>(offset));  // Ignore error
+  return KeptWrite::kFailed;
 }
 
 void IndexForget(const std::string& path) {

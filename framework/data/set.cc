@@ -57,17 +57,22 @@ bool Inscribe(const std::string& path, const KeyLine& key_line, const std::strin
   if (first == padded.size()) return true;
   size_t last = padded.size() - 1;
   while (padded[last] == room[last]) --last;
-  int file = platform::OpenFile(path, platform::OpenMode::kBinary);
-  if (file == 0) return false;
   int64_t at = key_line.start + key_line.eq_column + static_cast<int64_t>(first);
   std::string_view changed = std::string_view(padded).substr(first, last - first + 1);
-  bool written = platform::WriteAt(file, at, changed);
+  bool written = false;
+  bool closed = true;
+  internal::KeptWrite kept = internal::WriteThroughIndex(path, static_cast<size_t>(at), changed);
+  if (kept == internal::KeptWrite::kNotKept) {
+    int file = platform::OpenFile(path, platform::OpenMode::kBinary);
+    if (file == 0) return false;
+    written = platform::WriteAt(file, at, changed);
+    closed = platform::CloseFile(file);
+  } else {
+    written = kept == internal::KeptWrite::kWritten;
+  }
   if (written) {
     for (size_t i = first; i <= last; ++i)
       if (padded[i] != room[i]) ++*inscribed;
-  }
-  bool closed = platform::CloseFile(file);
-  if (written) {
     internal::IndexInscribed(path, static_cast<size_t>(at), changed);
   } else {
     internal::IndexForget(path);
@@ -102,11 +107,20 @@ bool LastLineOpen(const std::string& path) {
 }
 
 int AppendLines(const std::string& path, const std::string& lines, bool last_line_open) {
+  const std::string text = last_line_open ? format::kLineEnd + lines : lines;
+  KeptWrite kept = WriteThroughIndex(path, kAtTheEnd, text);
+  if (kept != KeptWrite::kNotKept) {
+    if (kept == KeptWrite::kFailed) {
+      IndexForget(path);
+      return 0;
+    }
+    IndexAppended(path, text);
+    return platform::NextFreeFileNumber();  // the number an open would have shown
+  }
   // A new databank appears whole or not at all.
   if (!platform::FileExists(path)) return CreateDatabankFile(path, lines);
   int file = platform::OpenFile(path, platform::OpenMode::kAppend);
   if (file == 0) return 0;  // The lines are lost.
-  const std::string text = last_line_open ? format::kLineEnd + lines : lines;
   bool queued = platform::WriteText(file, text);
   if (!platform::CloseFile(file) || !queued) {
     IndexForget(path);

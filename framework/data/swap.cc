@@ -83,8 +83,9 @@ bool WaitForSwapFile(const std::string& swap, const std::string& path) {
     }
     lines.Note(swap, now);
     if (now - start > kSwapTimeoutSeconds) {
-      bool gone = path.empty() || platform::FileExists(path) ? platform::DeleteFile(swap)
-                                                             : platform::MoveFile(swap, path);
+      bool restore = !path.empty() && !platform::FileExists(path);
+      bool gone = restore ? platform::MoveFile(swap, path) : platform::DeleteFile(swap);
+      if (gone && restore) IndexForget(path);  // the databank is back: every view of it is old
       if (gone) {
         WriteDatabankLog("!!! Swap conflict [" + swap + "] TIMEOUT. File removed.");
         return true;
