@@ -38,6 +38,10 @@ std::string Query(const std::string& databank, const std::string& key);
 int32_t NextFreeSerial(const std::string& databank, const std::string& prefix);
 std::string AllocateSwap(const std::string& databank);
 void Set(const std::string& databank, const std::string& key, const std::string& value);
+// Set that tells whether the entry now stands as asked: false when a write step failed, the
+// databank could not be read, or the store refuses the entry (no databank or key, a line break,
+// an "=" in the key, a folder's name).
+bool SetChecked(const std::string& databank, const std::string& key, const std::string& value);
 
 // Whole databanks and entries.
 void EnsureDatabank(const std::string& name);
