@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct Result {
 };
 
 // Runs a program to its end with both outputs read together.
-Result Run(const std::string& program, const std::vector<std::string>& args) {
+Result RunProgram(const std::string& program, const std::vector<std::string>& args) {
   Result result;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return result;
@@ -78,17 +79,21 @@ struct Program {
   const char* path;
 };
 
+void PrintTo(const Program& program, std::ostream* out) {
+  *out << program.name;
+}
+
 class ProgramOptions : public testing::TestWithParam<Program> {};
 
 TEST_P(ProgramOptions, VersionAndHelpPrintAndDoNothingElse) {
   const Program program = GetParam();
   const std::map<std::string, std::string> before = Snapshot();
-  Result version = Run(program.path, {"--version"});
+  Result version = RunProgram(program.path, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string(program.name) + " (Vorrik) " + VORRIK_VERSION + "\n");
   EXPECT_EQ(version.err, "");
   for (const char* flag : {"--help", "-h"}) {
-    Result help = Run(program.path, {flag});
+    Result help = RunProgram(program.path, {flag});
     EXPECT_EQ(help.status, 0) << flag;
     EXPECT_NE(help.out.find(std::string("Usage: ") + program.name), std::string::npos)
         << flag << "\n"
@@ -96,7 +101,7 @@ TEST_P(ProgramOptions, VersionAndHelpPrintAndDoNothingElse) {
     EXPECT_NE(help.out.find("--version"), std::string::npos) << flag;
     EXPECT_EQ(help.err, "") << flag;
   }
-  Result misuse = Run(program.path, {"--no-such-option"});
+  Result misuse = RunProgram(program.path, {"--no-such-option"});
   EXPECT_EQ(misuse.status, 2);
   EXPECT_EQ(misuse.out, "");
   EXPECT_NE(misuse.err.find("--help"), std::string::npos) << misuse.err;

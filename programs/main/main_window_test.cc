@@ -240,12 +240,14 @@ TEST_F(MainWindowTest, LoadOfAnEmptyFolderLeavesTheListsEmpty) {
 
 TEST_F(MainWindowTest, AMapWithALetterBeyondAsciiIsListedAndIndexedByItsName) {
   // On disk the names are UTF-8; the game keeps them in Windows-1252 and shows them as written.
-  WriteFile("N\xc3\xb6rthreach.map", "Title=North\r\n");
-  WriteFile("\xe4\xb8\xad.map", "Title=?\r\n");  // a name Windows-1252 cannot write
+  WriteFile("N\xf6rthreach.map", "Title=North\r\n");  // N\xc3\xb6rthreach.map on disk
+  // A name Windows-1252 cannot write.
+  testenv::WriteHostFile(testenv::Root() + "/c/Program/\xe4\xb8\xad.map", "Title=?\r\n");
   window_.Load();
   EXPECT_EQ(ListTexts(Find<QListWidget>("Maps")), (std::vector<std::string>{"N\xc3\xb6rthreach"}));
   EXPECT_EQ(Data::Query(kDir + "\\Matrix", "World1"), "C:\\Program\\N\xf6rthreach.map");
   EXPECT_EQ(Data::Query(kDir + "\\Matrix", "World2"), "");
+  EXPECT_TRUE(std::filesystem::exists(testenv::Root() + "/c/Program/N\xc3\xb6rthreach.map"));
   EXPECT_EQ(Data::Query(kDir + "\\N\xf6rthreach.map", "Title"), "North");
   EXPECT_EQ(Data::Query(kDir + "\\N\xf6rthreach.map", "INTERNAL FLAG"), "EXISTS!");
 }
