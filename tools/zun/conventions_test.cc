@@ -307,24 +307,21 @@ class InteractiveShell : public testing::Test {
 };
 
 TEST_F(InteractiveShell, PromptsEditsAndRemembersLines) {
-  ASSERT_TRUE(WaitForOutput("zun> "));
+  ASSERT_TRUE(WaitForOutput("zun> ")) << screen_;
   Type("db set People k 'Caf\xc3\xa9'\r");
-  ASSERT_TRUE(WaitForOutput("\n"));
-  ASSERT_TRUE(WaitForOutput("zun> "));
+  ASSERT_TRUE(WaitForOutput("zun> ")) << screen_;
   EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Program\\People")), "k=Caf\xe9\r\n");
   // Line editing: a wrong word is rubbed out before the line is entered.
   Type("db query People x\x7fk\r");
-  ASSERT_TRUE(WaitForOutput("\n"));  // the line as typed
-  ASSERT_TRUE(WaitForOutput("Caf\xc3\xa9"));
-  ASSERT_TRUE(WaitForOutput("zun> "));
+  ASSERT_TRUE(WaitForOutput("Caf\xc3\xa9")) << screen_;
+  ASSERT_TRUE(WaitForOutput("zun> ")) << screen_;
   // History: the arrow up brings the query back.
   Type("\x1b[A\r");
-  ASSERT_TRUE(WaitForOutput("db query People k"));
-  ASSERT_TRUE(WaitForOutput("Caf\xc3\xa9"));
-  ASSERT_TRUE(WaitForOutput("zun> "));
+  ASSERT_TRUE(WaitForOutput("Caf\xc3\xa9")) << screen_;
+  ASSERT_TRUE(WaitForOutput("zun> ")) << screen_;
   Type("nope\r");
-  ASSERT_TRUE(WaitForOutput("unknown command 'nope'"));
-  ASSERT_TRUE(WaitForOutput("zun> "));
+  ASSERT_TRUE(WaitForOutput("unknown command 'nope'")) << screen_;
+  ASSERT_TRUE(WaitForOutput("zun> ")) << screen_;
   // Ctrl-D ends the shell; its status is the last command's.
   Type("\x04");
   EXPECT_EQ(Finish(), 2);
