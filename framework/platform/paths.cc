@@ -291,10 +291,14 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
   if (parts.empty()) return base.empty() ? "/" : base;
 
   // Host names are UTF-8: a component with letters beyond ASCII is converted from Windows-1252;
-  // `windows_parts` keeps the components as the system wrote them, for the search by case.
-  const std::vector<std::string_view> windows_parts = parts;
+  // `windows_parts` keeps the components as the system wrote them, for the search by case. An
+  // ASCII name (the usual one) needs neither copy.
+  const std::vector<std::string_view>* windows_parts = &parts;
+  std::vector<std::string_view> written_parts;
   std::vector<std::string> utf8_parts;
   if (HasHighByte(windows_name) || HasHighByte(storage)) {
+    written_parts = parts;
+    windows_parts = &written_parts;
     utf8_parts.reserve(parts.size());
     for (std::string_view part : parts) utf8_parts.push_back(Cp1252ToUtf8(part));
     for (size_t i = 0; i < parts.size(); ++i) parts[i] = utf8_parts[i];
@@ -334,7 +338,7 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string next = path + "/" + std::string(parts[i]);
     if (!missing && sys::Lstat(next.c_str(), &link) != 0) {
-      std::string match = FindNoCase(path, windows_parts[i]);
+      std::string match = FindNoCase(path, (*windows_parts)[i]);
       if (match.empty()) {
         missing = true;
       } else {

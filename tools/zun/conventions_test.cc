@@ -279,15 +279,17 @@ class InteractiveShell : public testing::Test {
   // Waits for the shell to end, reading what it still writes: a shell that restores its terminal
   // waits until its output has been read. -1 when it does not end within 10 seconds.
   int Finish() {
-    for (int round = 0; round < 100; ++round) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      ReadTerminal(100);
-    }
-    return -1;
+    int status = 0;
+    const bool ended = testenv::WaitFor([&] {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return true;
+      // A terminal whose other end is closed answers at once: the wait between looks is
+      // WaitFor's own.
+      ReadTerminal(0);
+      return false;
+    });
+    if (!ended) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // Appends what the terminal holds within the timeout; false when nothing came.
