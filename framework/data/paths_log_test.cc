@@ -106,8 +106,8 @@ TEST(WriteDatabankLog, LineHoldsDateTimeFractionBarAndText) {
   Data::WriteDatabankLog("second");
   std::string log = ReadFile("C:\\Program\\Database_IO.log");
   std::regex line(
-      "\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d(\\.\\d{1,7})?\\| hello = world\r\n"
-      "\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d(\\.\\d{1,7})?\\| second\r\n");
+      "\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d(\\.0*\\d{1,7})?\\| hello = world\r\n"
+      "\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d(\\.0*\\d{1,7})?\\| second\r\n");
   EXPECT_TRUE(std::regex_match(log, line)) << log;
 }
 

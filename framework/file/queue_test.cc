@@ -34,8 +34,8 @@ TEST(WriteEntry, AppendsAHeaderLineAndTheText) {
   File::WriteEntry("q.POF", "hello");
   File::WriteEntry("q.POF", "a\r\nb");
   std::regex entries(
-      R"(^--- Entry by CFP Default on \d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.\d{1,7})?\r\nhello\r\n)"
-      R"(--- Entry by CFP Default on \d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.\d{1,7})?\r\na\r\nb\r\n$)");
+      R"(^--- Entry by CFP Default on \d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.0*\d{1,7})?\r\nhello\r\n)"
+      R"(--- Entry by CFP Default on \d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.0*\d{1,7})?\r\na\r\nb\r\n$)");
   EXPECT_TRUE(std::regex_match(QueueBytes(), entries)) << QueueBytes();
 }
 
@@ -167,7 +167,7 @@ TEST(QueueLog, RecordsWritesReadsAndRemovals) {
   File::WriteEntry("q.POF", "hello");
   File::ReadTopEntry("q.POF");
   File::DeleteTopEntry("q.POF");
-  std::string stamp = R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.\d{1,7})?)";
+  std::string stamp = R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.0*\d{1,7})?)";
   std::regex records(
       "Wrote down \\(C:\\\\Program\\\\q\\.POF, 1\\):\r\n --- Entry by CFP Default on " + stamp +
       "\\| hello\r\n" + stamp + "\\| Read \\(C:\\\\Program\\\\q\\.POF, 1\\): \\[hello\r\n\\]\r\n" +

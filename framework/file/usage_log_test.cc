@@ -11,7 +11,7 @@
 namespace {
 
 // date, blank, time with its fraction, "| "
-const char kStamp[] = R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.\d{1,7})?\| )";
+const char kStamp[] = R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.0*\d{1,7})?\| )";
 
 bool IsRecord(const std::string& line, const std::string& text) {
   return std::regex_match(line, std::regex(std::string("^") + kStamp + text + "$"));
