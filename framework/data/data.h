@@ -67,6 +67,10 @@ std::string AllocateSwap(const std::string& databank);
 // Gives the key a value (appended, written in place, or by a rewrite), or removes every line of it
 // for a blank value; under the databank's writer lock. A write that fails changes nothing.
 void Set(const std::string& databank, const std::string& key, const std::string& value);
+// Set that tells whether the entry now stands as asked: false when a write step failed, the
+// databank could not be read, or the store refuses the entry (no databank or key, a line break,
+// an "=" in the key, a folder's name).
+bool SetChecked(const std::string& databank, const std::string& key, const std::string& value);
 
 // Whole databanks and entries.
 

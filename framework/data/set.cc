@@ -91,6 +91,17 @@ bool KeptByRewrite(std::string_view line, std::string_view key) {
   return !TrimView(line.substr(eq + 1)).empty();
 }
 
+// The path of the databank that a Set of the entry writes; "" when the store refuses the entry:
+// no databank or key, a line break, an "=" in the key, or a name that is a folder's.
+std::string AcceptedPath(const std::string& databank, const std::string& key,
+                         const std::string& value) {
+  if (TrimView(databank).empty() || TrimView(key).empty()) return "";
+  if (!internal::OneEntry(key, value)) return "";
+  std::string path = internal::ResolvePath(databank);
+  if (!path.empty() && path.back() == '\\') return "";
+  return path;
+}
+
 }  // namespace
 
 namespace internal {
@@ -158,10 +169,8 @@ bool SetEntry(const std::string& databank, const std::string& key, const std::st
               bool exact_case) {
   std::string_view trimmed_key = TrimView(key);
   std::string_view trimmed_value = TrimView(value);
-  if (TrimView(databank).empty() || trimmed_key.empty()) return true;
-  if (!OneEntry(key, value)) return true;
-  const std::string path = ResolvePath(databank);
-  if (path.empty() || path.back() == '\\') return true;
+  const std::string path = AcceptedPath(databank, key, value);
+  if (path.empty()) return true;
   internal::ModuleState& s = State();
   const bool write_cache = !s.caching_off && !s.write_cache_off;
 
@@ -239,6 +248,12 @@ bool SetEntry(const std::string& databank, const std::string& key, const std::st
 
 void Set(const std::string& databank, const std::string& key, const std::string& value) {
   internal::SetEntry(databank, key, value, false);
+}
+
+bool SetChecked(const std::string& databank, const std::string& key, const std::string& value) {
+  // An entry the store refuses is not set.
+  if (AcceptedPath(databank, key, value).empty()) return false;
+  return internal::SetEntry(databank, key, value, false);
 }
 
 }  // namespace Data

@@ -176,6 +176,32 @@ TEST(Set, RefusedCallsChangeNothingAndLogNothing) {
   for (const Refused& c : cases) Data::Set(c.databank, c.key, c.value);
   EXPECT_EQ(ReadFile(kBank), "a=1\r\n");
   EXPECT_EQ(LogTexts(), Texts{});
+  // The checked Set says that they did not happen.
+  for (const Refused& c : cases)
+    EXPECT_FALSE(Data::SetChecked(c.databank, c.key, c.value)) << c.key;
+  EXPECT_EQ(ReadFile(kBank), "a=1\r\n");
+}
+
+TEST(Set, CheckedSetTellsWhetherTheEntryStandsAsAsked) {
+  WriteFile(kBank, "a=1\r\n");
+  struct Case {
+    const char* databank;
+    const char* key;
+    const char* value;
+    bool done;
+  } cases[] = {
+      {kBank, "b", "2", true},             // appended
+      {kBank, "a", "3", true},             // written in place
+      {kBank, "a", "a longer one", true},  // rewritten
+      {kBank, "a", "a longer one", true},  // already recorded
+      {kBank, "b", "", true},              // removed
+      {"C:\\Nowhere\\Bank", "k", "v", false},
+      {"Z:\\proc\\nope", "k", "v", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Data::SetChecked(c.databank, c.key, c.value), c.done)
+        << c.databank << " " << c.key << "=" << c.value;
+  EXPECT_EQ(ReadFile(kBank), "a=a longer one\r\n");
 }
 
 TEST(Set, AppendAfterALastLineWithoutTerminatorStartsANewLine) {

@@ -27,6 +27,9 @@ void InitInterfaceFileAccess();
 std::string ResolveInterfacePath(const std::string& path);
 std::string MakeSwapName(const std::string& path);
 void WriteEntry(const std::string& path, const std::string& text);
+// WriteEntry that tells whether the entry reached the queue file (false also for a blank text or
+// path, which write nothing).
+bool WriteEntryChecked(const std::string& path, const std::string& text);
 std::string ReadTopEntry(const std::string& path);
 void DeleteTopEntry(const std::string& path);
 // Removes the top entry as DeleteTopEntry does; true when an entry was removed, false when the

@@ -121,7 +121,11 @@ std::string StagingFileName(const std::string& path) {
 }
 
 void WriteEntry(const std::string& path, const std::string& text) {
-  if (platform::Trim(text).empty() || platform::Trim(path).empty()) return;
+  WriteEntryChecked(path, text);  // Ignore error: WriteEntry reports nothing
+}
+
+bool WriteEntryChecked(const std::string& path, const std::string& text) {
+  if (platform::Trim(text).empty() || platform::Trim(path).empty()) return false;
   std::string resolved = ResolveInterfacePath(path);
   // The header's date, time and fraction come from one clock reading.
   platform::ClockReading written = platform::ReadClock();
@@ -129,9 +133,10 @@ void WriteEntry(const std::string& path, const std::string& text) {
   // One open, one write: a reader or a concurrent writer never sees half an entry.
   int number = platform::OpenFile(resolved, platform::OpenMode::kAppend);
   int shown_number = number;
+  bool appended = false;
   if (number != 0) {
     platform::WriteText(number, FormatEntry(NewEntryHeader(written), text));
-    platform::CloseFile(number);  // Ignore error: the entry is lost.
+    appended = platform::CloseFile(number);
   } else {
     shown_number = platform::NextFreeFileNumber();
   }
@@ -142,6 +147,7 @@ void WriteEntry(const std::string& path, const std::string& text) {
                           "):\r\n " + kEntryHeader + logged.date + " " + logged.time + fraction +
                           "| " + text);
   }
+  return appended;
 }
 
 std::string ReadTopEntry(const std::string& path) {

@@ -7,7 +7,8 @@ namespace IO {
 namespace {
 
 struct ConsoleState {
-  std::string last_source;  // source of the last message received
+  std::string last_source;         // source of the last message received
+  bool last_send_written = false;  // the last message sent reached the router's queue
   bool console_log_on = false;
 };
 
@@ -20,6 +21,12 @@ ConsoleState& State() {
 
 std::string LastSource() {
   return State().last_source;
+}
+bool LastSendWritten() {
+  return State().last_send_written;
+}
+void SetLastSendWritten(bool written) {
+  State().last_send_written = written;
 }
 void SetLastSource(const std::string& source) {
   State().last_source = source;

@@ -15,6 +15,9 @@ void SendShellCommand(const std::string& AppName, std::string& SourceComputer, i
                       const std::string& Parameter);
 // The computer ID of the source of the last message received.
 std::string LastSource();
+// Whether the last message this program sent (SendMessage, Reply, SendShellCommand) reached the
+// router's input queue: false when no router queue is registered or the write failed.
+bool LastSendWritten();
 
 // Removes the top entry of the queue at `path` as File::DeleteTopEntry does and tells whether it
 // is gone: a reader that hands a message over only once it is removed never hands it over twice.

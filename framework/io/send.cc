@@ -21,7 +21,7 @@ void SendMessage(std::string& SourceComputer, const std::string& ToComputer,
   // Replaces "0.0.0.0" in the caller's variable by the local ID.
   const std::string entry = File::AddSourceHeader(SourceComputer, command);
   // Without a registered router queue the target is empty and nothing is written.
-  File::WriteEntry(target, entry);
+  SetLastSendWritten(File::WriteEntryChecked(target, entry));
   WriteConsoleLog("Sent [" + entry + "] to [" + target + "]");
   WriteConsoleLog(" SourceComputer = " + SourceComputer);
   WriteConsoleLog(" ToComputer = " + ToComputer);

@@ -1,4 +1,5 @@
-// Windows-1252, the system's 8-bit code page, to and from UTF-8 for display.
+// Windows-1252, the system's 8-bit code page, to and from UTF-8: for display, for the console's
+// arguments and output, and for host file names.
 #include "framework/platform/text.h"
 
 namespace platform {
@@ -44,9 +45,14 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+// Converts UTF-8 to Windows-1252. A stray, cut or overlong byte sequence and a character the code
+// page cannot hold become "?" when `lossy`; otherwise the first of them ends the conversion with
+// false.
+bool ConvertUtf8(std::string_view text, bool lossy, std::string* out) {
+  out->clear();
+  out->reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -55,31 +61,44 @@ std::string Utf8ToCp1252(std::string_view text) {
                 : (lead >> 4) == 0xE  ? 2
                 : (lead >> 3) == 0x1E ? 3
                                       : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
-      out += '?';  // a stray or cut byte
-      ++i;
-      continue;
-    }
-    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
+    bool valid = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
+    char32_t code = valid ? (extra == 0 ? lead : lead & (0x3F >> extra)) : 0;
+    for (int k = 1; valid && k <= extra; ++k) {
       unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
+      valid = (next & 0xC0) == 0x80;
       code = (code << 6) | (next & 0x3F);
     }
     constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};  // shorter forms are not UTF-8
-    if (!valid || code < kLeast[extra]) {
-      out += '?';
-      ++i;
+    valid = valid && code >= kLeast[extra];
+    char byte = valid ? FromCodePoint(code) : '?';
+    if (!valid || (byte == '?' && code != '?')) {
+      if (!lossy) return false;
+      *out += '?';
+      i += valid ? static_cast<size_t>(extra) + 1 : 1;
       continue;
     }
-    out += FromCodePoint(code);
+    *out += byte;
     i += static_cast<size_t>(extra) + 1;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view text) {
+  std::string out;
+  ConvertUtf8(text, true, &out);
   return out;
+}
+
+bool Utf8ToCp1252Exact(std::string_view text, std::string* out) {
+  return ConvertUtf8(text, false, out);
+}
+
+bool HasHighByte(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "framework/platform/path_internal.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/syscalls.h"
+#include "framework/platform/text.h"
 
 namespace platform {
 namespace {
@@ -139,9 +140,9 @@ constexpr int64_t kMomentaryHoldNanoseconds = 100 * 1000000LL;
 bool Matches(std::string_view name, std::string_view pattern) {
   // Iterative glob with backtracking to the last "*".
   size_t n = 0, p = 0, star = std::string_view::npos, after_star = 0;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || UpperCaseChar(pattern[p]) == UpperCaseChar(name[n]))) {
       ++n;
       ++p;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -301,14 +302,22 @@ std::vector<std::string> ListFiles(std::string_view folder, std::string_view pat
   }
   // "*.*" matches every name on Windows, names without a dot included.
   std::string_view effective = pattern == "*.*" ? std::string_view("*") : pattern;
+  std::string converted;
   while (struct dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.' || !Matches(entry->d_name, effective)) continue;
+    // Host names are UTF-8; the system sees them in Windows-1252, and one that the code page
+    // cannot write is left out rather than shown under a name that belongs to no file.
+    std::string_view name = entry->d_name;
+    if (HasHighByte(name)) {
+      if (!Utf8ToCp1252Exact(name, &converted)) continue;
+      name = converted;
+    }
+    if (name[0] == '.' || !Matches(name, effective)) continue;
     if (entry->d_type != DT_REG) {
       struct stat st;
       if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
       if (sys::Fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     }
-    names.push_back(entry->d_name);
+    names.push_back(std::string(name));
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), LessNoCase);

@@ -48,7 +48,8 @@ bool DeleteFile(std::string_view name);
 // Create one folder (its parent must exist); true when it exists afterwards.
 bool CreateFolder(std::string_view name);
 // Names (without folder) of the regular, not hidden files of a folder that match a pattern with
-// "*" and "?", compared and sorted without regard to case.
+// "*" and "?", compared and sorted without regard to case, in Windows-1252; a host name that is
+// no UTF-8 text Windows-1252 can hold is left out.
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern);
 
 enum class OpenMode {

@@ -209,6 +209,31 @@ TEST(ListFilesTest, MatchesWithoutRegardToCaseInCaseInsensitiveOrder) {
   for (const Case& c : cases) EXPECT_EQ(ListFiles("c:\\GAME", c.pattern), c.expected) << c.pattern;
 }
 
+TEST(ListFilesTest, HostNamesAreListedInWindows1252AndUnwritableOnesLeftOut) {
+  const std::string folder = testenv::Host("C:\\Maps");
+  fs::create_directories(folder);
+  for (const char* name : {"N\xc3\xb6rthreach.map",  // UTF-8 of o with diaeresis
+                           "\xc3\x96st.map",         // O with diaeresis: sorts as O
+                           "\xe4\xb8\xad.map",       // a CJK character
+                           "Caf\xe9.map",            // a raw byte, not UTF-8
+                           "plain.map"})
+    testenv::WriteHostFile(folder + "/" + name, "x");
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"*.map", {"N\xf6rthreach.map", "plain.map", "\xd6st.map"}},
+      {"n?rth*", {"N\xf6rthreach.map"}},
+      {"\xf6ST.MAP", {"\xd6st.map"}},
+      {"Caf*", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListFiles("C:\\Maps", c.pattern), c.expected) << c.pattern;
+  // What the list names opens the file it was made from.
+  EXPECT_TRUE(FileExists("C:\\Maps\\N\xf6rthreach.map"));
+  EXPECT_FALSE(FileExists("C:\\Maps\\Caf\xe9.map"));
+}
+
 TEST(ListFilesTest, AMissingFolderListsNothing) {
   EXPECT_TRUE(ListFiles("C:\\Nowhere", "*").empty());
   EXPECT_TRUE(ListFiles("", "*").empty());

@@ -16,6 +16,7 @@
 
 #include "framework/platform/path_internal.h"
 #include "framework/platform/syscalls.h"
+#include "framework/platform/text.h"
 
 namespace platform {
 namespace {
@@ -190,15 +191,24 @@ bool SplitWindowsName(std::string_view name, char* drive, std::vector<std::strin
   return true;
 }
 
-// Entry of a folder whose name equals the given one without regard to case; "" when none.
-std::string FindNoCase(const std::string& folder, std::string_view name) {
+// Entry of a folder whose name equals the given Windows (Windows-1252) component without regard
+// to case; "" when none. Host names that are no Windows-1252 text in UTF-8 never match.
+std::string FindNoCase(const std::string& folder, std::string_view windows_part) {
   DIR* dir = sys::Opendir(folder.empty() ? "/" : folder.c_str());
   if (dir == nullptr) return "";
+  const bool ascii = !HasHighByte(windows_part);
+  const std::string upper = ascii ? std::string() : UpperCase(windows_part);
   // Of several names differing only in case, always the same one: the first in byte order.
   std::string match;
+  std::string converted;
   while (struct dirent* entry = readdir(dir)) {
-    if (internal::EqualsNoCase(entry->d_name, name) && (match.empty() || match > entry->d_name))
-      match = entry->d_name;
+    bool equal = false;
+    if (!HasHighByte(entry->d_name)) {
+      equal = ascii && internal::EqualsNoCase(entry->d_name, windows_part);
+    } else if (!ascii && Utf8ToCp1252Exact(entry->d_name, &converted)) {
+      equal = UpperCase(converted) == upper;
+    }
+    if (equal && (match.empty() || match > entry->d_name)) match = entry->d_name;
   }
   closedir(dir);
   return match;
@@ -280,6 +290,20 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
   if (!ok) return "";
   if (parts.empty()) return base.empty() ? "/" : base;
 
+  // Host names are UTF-8: a component with letters beyond ASCII is converted from Windows-1252;
+  // `windows_parts` keeps the components as the system wrote them, for the search by case. An
+  // ASCII name (the usual one) needs neither copy.
+  const std::vector<std::string_view>* windows_parts = &parts;
+  std::vector<std::string_view> written_parts;
+  std::vector<std::string> utf8_parts;
+  if (HasHighByte(windows_name) || HasHighByte(storage)) {
+    written_parts = parts;
+    windows_parts = &written_parts;
+    utf8_parts.reserve(parts.size());
+    for (std::string_view part : parts) utf8_parts.push_back(Cp1252ToUtf8(part));
+    for (size_t i = 0; i < parts.size(); ++i) parts[i] = utf8_parts[i];
+  }
+
   std::string written;
   written.reserve(base.size() + windows_name.size() + 8);
   written = base;
@@ -311,10 +335,10 @@ std::string HostPathWithStat(std::string_view windows_name, struct stat* st, boo
   // case, else as written (and so are all after it, as nothing can exist below a missing folder).
   std::string path = base;
   bool missing = false;
-  for (std::string_view part : parts) {
-    std::string next = path + "/" + std::string(part);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string next = path + "/" + std::string(parts[i]);
     if (!missing && sys::Lstat(next.c_str(), &link) != 0) {
-      std::string match = FindNoCase(path, part);
+      std::string match = FindNoCase(path, (*windows_parts)[i]);
       if (match.empty()) {
         missing = true;
       } else {
@@ -363,8 +387,12 @@ std::string WindowsName(std::string_view host_path) {
     if (realpath(root.c_str(), real) != nullptr && root != real)
       name = WindowsNameUnder(absolute, real);
   }
-  if (!name.empty()) return name;
-  return "Z:\\" + SlashesToBackslashes(std::string_view(absolute).substr(1));
+  if (name.empty()) name = "Z:\\" + SlashesToBackslashes(std::string_view(absolute).substr(1));
+  if (!HasHighByte(name)) return name;
+  // Host names are UTF-8, Windows names Windows-1252. A path that the code page cannot write has
+  // no Windows name, rather than one that might name another file.
+  std::string converted;
+  return Utf8ToCp1252Exact(name, &converted) ? converted : "";
 }
 
 namespace {
@@ -417,7 +445,10 @@ std::string ProgramFolder() {
 }
 
 std::string ProgramFileName() {
-  return Program().file;
+  ProgramPlace program = Program();
+  if (program.placed || !HasHighByte(program.file)) return program.file;
+  std::string converted;
+  return Utf8ToCp1252Exact(program.file, &converted) ? converted : "";
 }
 
 std::string CurrentFolder() {

@@ -15,11 +15,13 @@ std::string ZunRoot();
 // drive. A name with a single leading "\" lies on the drive of the current folder; a name
 // without drive and leading "\" is relative to the current folder. The drive folder is created
 // (mode 0700) on first use. Returns "" when the name cannot be mapped (empty, a NUL byte,
-// a drive that is not a letter).
+// a drive that is not a letter). Windows names are Windows-1252 text, host names UTF-8: "\xf6"
+// (o with diaeresis) in a name is the host's "\xc3\xb6".
 std::string HostPath(std::string_view windows_name);
 
 // Windows name of a host path: inside a drive folder it takes that drive's letter, elsewhere Z:.
-// A relative host path is taken from the current folder.
+// A relative host path is taken from the current folder. "" when the path is no UTF-8 text that
+// Windows-1252 can hold.
 std::string WindowsName(std::string_view host_path);
 
 // The folder of the running program's executable in Windows form, with no trailing backslash

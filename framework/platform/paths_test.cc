@@ -220,6 +220,40 @@ TEST(WindowsNameTest, ARootReachedThroughALinkStillGivesDriveNames) {
   EXPECT_EQ(CurrentFolder(), "C:\\Program");
 }
 
+TEST(HostPathTest, WindowsNamesAreWindows1252AndHostNamesUtf8) {
+  const std::string root = testenv::Root();
+  // "N\xf6rthreach" is "Nörthreach" in Windows-1252; on the host it is written in UTF-8.
+  const std::vector<Mapping> cases = {
+      {"C:\\Game\\N\xf6rthreach.map", root + "/c/Game/N\xc3\xb6rthreach.map"},
+      {"C:\\Caf\xe9\\\x80", root + "/c/Caf\xc3\xa9/\xe2\x82\xac"},
+      {"Z:\\tmp\\\x93q\x94", "/tmp/\xe2\x80\x9cq\xe2\x80\x9d"},
+  };
+  ExpectMappings(HostPath, cases);
+  for (const Mapping& c : cases) EXPECT_EQ(WindowsName(c.to), c.from) << c.to;
+}
+
+TEST(HostPathTest, AccentedLettersAreFoundWithoutRegardToCase) {
+  const std::string root = testenv::Root();
+  MakeHostFile(root + "/c/Game/N\xc3\xb6rthreach.map");
+  EXPECT_EQ(HostPath("C:\\GAME\\N\xd6RTHREACH.MAP"), root + "/c/Game/N\xc3\xb6rthreach.map");
+  // A host file whose name holds the raw Windows-1252 byte is another file: it is never taken
+  // for the name in UTF-8, nor is that one taken for it.
+  MakeHostFile(root + "/c/Game/Caf\xe9");
+  EXPECT_EQ(HostPath("C:\\Game\\CAF\xc9"), root + "/c/Game/CAF\xc3\x89");
+  EXPECT_EQ(HostPath("C:\\Game\\caf\xe9"), root + "/c/Game/caf\xc3\xa9");
+}
+
+TEST(WindowsNameTest, AHostPathWindows1252CannotWriteHasNoName) {
+  const std::string root = testenv::Root();
+  const std::vector<Mapping> cases = {
+      {root + "/c/Game/\xe4\xb8\xad.map", ""},  // a CJK character
+      {root + "/c/Game/Caf\xe9", ""},           // not UTF-8
+      {"/tmp/\xf0\x9f\x98\x80", ""},            // an emoji
+      {root + "/c/Game/Caf\xc3\xa9", "C:\\Game\\Caf\xe9"},
+  };
+  ExpectMappings(WindowsName, cases);
+}
+
 TEST(HostPathTest, ArbitraryBytesNeverLeaveTheRootOrZ) {
   const std::string root = testenv::Root();
   std::mt19937 random(20261212);

@@ -216,5 +216,37 @@ TEST(Cp1252Test, WhatWindows1252CannotHoldBecomesAQuestionMark) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.expected);
 }
 
+TEST(Cp1252Test, AnExactConversionRefusesWhatTheCodePageCannotHold) {
+  struct Case {
+    std::string utf8;
+    bool converts;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Caf\xc3\xa9", true, "Caf\xe9"},
+      {"\xe2\x82\xac 5", true, "\x80 5"},
+      {"?", true, "?"},
+      {"", true, ""},
+      {"a\xe4\xb8\xad"
+       "b",
+       false, ""},                      // a CJK character
+      {"\xf0\x9f\x98\x80", false, ""},  // an emoji
+      {"Caf\xe9", false, ""},           // Windows-1252 bytes are not UTF-8
+      {"\xc0\x80", false, ""},          // overlong
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(Utf8ToCp1252Exact(c.utf8, &out), c.converts) << c.utf8;
+    if (c.converts) {
+      EXPECT_EQ(out, c.expected) << c.utf8;
+    }
+  }
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  std::string back;
+  EXPECT_TRUE(Utf8ToCp1252Exact(Cp1252ToUtf8(all), &back));
+  EXPECT_EQ(back, all);
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,6 +4,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/platform/paths.h"
 #include "framework/platform/signals.h"
@@ -12,6 +15,26 @@
 #include "framework/status/status.h"
 
 namespace qt_hooks {
+
+int AnswerCommandLine(int argc, char** argv, const char* about) {
+  const std::string name = platform::ProgramFileName();
+  CLI::App app(std::string(about) +
+                   " Started without arguments, usually by the main menu or by ./scripts/play.",
+               name);
+  app.set_version_flag("--version", name + " (Vorrik) " + VORRIK_VERSION,
+                       "Print the version and exit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "%s: %s (%s --help explains)\n", name.c_str(), e.what(), name.c_str());
+    return 2;
+  }
+  return -1;
+}
 
 int RunProgram(const char* program_name, const char* app_name,
                const std::function<std::unique_ptr<ProgramWindow>()>& make_window) {

@@ -59,12 +59,17 @@ bool IsRunning(const std::string& appName) {
 }
 
 void RunApplication(const std::string& appName, int32_t windowState) {
+  RunApplicationChecked(appName, windowState);  // Ignore error: RunApplication reports nothing
+}
+
+bool RunApplicationChecked(const std::string& appName, int32_t windowState) {
   internal::EnsureLocated();
   std::string command = Read(appName + " path");
   // The stored path is started as it is, without a shell; an empty one starts nothing.
-  if (!command.empty()) platform::StartProgram(command, windowState);  // Ignore error
+  bool started = !command.empty() && platform::StartProgram(command, windowState);
   internal::Log("Running application [" + appName + "] (path is [" + command + "]) in state [" +
                 std::to_string(windowState) + "]");
+  return started;
 }
 
 void EnsureRunning(const std::string& appName, int32_t windowState) {

@@ -46,6 +46,9 @@ bool IsInstalled(const std::string& appName);
 // "Yes" without a live holder (a program that was killed or crashed) is set to "No".
 bool IsRunning(const std::string& appName);
 void RunApplication(const std::string& appName, int32_t windowState);
+// RunApplication that tells whether a program was started: false when the app has no path or
+// its path names no program that could be started.
+bool RunApplicationChecked(const std::string& appName, int32_t windowState);
 void EnsureRunning(const std::string& appName, int32_t windowState);
 
 }  // namespace STATUS

@@ -3,6 +3,7 @@
 #include "programs/city/city.h"
 #include "programs/city/window.h"
 
-int main(int, char** argv) {
-  return qt_hooks::RunProgram<city::Window>(argv[0], city::kAppName);
+int main(int argc, char** argv) {
+  return qt_hooks::RunProgram<city::Window>(argc, argv, city::kAppName,
+                                            "VorrikCity, the city view of the Vorrik game.");
 }

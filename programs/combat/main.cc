@@ -3,6 +3,7 @@
 #include "programs/combat/combat.h"
 #include "programs/combat/window.h"
 
-int main(int, char** argv) {
-  return qt_hooks::RunProgram<combat::Window>(argv[0], combat::kAppName);
+int main(int argc, char** argv) {
+  return qt_hooks::RunProgram<combat::Window>(argc, argv, combat::kAppName,
+                                              "VorrikCombat, the combat view of the Vorrik game.");
 }

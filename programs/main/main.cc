@@ -2,6 +2,7 @@
 #include "framework/qt/program_main.h"
 #include "programs/main/main_window.h"
 
-int main(int, char** argv) {
-  return qt_hooks::RunProgram<vorrik_main::MainWindow>(argv[0], vorrik_main::kAppName);
+int main(int argc, char** argv) {
+  return qt_hooks::RunProgram<vorrik_main::MainWindow>(
+      argc, argv, vorrik_main::kAppName, "VorrikMain, the main menu of the Vorrik game.");
 }

@@ -43,7 +43,9 @@ TEST_F(MainProgramTest, BuildsTheGameRegistersAndUnregistersWhenAskedToEnd) {
   EXPECT_EQ(Data::Query("C:\\FileLoc", "Vorrik databanks at"), "C:\\Vorrik\\");
   EXPECT_EQ(Data::Query("C:\\Vorrik\\Matrix", "World2"), "C:\\Vorrik\\Southmarch.map");
   EXPECT_EQ(Data::Query("C:\\Vorrik\\Matrix", "Object1"), "C:\\Vorrik\\Longsword.wdn");
-  EXPECT_EQ(Status("Vorrik path"), "C:\\Vorrik\\VorrikMain.EXE");
+  // The registration writes "running" first and the path after it.
+  EXPECT_TRUE(testenv::WaitFor([] { return Status("Vorrik path") == "C:\\Vorrik\\VorrikMain.EXE"; },
+                               kProgramWait));
 
   // A desktop's logout closes the window as its close box does.
   processes_.RequestTermination(menu);

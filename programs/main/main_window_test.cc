@@ -238,6 +238,20 @@ TEST_F(MainWindowTest, LoadOfAnEmptyFolderLeavesTheListsEmpty) {
   EXPECT_EQ(Status("Vorrik running"), "Yes");
 }
 
+TEST_F(MainWindowTest, AMapWithALetterBeyondAsciiIsListedAndIndexedByItsName) {
+  // On disk the names are UTF-8; the game keeps them in Windows-1252 and shows them as written.
+  WriteFile("N\xf6rthreach.map", "Title=North\r\n");  // N\xc3\xb6rthreach.map on disk
+  // A name Windows-1252 cannot write.
+  testenv::WriteHostFile(testenv::Root() + "/c/Program/\xe4\xb8\xad.map", "Title=?\r\n");
+  window_.Load();
+  EXPECT_EQ(ListTexts(Find<QListWidget>("Maps")), (std::vector<std::string>{"N\xc3\xb6rthreach"}));
+  EXPECT_EQ(Data::Query(kDir + "\\Matrix", "World1"), "C:\\Program\\N\xf6rthreach.map");
+  EXPECT_EQ(Data::Query(kDir + "\\Matrix", "World2"), "");
+  EXPECT_TRUE(std::filesystem::exists(testenv::Root() + "/c/Program/N\xc3\xb6rthreach.map"));
+  EXPECT_EQ(Data::Query(kDir + "\\N\xf6rthreach.map", "Title"), "North");
+  EXPECT_EQ(Data::Query(kDir + "\\N\xf6rthreach.map", "INTERNAL FLAG"), "EXISTS!");
+}
+
 // The sample game in game/ as the three windows read it.
 TEST_F(MainWindowTest, SampleGameLoadsWithItsMapsWeaponsAndPlayer) {
   std::vector<std::string> names;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "framework/platform/text.h"
+
 namespace testenv {
 
 std::string Root() {
@@ -19,7 +21,8 @@ std::string Host(const std::string& windows_name) {
   std::string rest = windows_name.substr(2);
   for (char& c : rest)
     if (c == '\\') c = '/';
-  return host + rest;
+  // Windows names are Windows-1252; host names are UTF-8.
+  return host + platform::Cp1252ToUtf8(rest);
 }
 
 std::string ReadHostFile(const std::string& host_path) {
@@ -34,6 +37,8 @@ void WriteHostFile(const std::string& host_path, const std::string& bytes) {
   out << bytes;
 }
 
-void SleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+void SleepBriefly() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 }  // namespace testenv

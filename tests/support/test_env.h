@@ -8,7 +8,8 @@ namespace testenv {
 
 // Host path of the temporary ZUN_ROOT.
 std::string Root();
-// Host path of a Windows name inside the test root (no case folding: names as written).
+// Host path of a Windows name inside the test root (no case folding: names as written), its
+// Windows-1252 letters in UTF-8 as the path layer writes them.
 std::string Host(const std::string& windows_name);
 // Whole file as bytes; "" when missing.
 std::string ReadHostFile(const std::string& host_path);

@@ -1,7 +1,8 @@
 // ZunRouter [--once] [--poll-only] [--poll-ms N]: the message router that runs beside the game.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
@@ -10,30 +11,30 @@
 #include "framework/status/status.h"
 #include "tools/router/router.h"
 
-namespace {
-
-int Usage() {
-  std::fprintf(stderr, "usage: ZunRouter [--once] [--poll-only] [--poll-ms N]\n");
-  return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   platform::IgnoreWriteFailureSignals();
   Router::Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--once") {
-      options.once = true;
-    } else if (arg == "--poll-only") {
-      options.poll_only = true;
-    } else if (arg == "--poll-ms" && i + 1 < argc) {
-      options.poll_milliseconds = std::atoi(argv[++i]);
-      if (options.poll_milliseconds <= 0) return Usage();
-    } else {
-      return Usage();
-    }
+  CLI::App app(
+      "ZunRouter, the message router of the Vorrik game: it reads the router's input queue "
+      "(\"ZUNC PO Input\" in C:\\FileLoc) and delivers each message into the queue of the "
+      "program it is for. One router runs per computer.",
+      "ZunRouter");
+  app.set_version_flag("--version", std::string("ZunRouter (Vorrik) ") + VORRIK_VERSION,
+                       "Print the version and exit");
+  app.add_flag("--once", options.once, "Deliver what is waiting, then end");
+  app.add_flag("--poll-only", options.poll_only,
+               "Look at the queue every poll interval instead of waking on file changes");
+  app.add_option("--poll-ms", options.poll_milliseconds, "The poll interval in milliseconds")
+      ->check(CLI::PositiveNumber);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "ZunRouter: %s (ZunRouter --help explains)\n", e.what());
+    return 2;
   }
 
   platform::CatchTerminationRequests();

@@ -70,7 +70,8 @@ class RouterProcessTest : public testing::Test {
 TEST_F(RouterProcessTest, EndTurnArrivesInTheCityQueue) {
   // With a ten-minute poll, only the wake-up on the queue's change can deliver in time.
   StartRouter({"--poll-ms", "600000"});
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);  // registers the city's queue
+  // Registers the city's queue; with no message yet the console answers 1.
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);
   ASSERT_EQ(Zun({"send", "Vorrik City: end turn"}), 0);
 
   ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
@@ -151,7 +152,7 @@ TEST_F(RouterProcessTest, SecondRouterRefusesWhileTheFirstLives) {
   pids_.erase(pids_.begin());
   EXPECT_FALSE(STATUS::IsRunning("ZUN Router"));
   StartRouter();
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);  // registers the city's queue: no message yet
   ASSERT_EQ(Zun({"send", "Vorrik City: after restart"}), 0);
   EXPECT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
 }
@@ -160,7 +161,8 @@ TEST_F(RouterProcessTest, MissingTempDirectoryIsMadeInsteadOfTakenForAnotherRout
   Data::Set("C:\\FileLoc", "Temporary path", "C:\\Gone");
   StartRouter();
   EXPECT_TRUE(platform::FolderExists("C:\\Gone"));
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 0);
+  // Registers the city's queue; with nothing in it yet the receive finds nothing (1).
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);
   ASSERT_EQ(Zun({"send", "Vorrik City: still routed"}), 0);
   EXPECT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
 }

@@ -2,6 +2,9 @@
 // brings the STATUS databank to three quarters of the guard's limit, unregisters and ends.
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
 #include "framework/platform/clock.h"
@@ -17,8 +20,24 @@ constexpr int64_t kShownRunningNanoseconds = 3'000'000'000;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   platform::IgnoreWriteFailureSignals();
+  CLI::App app(
+      "Upkeep, the STATUS maintenance program of the Vorrik game: the registry's size guard starts "
+      "it to bring the STATUS databank back to three quarters of the guard's limit.",
+      "Upkeep");
+  app.set_version_flag("--version", std::string("Upkeep (Vorrik) ") + VORRIK_VERSION,
+                       "Print the version and exit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "Upkeep: %s (Upkeep --help explains)\n", e.what());
+    return 2;
+  }
   // The guard waits for this program; it must not wait for itself.
   STATUS::SetSizeGuardOff(true);
   // Programs that start together may each start Upkeep; one copy does the work.

@@ -1,36 +1,71 @@
-// The console's command groups. Each takes the words after its group name and returns the exit
-// status: 0 done, 2 misuse (after a one-line error on stderr, with nothing written).
+// The console's commands. Each group adds its commands to the console's parser (CLI11); a command
+// that runs sets the exit status: 0 done, 1 not done or not found, 2 misuse, the reason on
+// standard error. Texts cross the console's edges in the user's encoding: words typed are
+// converted to Windows-1252 before any command sees them, texts printed back from it.
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace zun {
 
 using Words = std::vector<std::string>;
 
-struct CommandGroup {
-  const char* name;  // "db", "queue", "send", ...
-  int (*run)(const Words& args);
-  const char* help;  // shown by `zun --help`
-};
+constexpr int kDone = 0;
+constexpr int kNotDone = 1;
+constexpr int kMisuse = 2;
 
-// Every group of the console; command_table.cc lists them.
-const std::vector<CommandGroup>& CommandGroups();
+// Runs one command line (the words after "zun") in this process and returns its exit status.
+// -h/--help and --version print to standard output and do nothing else.
+int RunCommand(const Words& words);
+// Runs one line of a script or of the interactive shell: words split as a POSIX shell splits
+// them, an optional leading "zun", "#" comments.
+int RunLine(std::string_view line);
+// The interactive shell on a terminal: prompt, line editing and history; returns the status of
+// the last command (interactive.cc).
+int RunInteractive();
+// The text of `zun --version`.
+std::string VersionText();
 
-// Prints a one-line error to stderr and returns 2.
+// Whether texts are converted between the user's encoding (UTF-8) and Windows-1252: true when
+// the locale's character set is UTF-8 and --raw was not given.
+void SetConverting(bool converting);
+bool Converting();
+// A word typed by the user, in Windows-1252; false, with the reason on standard error, when it
+// holds a character that Windows-1252 cannot hold.
+bool FromUser(const std::string& word, std::string* converted);
+// A text of the system for the user's terminal.
+std::string ForUser(std::string_view text);
+// Prints a text and a newline.
+void PrintLine(std::string_view text);
+// Prints a message or entry text: CR LF becomes a newline, and it ends with one.
+void PrintText(std::string_view text);
+
+// Prints "zun: " and the message on standard error and returns 2 (misuse) or 1 (not done).
 int Misuse(const std::string& message);
-// A DATABANK or PATH argument that is a host path ("/", "./", "../") becomes its Windows name.
+int NotDone(const std::string& message);
+// A DATABANK or PATH argument that is a host path ("/", "./", "../") becomes its Windows name;
+// "" when it has none (a host name that Windows-1252 cannot write).
 std::string ArgumentName(const std::string& argument);
 
-int RunDb(const Words& args);      // db_commands.cc
-int RunLog(const Words& args);     // log_commands.cc
-int RunQueue(const Words& args);   // queue_commands.cc
-int RunSource(const Words& args);  // queue_commands.cc
-int RunStatus(const Words& args);  // status_commands.cc
-int RunSend(const Words& args);    // message_commands.cc
-int RunReceive(const Words& args);
-int RunReply(const Words& args);
-int RunShell(const Words& args);
-int RunInbox(const Words& args);
+// Adds the command `name` to a group: its positional arguments are named by `usage`
+// ("DATABANK KEY [VALUE]"; a name in brackets is optional and left off when not given, a last
+// name with "..." takes the remaining words), and when it is chosen `run` gets them and its
+// result becomes *status. Returns the command.
+CLI::App* AddCommand(CLI::App* group, const std::string& name, const std::string& usage,
+                     const std::string& help, int* status,
+                     const std::function<int(const Words&)>& run);
+
+// The command groups, in the order `zun --help` lists them; `status` receives the exit status.
+void AddDbCommands(CLI::App* zun, int* status);       // db_commands.cc
+void AddLogCommands(CLI::App* zun, int* status);      // log_commands.cc
+void AddQueueCommands(CLI::App* zun, int* status);    // queue_commands.cc (queue, source)
+void AddStatusCommands(CLI::App* zun, int* status);   // status_commands.cc
+void AddMessageCommands(CLI::App* zun, int* status);  // message_commands.cc (send ... inbox)
 
 }  // namespace zun

@@ -1,9 +1,13 @@
 // zun db COMMAND ...: each command runs the databank operation of the same name and prints its
-// result on one line (nothing for an operation without a result).
+// result on one line (nothing for an operation without a result). A query that finds nothing
+// still prints its empty line, so that a program driving zun reads one line per query, and ends
+// with status 1.
 #include <charconv>
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
 #include "framework/platform/files.h"
@@ -15,9 +19,19 @@ namespace {
 
 // Prints an operation's answer on one line; returns the exit status 0.
 int Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  return 0;
+  PrintLine(text);
+  return kDone;
+}
+
+// Prints an answer that may be empty: an empty one is "not found", with its reason.
+int Found(const std::string& text, const std::string& reason) {
+  PrintLine(text);
+  return text.empty() ? NotDone(reason) : kDone;
+}
+
+// A databank argument as the store takes it; "" when a host path has no Windows name.
+std::string Bank(const std::string& argument) {
+  return ArgumentName(argument);
 }
 
 // Runs an operation that has no result; returns the exit status 0.
@@ -54,16 +68,25 @@ int WithNumber(const char* command, const std::string& text,
 
 int Dump(const Words& a) {
   const std::string path = Data::ResolveDatabankPath(ArgumentName(a[0]));
-  if (!platform::FileExists(path)) return 0;  // A missing databank reads as empty.
+  if (!platform::FileExists(path)) return NotDone("db dump: there is no databank " + path);
   int file = platform::OpenFile(path, platform::OpenMode::kInput);
-  if (file == 0) return 0;
+  if (file == 0) return NotDone("db dump: cannot read " + path);
   std::string line;
   for (int number = 1; platform::ReadLine(file, &line); ++number) {
     std::printf("%5d  ", number);
     Print(line);
   }
   platform::CloseFile(file);
-  return 0;
+  return kDone;
+}
+
+// Set and RemoveEntry through the store's checked write: 1 when the write did not happen.
+int Write(const char* command, const Words& a, const std::string& value) {
+  const std::string bank = Bank(a[0]);
+  if (bank.empty()) return NotDone(std::string("db ") + command + ": '" + a[0] + "' has no name");
+  if (Data::SetChecked(bank, a[1], value)) return kDone;
+  return NotDone(std::string("db ") + command + ": nothing was written to " +
+                 Data::ResolveDatabankPath(bank));
 }
 
 int Switch(const Words& a, void (*set_off)(bool), const char* command) {
@@ -74,14 +97,18 @@ int Switch(const Words& a, void (*set_off)(bool), const char* command) {
 }
 
 const DbCommand kCommands[] = {
-    {"query", "DATABANK KEY", "prints the key's value (an empty line when there is none)",
-     [](const Words& a) { return Print(Data::Query(ArgumentName(a[0]), a[1])); }},
+    {"query", "DATABANK KEY", "prints the key's value (an empty line and status 1 when none)",
+     [](const Words& a) {
+       return Found(Data::Query(ArgumentName(a[0]), a[1]), "db query: " + a[1] + " has no value");
+     }},
     {"set", "DATABANK KEY VALUE", "gives the key the value; a blank value removes the key",
-     [](const Words& a) { return Done(Data::Set, ArgumentName(a[0]), a[1], a[2]); }},
+     [](const Words& a) { return Write("set", a, a[2]); }},
     {"remove", "DATABANK KEY", "removes every line of the key (RemoveEntry)",
-     [](const Words& a) { return Done(Data::RemoveEntry, ArgumentName(a[0]), a[1]); }},
+     [](const Words& a) { return Write("remove", a, ""); }},
     {"find", "DATABANK TEXT", "prints the key of the last entry whose value holds the text",
-     [](const Words& a) { return Print(Data::FindEntry(ArgumentName(a[0]), a[1])); }},
+     [](const Words& a) {
+       return Found(Data::FindEntry(ArgumentName(a[0]), a[1]), "db find: no value holds " + a[1]);
+     }},
     {"ensure", "DATABANK", "creates the databank with its flag and time stamp, or repairs them",
      [](const Words& a) { return Done(Data::EnsureDatabank, ArgumentName(a[0])); }},
     {"delete", "DATABANK", "deletes the databank (only marks it when it asks for an unreal delete)",
@@ -92,7 +119,8 @@ const DbCommand kCommands[] = {
      [](const Words& a) {
        return WithNumber("line", a[1], [&a](int32_t n) {
          Data::LinePair pair = Data::QueryByLineNumber(ArgumentName(a[0]), n);
-         return Print(pair.Key + "=" + pair.Value);
+         Print(pair.Key + "=" + pair.Value);
+         return pair.Key.empty() ? NotDone("db line: line " + a[1] + " holds no entry") : kDone;
        });
      }},
     {"next-serial", "DATABANK PREFIX", "prints the first number of the list without a value",
@@ -108,10 +136,16 @@ const DbCommand kCommands[] = {
        });
      }},
     {"find-serial", "DATABANK PREFIX VALUE", "prints the key of the member holding the value",
-     [](const Words& a) { return Print(Data::FindSerial(ArgumentName(a[0]), a[1], a[2])); }},
+     [](const Words& a) {
+       return Found(Data::FindSerial(ArgumentName(a[0]), a[1], a[2]),
+                    "db find-serial: no member of " + a[1] + " holds " + a[2]);
+     }},
     {"serial-number", "DATABANK PREFIX VALUE", "prints the number of that member (0: none)",
      [](const Words& a) {
-       return Print(std::to_string(Data::FindSerialNumber(ArgumentName(a[0]), a[1], a[2])));
+       int32_t number = Data::FindSerialNumber(ArgumentName(a[0]), a[1], a[2]);
+       Print(std::to_string(number));
+       return number != 0 ? kDone
+                          : NotDone("db serial-number: no member of " + a[1] + " holds " + a[2]);
      }},
     {"remove-serial", "DATABANK PREFIX VALUE", "removes the member holding the value",
      [](const Words& a) { return Done(Data::RemoveSerial, ArgumentName(a[0]), a[1], a[2]); }},
@@ -127,68 +161,33 @@ const DbCommand kCommands[] = {
     {"resolve", "DATABANK", "prints the databank's path, then its host path",
      [](const Words& a) {
        std::string path = Data::ResolveDatabankPath(ArgumentName(a[0]));
+       std::string host = platform::HostPath(path);
        Print(path);
-       Print(platform::HostPath(path));
-       return 0;
+       // The host path is the host's bytes, never converted.
+       std::printf("%s\n", host.c_str());
+       return host.empty() ? NotDone("db resolve: " + a[0] + " has no host path") : kDone;
      }},
     {"dump", "DATABANK", "prints every line as stored, numbered", Dump},
-    {"cache", "off|on", "switches every cache (and the path memo) off or on again",
+    {"cache", "SWITCH",
+     "switches every cache (and the path memo) off or on again (SWITCH: off, on)",
      [](const Words& a) { return Switch(a, Data::SetCachingOff, "cache"); }},
-    {"write-cache", "off|on", "switches the write cache off or on again",
+    {"write-cache", "SWITCH", "switches the write cache off or on again (SWITCH: off, on)",
      [](const Words& a) { return Switch(a, Data::SetWriteCacheOff, "write-cache"); }},
     {"clear", "", "empties every cache", [](const Words&) { return Done(Data::ClearCaches); }},
     {"decache", "NAME", "empties the cache slots of a databank path or a key",
      [](const Words& a) { return Done(Data::Decache, ArgumentName(a[0])); }},
 };
 
-// The number of words in a usage text ("" has none).
-size_t CountWords(const char* text) {
-  size_t count = 0;
-  for (bool in_word = false; *text != '\0'; ++text) {
-    if (*text != ' ' && !in_word) ++count;
-    in_word = *text != ' ';
-  }
-  return count;
-}
-
-void PrintUsage(const DbCommand& command) {
-  std::printf("  zun db %s %s\n      %s\n", command.name, command.arguments, command.help);
-}
-
-void PrintDbHelp() {
-  std::printf(
-      "usage: zun db COMMAND ARGUMENTS   (zun db COMMAND --help for one command)\n"
-      "A DATABANK that begins with /, ./ or ../ is a host path; any other name is used\n"
-      "as the system uses it: with a drive (C:\\FileLoc) or below the program folder.\n"
-      "Commands:\n");
-  for (const DbCommand& command : kCommands) PrintUsage(command);
-}
-
 }  // namespace
 
-int RunDb(const Words& args) {
-  if (args.empty()) return Misuse("db: missing command (zun db --help lists them)");
-  if (args[0] == "--help") {
-    PrintDbHelp();
-    return 0;
-  }
-  for (const DbCommand& command : kCommands) {
-    if (args[0] != command.name) continue;
-    if (args.size() == 2 && args[1] == "--help") {
-      std::printf("usage:\n");
-      PrintUsage(command);
-      return 0;
-    }
-    size_t wanted = CountWords(command.arguments);
-    if (args.size() - 1 < wanted)
-      return Misuse("db " + args[0] + ": missing argument; usage: zun db " + args[0] + " " +
-                    command.arguments);
-    if (args.size() - 1 > wanted)
-      return Misuse("db " + args[0] + ": too many arguments; usage: zun db " + args[0] + " " +
-                    command.arguments);
-    return command.run(Words(args.begin() + 1, args.end()));
-  }
-  return Misuse("db: unknown command '" + args[0] + "' (zun db --help lists them)");
+void AddDbCommands(CLI::App* zun, int* status) {
+  CLI::App* db = zun->add_subcommand("db", "Databank operations: query, set, serial lists, lines");
+  db->footer(
+      "A DATABANK that begins with /, ./ or ../ is a host path; any other name is used as the\n"
+      "system uses it: with a drive (C:\\FileLoc) or below the console's program folder.");
+  db->require_subcommand(1);
+  for (const DbCommand& command : kCommands)
+    AddCommand(db, command.name, command.arguments, command.help, status, command.run);
 }
 
 }  // namespace zun

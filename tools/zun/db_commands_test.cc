@@ -48,9 +48,10 @@ TEST(DbCommands, EachCommandRunsItsOperationAndPrintsItsResult) {
     Words args;
     const char* out;
     const char* after;  // nullptr: the databank is gone
+    int status = 0;     // 1: nothing found, with the reason on standard error
   } cases[] = {
       {"a=1\r\n", {"db", "query", "People", "a"}, "1\n", "a=1\r\n"},
-      {"a=1\r\n", {"db", "query", "People", "b"}, "\n", "a=1\r\n"},
+      {"a=1\r\n", {"db", "query", "People", "b"}, "\n", "a=1\r\n", 1},
       {"a=1\r\n", {"db", "set", "People", "b", "two words"}, "", "a=1\r\nb=two words\r\n"},
       {"a=1\r\nb=2\r\n", {"db", "set", "People", "a", ""}, "", "b=2\r\n"},
       {"a=1\r\nk=1\r\nK=2\r\n", {"db", "remove", "People", "k"}, "", "a=1\r\n"},
@@ -58,7 +59,10 @@ TEST(DbCommands, EachCommandRunsItsOperationAndPrintsItsResult) {
       {"a=1\r\n", {"db", "delete", "People"}, "", nullptr},
       {"a=1\r\nb=2\r\n\r\n", {"db", "count", "People"}, "2\n", nullptr},
       {"a = 1\r\nb=2\r\n", {"db", "line", "People", "1"}, "a=1\n", nullptr},
-      {"a=1\r\n", {"db", "line", "People", "9"}, "=\n", nullptr},
+      {"a=1\r\n", {"db", "line", "People", "9"}, "=\n", nullptr, 1},
+      {"a=1\r\n", {"db", "find", "People", "pear"}, "\n", nullptr, 1},
+      {kList, {"db", "find-serial", "People", "Object", "d"}, "\n", nullptr, 1},
+      {kList, {"db", "serial-number", "People", "Object", "d"}, "0\n", nullptr, 1},
       {kList, {"db", "next-serial", "People", "Object"}, "4\n", nullptr},
       {"Object1=a\r\n",
        {"db", "append-serial", "People", "Object", "b"},
@@ -96,9 +100,9 @@ TEST(DbCommands, EachCommandRunsItsOperationAndPrintsItsResult) {
     zuntest::Result result = RunZun(c.args);
     std::string command;
     for (const std::string& word : c.args) command += word + " ";
-    EXPECT_EQ(result.status, 0) << command << result.err;
+    EXPECT_EQ(result.status, c.status) << command << result.err;
     EXPECT_EQ(result.out, c.out) << command;
-    EXPECT_EQ(result.err, "") << command;
+    EXPECT_EQ(result.err.empty(), c.status == 0) << command << result.err;
     if (c.after != nullptr) {
       EXPECT_EQ(Read(kBank), c.after) << command;
     }
@@ -181,10 +185,10 @@ TEST(DbCommands, HelpExplainsEveryCommand) {
                               "write-cache",
                               "clear",
                               "decache"}) {
-    EXPECT_NE(db.out.find(std::string("zun db ") + command + " "), std::string::npos) << command;
+    EXPECT_NE(db.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     zuntest::Result one = RunZun({"db", command, "--help"});
     EXPECT_EQ(one.status, 0) << command;
-    EXPECT_NE(one.out.find(std::string("zun db ") + command), std::string::npos) << command;
+    EXPECT_NE(one.out.find(std::string("Usage: zun db ") + command), std::string::npos) << command;
   }
   EXPECT_NE(RunZun({"log", "--help"}).out.find("Database_IO.log"), std::string::npos);
 }
@@ -200,9 +204,11 @@ db query People $'full\x20name'
 db set People k $'a\r\nInjected=1'
 db query People Injected
 )");
+  // The highest status of its lines: the query without a key is a misuse (2); the set of a value
+  // with a line break and the query that finds nothing are not done (1).
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, "1\n1\nAnn Lee\n\n");
-  EXPECT_TRUE(std::regex_match(result.err, std::regex("zun: [^\n]+\n")));
+  EXPECT_TRUE(std::regex_match(result.err, std::regex("(zun: [^\n]+\n){3}"))) << result.err;
   EXPECT_EQ(Read(kBank), "a=1\r\nfull name=Ann Lee\r\n");
   std::vector<std::string> texts = LogTexts();
   ASSERT_GE(texts.size(), 2u);
@@ -295,6 +301,7 @@ TEST(DbCommand, AFileSizeLimitFailsTheRewriteInsteadOfKillingTheProgram) {
   zuntest::Result result = RunZun({"db", "set", "People", "key7", "a value longer than before"});
   setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_NE(result.status, -1) << "ended by a signal";
+  EXPECT_EQ(result.status, 1) << "a write that did not happen";
   EXPECT_EQ(Read(kBank), bytes);
   EXPECT_FALSE(std::filesystem::exists(platform::HostPath("C:\\Program\\.People.new")));
 }

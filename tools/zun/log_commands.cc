@@ -1,6 +1,8 @@
 // zun log start NAME [--keep]: starts one of the framework's logs in the console's folder.
-#include <cstdio>
+#include <memory>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
@@ -25,34 +27,26 @@ const LogStarter kLogs[] = {
     {"status", STATUS::StartStatusLog, "STATUS.log"},
 };
 
-std::string LogNames() {
-  std::string names;
-  for (const LogStarter& log : kLogs) names += std::string(names.empty() ? "" : "|") + log.name;
-  return names;
-}
-
 }  // namespace
 
-int RunLog(const Words& args) {
-  const std::string usage = "usage: zun log start " + LogNames() + " [--keep]";
-  if (!args.empty() && args[0] == "--help") {
-    std::printf("%s\n", usage.c_str());
-    std::printf(
-        "Starts a log in the console's program folder; --keep keeps the previous log as\n"
-        "its name + \".x\", otherwise the previous log is deleted. Logs:\n");
-    for (const LogStarter& log : kLogs) std::printf("  %-8s %s\n", log.name, log.file);
-    return 0;
-  }
-  if (args.size() < 2 || args[0] != "start") return Misuse(usage);
-  bool keep = args.size() == 3 && args[2] == "--keep";
-  if (args.size() > 3 || (args.size() == 3 && !keep)) return Misuse(usage);
-  for (const LogStarter& log : kLogs) {
-    if (args[1] == log.name) {
-      log.start(keep);
-      return 0;
+void AddLogCommands(CLI::App* zun, int* status) {
+  std::string help =
+      "Starts a log in the console's program folder; --keep keeps the previous log as its name "
+      "+ \".x\", otherwise the previous log is deleted. Logs:";
+  for (const LogStarter& log : kLogs) help += std::string(" ") + log.name + " (" + log.file + ")";
+  CLI::App* group = zun->add_subcommand("log", "Start a usage log: zun log start NAME [--keep]");
+  group->require_subcommand(1);
+  auto keep = std::make_shared<bool>(false);
+  CLI::App* start = AddCommand(group, "start", "NAME", help, status, [keep](const Words& a) {
+    for (const LogStarter& log : kLogs) {
+      if (a[0] == log.name) {
+        log.start(*keep);
+        return kDone;
+      }
     }
-  }
-  return Misuse("unknown log '" + args[1] + "'; " + usage);
+    return Misuse("log start: unknown log '" + a[0] + "' (data, cfp, console or status)");
+  });
+  start->add_flag("--keep", *keep, "keep the previous log as its name + \".x\"");
 }
 
 }  // namespace zun

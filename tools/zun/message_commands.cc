@@ -2,7 +2,10 @@
 // the "User" console: what programs answer to "User" arrives in `zun inbox`.
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
@@ -24,30 +27,23 @@ std::string Join(const Words& words, size_t from) {
   return text;
 }
 
-// A message for the terminal: CR LF becomes a newline, and it ends with one.
-std::string ForTerminal(const std::string& message) {
-  std::string out;
-  for (size_t i = 0; i < message.size(); ++i) {
-    if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
-    out += message[i];
-  }
-  if (out.empty() || out.back() != '\n') out += '\n';
-  return out;
-}
-
 bool ParseWholeNumber(const std::string& text, int32_t* number) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, *number);
   return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
-// Warns when no router queue is registered: the message went nowhere.
-int SentOrWarn() {
-  if (!Data::Query("C:\\FileLoc", "ZUNC PO Input").empty()) return 0;
-  std::fprintf(stderr,
-               "zun: no router queue is registered (\"ZUNC PO Input\" in C:\\FileLoc), so the "
-               "message went nowhere; start ZunRouter first\n");
-  return 1;
+// The exit status of a send: 1, with the reason, when the message did not reach the router's
+// queue.
+int Sent() {
+  if (IO::LastSendWritten()) return kDone;
+  const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  if (queue.empty())
+    return NotDone(
+        "no router queue is registered (\"ZUNC PO Input\" in C:\\FileLoc), so the message "
+        "went nowhere; start ZunRouter first");
+  return NotDone("the message could not be written to the router's queue " +
+                 File::ResolveInterfacePath(queue));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -65,7 +61,8 @@ void PrintInbox() {
         queue.empty() ? platform::FileStamp{} : platform::GetFileStamp(queue);
     const std::string message = IO::ReceiveMessage("User", 0);
     if (!message.empty()) {
-      std::printf("From %s: %s", IO::LastSource().c_str(), ForTerminal(message).c_str());
+      std::printf("From %s: ", ForUser(IO::LastSource()).c_str());
+      PrintText(message);
       continue;
     }
     // Nothing was taken when the queue stands as it stood: it is empty, or not yet registered.
@@ -74,75 +71,15 @@ void PrintInbox() {
   std::fflush(stdout);
 }
 
-}  // namespace
-
-int RunSend(const Words& args) {
-  std::string from;
-  std::string to;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    if ((args[i] == "--from" || args[i] == "--to") && i + 1 < args.size()) {
-      (args[i] == "--from" ? from : to) = args[i + 1];
-      ++i;
-    } else {
-      break;
-    }
-  }
-  if (i >= args.size())
-    return Misuse("send: TEXT is missing (zun send [--from ID] [--to ID] TEXT)");
-  IO::SendMessage(from, to, Join(args, i));
-  return SentOrWarn();
-}
-
-int RunReceive(const Words& args) {
-  if (args.empty() || args.size() > 2) return Misuse("receive: usage: zun receive APP [TYPE]");
-  int32_t type = 0;
-  if (args.size() == 2 && (!ParseWholeNumber(args[1], &type) || (type != 0 && type != 1))) {
-    return Misuse("receive: TYPE must be 0 (interface) or 1 (outbox)");
-  }
-  const std::string message = IO::ReceiveMessage(args[0], type);
-  if (!message.empty()) {
-    std::printf("%sSource: %s\n", ForTerminal(message).c_str(), IO::LastSource().c_str());
-    std::fflush(stdout);
-  }
-  return 0;
-}
-
-int RunReply(const Words& args) {
-  if (args.empty()) return Misuse("reply: TEXT is missing (zun reply TEXT)");
-  // Without a message received earlier in this run there is nobody to answer.
-  if (IO::LastSource().empty()) {
-    return Misuse("reply: no message was received earlier in this script");
-  }
-  IO::Reply(Join(args, 0));
-  return SentOrWarn();
-}
-
-int RunShell(const Words& args) {
-  if (args.size() < 2 || args.size() > 3) {
-    return Misuse("shell: usage: zun shell APP COMMAND [PARAMETER]");
-  }
-  int32_t command = 0;
-  if (!ParseWholeNumber(args[1], &command)) {
-    return Misuse("shell: COMMAND must be a whole number (1 to 9)");
-  }
-  std::string source;
-  IO::SendShellCommand(args[0], source, command, args.size() == 3 ? args[2] : "");
-  return SentOrWarn();
-}
-
-int RunInbox(const Words& args) {
-  const bool follow = args.size() == 1 && args[0] == "--follow";
-  if (!args.empty() && !follow) return Misuse("inbox: usage: zun inbox [--follow]");
+// Prints the messages to "User", and with `follow` goes on until a termination request.
+int Inbox(bool follow) {
   // Two readers of one queue would remove each other's entries: one inbox at a time.
   File::InitInterfaceFileAccess();
-  if (!platform::HoldInstanceLock(File::InterfaceTempDir() + "\\User inbox.lock")) {
-    std::fprintf(stderr, "zun: another zun inbox is reading the messages to \"User\"\n");
-    return 1;
-  }
+  if (!platform::HoldInstanceLock(File::InterfaceTempDir() + "\\User inbox.lock"))
+    return NotDone("another zun inbox is reading the messages to \"User\"");
   // The first call registers the queue of "User" when it has none.
   PrintInbox();
-  if (!follow) return 0;
+  if (!follow) return kDone;
   platform::CatchTerminationRequests();
   while (!platform::TerminationRequested()) {
     const std::string queue = Data::Query("C:\\FileLoc", "User interface");
@@ -150,7 +87,62 @@ int RunInbox(const Words& args) {
     platform::WaitForFolderChange(FolderOf(File::ResolveInterfacePath(queue)), 250);
     PrintInbox();
   }
-  return 0;
+  return kDone;
+}
+
+}  // namespace
+
+void AddMessageCommands(CLI::App* zun, int* status) {
+  auto from = std::make_shared<std::string>();
+  auto to = std::make_shared<std::string>();
+  CLI::App* send = AddCommand(zun, "send", "TEXT...",
+                              "Send a message through the router (its words joined by blanks)",
+                              status, [from, to](const Words& text) {
+                                std::string source = *from;
+                                IO::SendMessage(source, *to, Join(text, 0));
+                                return Sent();
+                              });
+  send->add_option("--from", *from, "the source computer ID (the local ID when not given)");
+  send->add_option("--to", *to, "the computer to send to (this one when not given)");
+
+  CLI::App* receive = AddCommand(
+      zun, "receive", "APP [TYPE]",
+      "Take the next message of a program and print it with its source", status,
+      [](const Words& a) {
+        int32_t type = 0;
+        if (a.size() == 2 && (!ParseWholeNumber(a[1], &type) || (type != 0 && type != 1)))
+          return Misuse("receive: TYPE must be 0 (interface) or 1 (outbox)");
+        const std::string message = IO::ReceiveMessage(a[0], type);
+        if (message.empty()) return NotDone("receive: no message for " + a[0]);
+        PrintText(message);
+        PrintLine("Source: " + IO::LastSource());
+        return kDone;
+      });
+  receive->footer("TYPE: 0 the program's interface queue (when not given), 1 its outbox.");
+
+  AddCommand(zun, "reply", "TEXT...", "Answer the message received before, in a script", status,
+             [](const Words& text) {
+               // Without a message received earlier in this run there is nobody to answer.
+               if (IO::LastSource().empty())
+                 return Misuse("reply: no message was received earlier in this script");
+               IO::Reply(Join(text, 0));
+               return Sent();
+             });
+
+  AddCommand(zun, "shell", "APP COMMAND [PARAMETER]", "Send a control command (1 to 9) to Shell",
+             status, [](const Words& a) {
+               int32_t command = 0;
+               if (!ParseWholeNumber(a[1], &command))
+                 return Misuse("shell: COMMAND must be a whole number (1 to 9)");
+               std::string source;
+               IO::SendShellCommand(a[0], source, command, a.size() == 3 ? a[2] : "");
+               return Sent();
+             });
+
+  auto follow = std::make_shared<bool>(false);
+  CLI::App* inbox = AddCommand(zun, "inbox", "", "Print the messages to \"User\" with their source",
+                               status, [follow](const Words&) { return Inbox(*follow); });
+  inbox->add_flag("--follow", *follow, "go on printing messages as they come, until stopped");
 }
 
 }  // namespace zun

@@ -19,6 +19,13 @@ using iotest::kRouterQueue;
 
 constexpr char kUserQueue[] = "C:\\Temp\\user.POF";
 
+// Runs `zun COMMAND ARGS...` in this process.
+int RunConsole(const char* command, const zun::Words& args) {
+  zun::Words words = {command};
+  words.insert(words.end(), args.begin(), args.end());
+  return zun::RunCommand(words);
+}
+
 class MessageCommandsTest : public iotest::ConsoleTest {
  protected:
   void SetUp() override {
@@ -26,10 +33,10 @@ class MessageCommandsTest : public iotest::ConsoleTest {
     Data::Set("C:\\FileLoc", "User interface", kUserQueue);
   }
 
-  // Runs a command group and returns its stdout.
-  std::string Output(int (*run)(const zun::Words&), const zun::Words& args, int* status) {
+  // Runs a command and returns its stdout.
+  std::string Output(const char* command, const zun::Words& args, int* status) {
     testing::internal::CaptureStdout();
-    *status = run(args);
+    *status = RunConsole(command, args);
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -50,34 +57,34 @@ TEST_F(MessageCommandsTest, SendWritesOneEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     platform::DeleteFile(kRouterQueue);
-    EXPECT_EQ(zun::RunSend(c.args), 0);
+    EXPECT_EQ(RunConsole("send", c.args), 0);
     EXPECT_EQ(EntryTexts(kRouterQueue), std::vector<std::string>{c.entry});
   }
 }
 
 TEST_F(MessageCommandsTest, MisuseWritesNothing) {
   struct Case {
-    int (*run)(const zun::Words&);
+    const char* command;
     zun::Words args;
   };
   const std::vector<Case> cases = {
-      {zun::RunSend, {}},
-      {zun::RunSend, {"--to", "10.0.0.7"}},
-      {zun::RunReceive, {}},
-      {zun::RunReceive, {"Vorrik City", "zero"}},
-      {zun::RunReceive, {"Vorrik City", "0", "extra"}},
-      {zun::RunReceive, {"Vorrik City", "2"}},
-      {zun::RunReply, {}},
-      {zun::RunReply, {"hi"}},  // nothing received in this run
-      {zun::RunShell, {"Vorrik City"}},
-      {zun::RunShell, {"Vorrik City", "eight"}},
-      {zun::RunShell, {"Vorrik City", "8x"}},
-      {zun::RunInbox, {"--later"}},
+      {"send", {}},
+      {"send", {"--to", "10.0.0.7"}},
+      {"receive", {}},
+      {"receive", {"Vorrik City", "zero"}},
+      {"receive", {"Vorrik City", "0", "extra"}},
+      {"receive", {"Vorrik City", "2"}},
+      {"reply", {}},
+      {"reply", {"hi"}},  // nothing received in this run
+      {"shell", {"Vorrik City"}},
+      {"shell", {"Vorrik City", "eight"}},
+      {"shell", {"Vorrik City", "8x"}},
+      {"inbox", {"--later"}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(cases[i].run(cases[i].args), 2);
+    EXPECT_EQ(RunConsole(cases[i].command, cases[i].args), 2);
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
   }
   EXPECT_FALSE(platform::FileExists(kRouterQueue));
@@ -86,26 +93,28 @@ TEST_F(MessageCommandsTest, MisuseWritesNothing) {
 TEST_F(MessageCommandsTest, SendWithoutRouterQueueWarns) {
   Data::Set("C:\\FileLoc", "ZUNC PO Input", "");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(zun::RunSend({"Vorrik City: end turn"}), 1);
+  EXPECT_EQ(RunConsole("send", {"Vorrik City: end turn"}), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("ZunRouter"), std::string::npos);
 }
 
 TEST_F(MessageCommandsTest, ReceivePrintsMessageAndSource) {
   int status = -1;
-  EXPECT_EQ(Output(zun::RunReceive, {"Vorrik City"}, &status), "");
-  EXPECT_EQ(status, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Output("receive", {"Vorrik City"}, &status), "");
+  EXPECT_EQ(status, 1);  // no message
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no message"), std::string::npos);
 
   File::WriteEntry(kCityQueue, "SET SOURCE = 10.0.0.7\r\nend turn");
   File::WriteEntry(kCityQueue, "two\r\nlines");
-  EXPECT_EQ(Output(zun::RunReceive, {"Vorrik City", "0"}, &status), "end turn\nSource: 10.0.0.7\n");
-  EXPECT_EQ(Output(zun::RunReceive, {"Vorrik City"}, &status), "two\nlines\nSource: 0.0.0.0\n");
+  EXPECT_EQ(Output("receive", {"Vorrik City", "0"}, &status), "end turn\nSource: 10.0.0.7\n");
+  EXPECT_EQ(Output("receive", {"Vorrik City"}, &status), "two\nlines\nSource: 0.0.0.0\n");
 }
 
 TEST_F(MessageCommandsTest, ReplyAnswersTheMessageReceivedBefore) {
   File::WriteEntry(kCityQueue, "SET SOURCE = 10.0.0.7\r\n?");
   int status = -1;
-  Output(zun::RunReceive, {"Vorrik City"}, &status);
-  EXPECT_EQ(zun::RunReply({"User:", "v100"}), 0);
+  Output("receive", {"Vorrik City"}, &status);
+  EXPECT_EQ(RunConsole("reply", {"User:", "v100"}), 0);
   EXPECT_EQ(EntryTexts(kRouterQueue),
             std::vector<std::string>{"SET SOURCE = 10.0.0.1\r\nSENDTO [10.0.0.7] User: v100\r\n"});
 }
@@ -122,8 +131,8 @@ TEST_F(MessageCommandsTest, ScriptReceivesThenReplies) {
 }
 
 TEST_F(MessageCommandsTest, ShellSendsTheCommandText) {
-  EXPECT_EQ(zun::RunShell({"Vorrik City", "8"}), 0);
-  EXPECT_EQ(zun::RunShell({"Vorrik City", "1", "10.0.0.7"}), 0);
+  EXPECT_EQ(RunConsole("shell", {"Vorrik City", "8"}), 0);
+  EXPECT_EQ(RunConsole("shell", {"Vorrik City", "1", "10.0.0.7"}), 0);
   EXPECT_EQ(EntryTexts(kRouterQueue),
             (std::vector<std::string>{
                 "SET SOURCE = 10.0.0.1\r\nDO Shell: Return, Vorrik City: Echo reply\r\n",
@@ -134,8 +143,7 @@ TEST_F(MessageCommandsTest, InboxPrintsWaitingMessagesWithTheirSource) {
   File::WriteEntry(kUserQueue, "SET SOURCE = 10.0.0.7\r\n!!");
   File::WriteEntry(kUserQueue, "SET SOURCE = 10.0.0.8\r\nVorrik City v100");
   int status = -1;
-  EXPECT_EQ(Output(zun::RunInbox, {}, &status),
-            "From 10.0.0.7: !!\nFrom 10.0.0.8: Vorrik City v100\n");
+  EXPECT_EQ(Output("inbox", {}, &status), "From 10.0.0.7: !!\nFrom 10.0.0.8: Vorrik City v100\n");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(platform::FileLength(kUserQueue), 0);
 }
@@ -144,7 +152,7 @@ TEST_F(MessageCommandsTest, InboxAnswersAPingAndPrintsWhatFollows) {
   File::WriteEntry(kUserQueue, "SET SOURCE = 10.0.0.7\r\n!");
   File::WriteEntry(kUserQueue, "SET SOURCE = 10.0.0.8\r\nhello");
   int status = -1;
-  EXPECT_EQ(Output(zun::RunInbox, {}, &status), "From 10.0.0.8: hello\n");
+  EXPECT_EQ(Output("inbox", {}, &status), "From 10.0.0.8: hello\n");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(platform::FileLength(kUserQueue), 0);
   EXPECT_EQ(EntryTexts(kRouterQueue),
@@ -154,7 +162,7 @@ TEST_F(MessageCommandsTest, InboxAnswersAPingAndPrintsWhatFollows) {
 TEST_F(MessageCommandsTest, InboxRegistersTheUserQueue) {
   Data::Set("C:\\FileLoc", "User interface", "");
   int status = -1;
-  EXPECT_EQ(Output(zun::RunInbox, {}, &status), "");
+  EXPECT_EQ(Output("inbox", {}, &status), "");
   EXPECT_EQ(Data::Query("C:\\FileLoc", "User interface"), "C:\\Program\\User.interface.POF");
 }
 

@@ -1,6 +1,7 @@
 // zun queue ... and zun source ...: interface files and the source header from the shell.
-#include <cstdio>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
@@ -9,69 +10,55 @@
 namespace zun {
 namespace {
 
-// A text for the terminal: CR LF becomes a newline, and it ends with one.
-void PrintText(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  if (out.empty() || out.back() != '\n') out += '\n';
-  std::fwrite(out.data(), 1, out.size(), stdout);
+// A queue argument as the queue functions take it; "" when a host path has no Windows name.
+std::string Queue(const std::string& argument) {
+  return ArgumentName(argument);
 }
-
-const char kQueueUsage[] =
-    "usage: zun queue write PATH TEXT      appends TEXT as one entry (WriteEntry)\n"
-    "       zun queue read PATH            prints the top entry's text (an empty line when the\n"
-    "                                      queue is empty)\n"
-    "       zun queue delete-top PATH      removes the top entry\n"
-    "A PATH that begins with /, ./ or ../ is a host path; a name without a drive lies in the\n"
-    "console's program folder. A TEXT with line breaks is written in the shell as $'a\\r\\nb'.\n";
-
-const char kSourceUsage[] =
-    "usage: zun source add SOURCE TEXT    prints TEXT with the source header in front; an empty\n"
-    "                                     SOURCE or 0.0.0.0 stands for the local ID\n"
-    "       zun source parse TEXT         prints the source, then the message\n";
 
 }  // namespace
 
-int RunQueue(const Words& args) {
-  if (!args.empty() && args[0] == "--help") {
-    std::printf("%s", kQueueUsage);
-    return 0;
-  }
-  if (args.size() == 3 && args[0] == "write") {
-    File::WriteEntry(ArgumentName(args[1]), args[2]);
-    return 0;
-  }
-  if (args.size() == 2 && args[0] == "read") {
-    PrintText(File::ReadTopEntry(ArgumentName(args[1])));
-    return 0;
-  }
-  if (args.size() == 2 && args[0] == "delete-top") {
-    File::DeleteTopEntry(ArgumentName(args[1]));
-    return 0;
-  }
-  return Misuse("queue: usage: zun queue write PATH TEXT | read PATH | delete-top PATH");
-}
+void AddQueueCommands(CLI::App* zun, int* status) {
+  CLI::App* queue = zun->add_subcommand("queue", "Interface files: write, read and delete-top");
+  queue->footer(
+      "A PATH that begins with /, ./ or ../ is a host path; a name without a drive lies in the\n"
+      "console's program folder. A TEXT with line breaks is written in the shell as $'a\\r\\nb'.");
+  queue->require_subcommand(1);
+  AddCommand(queue, "write", "PATH TEXT", "appends TEXT as one entry (WriteEntry)", status,
+             [](const Words& a) {
+               const std::string path = Queue(a[0]);
+               if (File::WriteEntryChecked(path, a[1])) return kDone;
+               return NotDone("queue write: nothing was written to " +
+                              (path.empty() ? a[0] : File::ResolveInterfacePath(path)));
+             });
+  AddCommand(queue, "read", "PATH",
+             "prints the top entry's text (an empty line and status 1 when the queue is empty)",
+             status, [](const Words& a) {
+               const std::string text = File::ReadTopEntry(Queue(a[0]));
+               PrintText(text);
+               return text.empty() ? NotDone("queue read: " + a[0] + " holds no entry") : kDone;
+             });
+  AddCommand(queue, "delete-top", "PATH", "removes the top entry", status, [](const Words& a) {
+    File::DeleteTopEntry(Queue(a[0]));
+    return kDone;
+  });
 
-int RunSource(const Words& args) {
-  if (!args.empty() && args[0] == "--help") {
-    std::printf("%s", kSourceUsage);
-    return 0;
-  }
-  if (args.size() == 3 && args[0] == "add") {
-    std::string source = args[1];
-    PrintText(File::AddSourceHeader(source, args[2]));
-    return 0;
-  }
-  if (args.size() == 2 && args[0] == "parse") {
-    Data::LinePair pair = File::ParseSourceHeader(args[1]);
-    PrintText(pair.Key);
-    PrintText(pair.Value);
-    return 0;
-  }
-  return Misuse("source: usage: zun source add SOURCE TEXT | parse TEXT");
+  CLI::App* source = zun->add_subcommand("source", "The source header: add and parse");
+  source->require_subcommand(1);
+  AddCommand(source, "add", "SOURCE TEXT",
+             "prints TEXT with the source header in front; an empty SOURCE or 0.0.0.0 stands for "
+             "the local ID",
+             status, [](const Words& a) {
+               std::string from = a[0];
+               PrintText(File::AddSourceHeader(from, a[1]));
+               return kDone;
+             });
+  AddCommand(source, "parse", "TEXT", "prints the source, then the message", status,
+             [](const Words& a) {
+               Data::LinePair pair = File::ParseSourceHeader(a[0]);
+               PrintText(pair.Key);
+               PrintText(pair.Value);
+               return kDone;
+             });
 }
 
 }  // namespace zun

@@ -15,29 +15,32 @@ struct Outcome {
   std::string out;
 };
 
-Outcome Call(int (*run)(const zun::Words&), const zun::Words& args) {
+// Runs `zun ARGS...` in this process.
+Outcome Call(const zun::Words& args) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int status = run(args);
+  int status = zun::RunCommand(args);
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   return {status, out};
 }
 
 TEST(QueueCommands, WriteReadAndDeleteTopWorkOnTheQueue) {
-  EXPECT_EQ(Call(zun::RunQueue, {"write", "q.POF", "first"}).status, 0);
-  EXPECT_EQ(Call(zun::RunQueue, {"write", "C:\\Program\\q.POF", "a\r\nb"}).status, 0);
+  EXPECT_EQ(Call({"queue", "write", "q.POF", "first"}).status, 0);
+  EXPECT_EQ(Call({"queue", "write", "C:\\Program\\q.POF", "a\r\nb"}).status, 0);
   EXPECT_EQ(File::ReadTopEntry("q.POF"), "first\r\n");
   struct Step {
     zun::Words args;
     std::string out;
+    int status;
   } steps[] = {
-      {{"read", "q.POF"}, "first\n"}, {{"delete-top", "q.POF"}, ""}, {{"read", "q.POF"}, "a\nb\n"},
-      {{"delete-top", "q.POF"}, ""},  {{"read", "q.POF"}, "\n"},
+      {{"queue", "read", "q.POF"}, "first\n", 0}, {{"queue", "delete-top", "q.POF"}, "", 0},
+      {{"queue", "read", "q.POF"}, "a\nb\n", 0},  {{"queue", "delete-top", "q.POF"}, "", 0},
+      {{"queue", "read", "q.POF"}, "\n", 1},  // an empty queue: nothing found
   };
   for (const Step& step : steps) {
-    Outcome run = Call(zun::RunQueue, step.args);
-    EXPECT_EQ(run.status, 0) << step.args[0];
+    Outcome run = Call(step.args);
+    EXPECT_EQ(run.status, step.status) << step.args[1];
     EXPECT_EQ(run.out, step.out) << step.args[0];
   }
 }
@@ -49,34 +52,31 @@ TEST(SourceCommands, AddAndParse) {
     zun::Words args;
     std::string out;
   } cases[] = {
-      {{"add", "10.0.0.7", "END TURN"}, "SET SOURCE = 10.0.0.7\nEND TURN\n"},
-      {{"add", "0.0.0.0", "x"}, "SET SOURCE = 10.1.1.1\nx\n"},
-      {{"add", "10.0.0.7", "  "}, "\n"},
-      {{"parse", "SET SOURCE = 10.0.0.7\r\nEND TURN\r\n"}, "10.0.0.7\nEND TURN\n"},
-      {{"parse", "hello"}, "10.1.1.1\nhello\n"},
+      {{"source", "add", "10.0.0.7", "END TURN"}, "SET SOURCE = 10.0.0.7\nEND TURN\n"},
+      {{"source", "add", "0.0.0.0", "x"}, "SET SOURCE = 10.1.1.1\nx\n"},
+      {{"source", "add", "10.0.0.7", "  "}, "\n"},
+      {{"source", "parse", "SET SOURCE = 10.0.0.7\r\nEND TURN\r\n"}, "10.0.0.7\nEND TURN\n"},
+      {{"source", "parse", "hello"}, "10.1.1.1\nhello\n"},
   };
   for (const Case& c : cases) {
-    Outcome run = Call(zun::RunSource, c.args);
+    Outcome run = Call(c.args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, c.out) << c.args[1];
+    EXPECT_EQ(run.out, c.out) << c.args[2];
   }
 }
 
 TEST(QueueCommands, MisuseEndsWithStatusTwoAndWritesNothing) {
-  struct Case {
-    int (*run)(const zun::Words&);
-    zun::Words args;
-  } cases[] = {
-      {zun::RunQueue, {}},
-      {zun::RunQueue, {"write", "q.POF"}},
-      {zun::RunQueue, {"read"}},
-      {zun::RunQueue, {"read", "q.POF", "extra"}},
-      {zun::RunQueue, {"pop", "q.POF"}},
-      {zun::RunSource, {"add", "x"}},
-      {zun::RunSource, {"parse"}},
+  const zun::Words cases[] = {
+      {"queue"},
+      {"queue", "write", "q.POF"},
+      {"queue", "read"},
+      {"queue", "read", "q.POF", "extra"},
+      {"queue", "pop", "q.POF"},
+      {"source", "add", "x"},
+      {"source", "parse"},
   };
-  for (const Case& c : cases) {
-    Outcome run = Call(c.run, c.args);
+  for (const zun::Words& args : cases) {
+    Outcome run = Call(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
   }
@@ -90,7 +90,8 @@ TEST(QueueCommands, ScriptRunsInOneProcessAndLogsWhenStarted) {
                                            "queue read q.POF\n"
                                            "queue delete-top q.POF\n"
                                            "queue read q.POF\n");
-  EXPECT_EQ(result.status, 0) << result.err;
+  // The last read finds the queue empty: status 1.
+  EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out, "one\ntwo\n\n");
   std::string log = testenv::ReadHostFile(testenv::Host("C:\\Program\\CFP_use.log"));
   EXPECT_NE(log.find("| Wrote down (C:\\Program\\q.POF, 1):\r\n --- Entry by CFP Default on "),

@@ -1,8 +1,11 @@
 // zun status ...: the status registry from the shell, under the console's own program folder.
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
 #include "framework/platform/text.h"
@@ -12,30 +15,29 @@
 namespace zun {
 namespace {
 
-const char kStatusUsage[] =
-    "usage: zun status register APP            registers APP as running, from this program (it\n"
-    "                                          reads as running only while a program of it lives)\n"
-    "       zun status unregister APP          marks APP as not running\n"
-    "       zun status info APP NAME [VALUE]   prints APP's information NAME, or records VALUE\n"
-    "       zun status installed APP           prints True or False\n"
-    "       zun status running APP             prints True or False\n"
-    "       zun status run APP STATE           starts APP's registered path in a show state\n"
-    "       zun status ensure APP STATE        starts APP unless it runs, waits for it\n"
-    "       zun status local-id [ID]           prints the local ID, or records ID as it\n"
-    "       zun status pulse                   prints the pulse in milliseconds\n"
-    "       zun status list                    every program in STATUS: running, path, last "
-    "login\n"
-    "STATE: 1 normal and active, 4 normal without the focus, 6 minimized.\n";
-
 void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  PrintLine(text);
+}
+
+// Prints True or False; False is status 1, as `test` answers.
+int Answer(bool answer, const std::string& reason) {
+  Print(answer ? "True" : "False");
+  return answer ? kDone : NotDone(reason);
 }
 
 bool ParseState(const std::string& text, int32_t* state) {
   const char* end = text.data() + text.size();
   auto result = std::from_chars(text.data(), end, *state);
   return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+// Runs a command with a show state, or reports a misuse when it is no whole number.
+int WithState(const std::string& command, const std::string& text,
+              const std::function<int(int32_t)>& run) {
+  int32_t state = 0;
+  if (!ParseState(text, &state))
+    return Misuse("status " + command + ": STATE must be a whole number (1, 4 or 6)");
+  return run(state);
 }
 
 std::string StatusDatabank() {
@@ -81,59 +83,85 @@ int List() {
           Data::Query(status, app + " last login date") + " " +
           Data::Query(status, app + " last login time"));
   }
-  return 0;
-}
-
-int Usage() {
-  return Misuse(
-      "status: usage: zun status register|unregister|installed|running APP, info APP NAME "
-      "[VALUE], run|ensure APP STATE, local-id [ID], pulse, list (zun status --help)");
+  return kDone;
 }
 
 }  // namespace
 
-int RunStatus(const Words& args) {
-  if (args.empty()) return Usage();
-  const std::string& command = args[0];
-  size_t count = args.size() - 1;
-  if (command == "--help") {
-    std::printf("%s", kStatusUsage);
-    return 0;
-  }
-  if (count == 1 && command == "register") {
-    STATUS::RegisterApplication(args[1]);
-  } else if (count == 1 && command == "unregister") {
-    STATUS::UnregisterApplication(args[1]);
-  } else if (count == 2 && command == "info") {
-    Print(STATUS::RetrieveInformation(args[1], args[2]));
-  } else if (count == 3 && command == "info") {
-    STATUS::RegisterInformation(args[1], args[2], args[3]);
-  } else if (count == 1 && command == "installed") {
-    Print(STATUS::IsInstalled(args[1]) ? "True" : "False");
-  } else if (count == 1 && command == "running") {
-    Print(STATUS::IsRunning(args[1]) ? "True" : "False");
-  } else if (count == 2 && (command == "run" || command == "ensure")) {
-    int32_t state = 0;
-    if (!ParseState(args[2], &state)) {
-      return Misuse("status " + command + ": STATE must be a whole number (1, 4 or 6)");
-    }
-    if (command == "run") {
-      STATUS::RunApplication(args[1], state);
-    } else {
-      STATUS::EnsureRunning(args[1], state);
-    }
-  } else if (count == 0 && command == "local-id") {
-    Print(STATUS::RetrieveLocalID());
-  } else if (count == 1 && command == "local-id") {
-    Data::Set(StatusDatabank(), "Local ID", args[1]);
-  } else if (count == 0 && command == "pulse") {
+void AddStatusCommands(CLI::App* zun, int* status) {
+  CLI::App* group =
+      zun->add_subcommand("status", "The status registry: register, info, running, run, list...");
+  group->footer(
+      "The registry is used from the console's own program folder. STATE: 1 normal and active,\n"
+      "4 normal without the focus, 6 minimized.");
+  group->require_subcommand(1);
+  AddCommand(group, "register", "APP",
+             "registers APP as running, from this program (it reads as running only while a "
+             "program of it lives)",
+             status, [](const Words& a) {
+               STATUS::RegisterApplication(a[0]);
+               return kDone;
+             });
+  AddCommand(group, "unregister", "APP", "marks APP as not running", status, [](const Words& a) {
+    STATUS::UnregisterApplication(a[0]);
+    return kDone;
+  });
+  AddCommand(group, "info", "APP NAME [VALUE]",
+             "prints APP's information NAME (status 1 when it has none), or records VALUE", status,
+             [](const Words& a) {
+               if (a.size() == 3) {
+                 STATUS::RegisterInformation(a[0], a[1], a[2]);
+                 return kDone;
+               }
+               const std::string value = STATUS::RetrieveInformation(a[0], a[1]);
+               Print(value);
+               return value.empty() ? NotDone("status info: " + a[0] + " has no " + a[1]) : kDone;
+             });
+  AddCommand(group, "installed", "APP", "prints True or False (status 1)", status,
+             [](const Words& a) {
+               return Answer(STATUS::IsInstalled(a[0]),
+                             "status installed: " + a[0] + " has no registered path");
+             });
+  AddCommand(
+      group, "running", "APP", "prints True or False (status 1)", status, [](const Words& a) {
+        return Answer(STATUS::IsRunning(a[0]), "status running: " + a[0] + " is not running");
+      });
+  AddCommand(group, "run", "APP STATE", "starts APP's registered path in a show state", status,
+             [](const Words& a) {
+               return WithState("run", a[1], [&a](int32_t state) {
+                 if (!STATUS::IsInstalled(a[0]))
+                   return NotDone("status run: " + a[0] + " is not installed (no path in STATUS)");
+                 if (STATUS::RunApplicationChecked(a[0], state)) return kDone;
+                 return NotDone("status run: the path of " + a[0] + ", " +
+                                STATUS::RetrieveRunPath(a[0]) + ", names no program to start");
+               });
+             });
+  AddCommand(
+      group, "ensure", "APP STATE", "starts APP unless it runs, waits for it", status,
+      [](const Words& a) {
+        return WithState("ensure", a[1], [&a](int32_t state) {
+          if (!STATUS::IsInstalled(a[0]))
+            return NotDone("status ensure: " + a[0] + " is not installed (no path in STATUS)");
+          STATUS::EnsureRunning(a[0], state);
+          if (STATUS::IsRunning(a[0])) return kDone;
+          return NotDone("status ensure: " + a[0] + " was started but does not run");
+        });
+      });
+  AddCommand(group, "local-id", "[ID]", "prints the local ID, or records ID as it", status,
+             [](const Words& a) {
+               if (a.empty()) {
+                 Print(STATUS::RetrieveLocalID());
+                 return kDone;
+               }
+               if (Data::SetChecked(StatusDatabank(), "Local ID", a[0])) return kDone;
+               return NotDone("status local-id: nothing was written to " + StatusDatabank());
+             });
+  AddCommand(group, "pulse", "", "prints the pulse in milliseconds", status, [](const Words&) {
     Print(std::to_string(STATUS::RetrievePulse()));
-  } else if (count == 0 && command == "list") {
-    return List();
-  } else {
-    return Usage();
-  }
-  return 0;
+    return kDone;
+  });
+  AddCommand(group, "list", "", "every program in STATUS: running, path, last login", status,
+             [](const Words&) { return List(); });
 }
 
 }  // namespace zun

@@ -31,7 +31,11 @@ TEST(StatusCommands, RegistryFromTheShell) {
                       "status local-id 10.0.0.10\n"
                       "status pulse\n"
                       "status list\n");
-  EXPECT_EQ(result.status, 0) << result.err;
+  // "False" answers end with status 1, as `test` does.
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err,
+            "zun: status running: Vorrik City is not running\n"
+            "zun: status installed: Nobody has no registered path\n");
   std::regex expected(
       "Tavo Renn of Quorvel\nTrue\nTrue\nFalse\nFalse\n10\\.0\\.0\\.9\n250\n"
       "Vorrik City \\| running No \\| path C:\\\\Program\\\\zun\\.EXE \\| last login "
@@ -50,14 +54,16 @@ TEST(StatusCommands, RunAndEnsureTakeTheShowState) {
   ASSERT_TRUE(status_test::HoldRunning("Busy"));  // this process is the running Busy
   zuntest::Result result =
       zuntest::RunZun({}, "log start status\nstatus ensure Busy 4\nstatus run Nobody 6\n");
-  EXPECT_EQ(result.status, 0) << result.err;
+  // A program that is not installed is not run: status 1.
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "zun: status run: Nobody is not installed (no path in STATUS)\n");
   EXPECT_EQ(result.out, "");
   std::string log = testenv::ReadHostFile(testenv::Host("C:\\Program\\STATUS.log"));
   std::regex lines(
       "Supposed to make sure \\[Busy\\] is running\\.\\.\\.\r\n[\\s\\S]*"
       "Determined if \\[Busy\\] is running as \\[True\\]\r\n[\\s\\S]*\\|  App now "
       "running!\r\n[\\s\\S]*"
-      "Running application \\[Nobody\\] \\(path is \\[\\]\\) in state \\[6\\]\r\n$");
+      "Determined if \\[Nobody\\] is installed as \\[False\\]\r\n$");
   EXPECT_TRUE(std::regex_search(log, lines)) << log;
 }
 
@@ -67,7 +73,7 @@ TEST(StatusCommands, AProgramThatDiedIsShownAndSetAsNotRunning) {
       "Here path=C:\\Nowhere\\Here.EXE\r\nHere running=Yes\r\n");
   ASSERT_TRUE(status_test::HoldRunning("Here"));  // this process is the running Here
   zuntest::Result result = zuntest::RunZun({}, "status list\nstatus running Gone\n");
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out,
             "Gone | running No | path C:\\Nowhere\\Gone.EXE | last login  \n"
             "Here | running Yes | path C:\\Nowhere\\Here.EXE | last login  \n"
