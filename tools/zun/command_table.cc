@@ -15,6 +15,7 @@ const std::vector<CommandGroup>& CommandGroups() {
       {"reply", RunReply, "answer the message received before, in a script: zun reply TEXT"},
       {"shell", RunShell, "send a control command to Shell: zun shell APP COMMAND [PARAMETER]"},
       {"inbox", RunInbox, "messages to \"User\" with their source: zun inbox [--follow]"},
+      {"router", RunRouter, "play between computers: zun router join HOST[:PORT] ...|leave|status"},
   };
   return groups;
 }

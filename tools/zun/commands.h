@@ -32,5 +32,6 @@ int RunReceive(const Words& args);
 int RunReply(const Words& args);
 int RunShell(const Words& args);
 int RunInbox(const Words& args);
+int RunRouter(const Words& args);  // router_commands.cc
 
 }  // namespace zun
