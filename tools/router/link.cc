@@ -68,6 +68,7 @@ struct Link {
 
   mosquitto* client = nullptr;
   bool connected = false;
+  bool subscribed = false;  // the broker has confirmed the subscription to this computer's topic
   bool lost = false;
   std::string since;  // when the link last came up or went down
   int64_t next_connect = 0;
@@ -113,11 +114,10 @@ void WriteReceived(Link& link) {
 void WriteStatus(Link& link) {
   platform::WriteRecord(
       &link.status_file,
-      std::string(link.connected ? "connected" : "disconnected") + "\tsince " + link.since +
-          "\tsent " + std::to_string(link.sent) + "\treceived " +
-          std::to_string(link.received_count) + "\twaiting " +
-          std::to_string(link.pending.size()) + "\tdropped " +
-          std::to_string(link.dropped));  // Ignore error: the status is only shown
+      std::string(link.connected && link.subscribed ? "connected" : "disconnected") + "\tsince " +
+          link.since + "\tsent " + std::to_string(link.sent) + "\treceived " +
+          std::to_string(link.received_count) + "\twaiting " + std::to_string(link.pending.size()) +
+          "\tdropped " + std::to_string(link.dropped));  // Ignore error: the status is only shown
 }
 
 void Drop(Link& link, const std::string& why) {
@@ -128,6 +128,7 @@ void Drop(Link& link, const std::string& why) {
     WriteRouterLog("Broker connection lost: " + why);
   }
   link.connected = false;
+  link.subscribed = false;
   link.lost = false;
   // A new client publishes again whatever is unacknowledged; the receivers drop what came twice.
   for (Pending& p : link.pending) p.mid = 0;
@@ -145,9 +146,19 @@ void OnConnect(mosquitto* client, void*, int rc) {
   link.connected = true;
   link.since = platform::DateTimeText();
   const std::string topic = kTopicRoot + link.local_id + "/from/+";
-  mosquitto_subscribe(client, nullptr, topic.c_str(), 1);  // Ignore error: the loop sees a lost link
+  mosquitto_subscribe(client, nullptr, topic.c_str(),
+                      1);  // Ignore error: the loop sees a lost link
   WriteRouterLog("Connected to the broker [" + link.settings.host + ":" +
                  std::to_string(link.settings.port) + "] as [" + link.local_id + "]");
+}
+
+// Only from here on does the broker keep what other computers send to this one.
+void OnSubscribe(mosquitto*, void*, int, int count, const int* granted) {
+  Link& link = State();
+  link.subscribed = count == 1 && granted[0] == 1;
+  if (!link.subscribed)
+    WriteRouterLog("The broker refused the subscription to this computer's topic");
+  WriteStatus(link);
 }
 
 void OnDisconnect(mosquitto*, void*, int) {
@@ -244,6 +255,7 @@ void Connect(Link& link) {
   mosquitto_max_inflight_messages_set(link.client, 100);
   mosquitto_connect_callback_set(link.client, OnConnect);
   mosquitto_disconnect_callback_set(link.client, OnDisconnect);
+  mosquitto_subscribe_callback_set(link.client, OnSubscribe);
   mosquitto_publish_callback_set(link.client, OnPublish);
   mosquitto_message_callback_set(link.client, OnMessage);
   int rc = mosquitto_username_pw_set(link.client, link.local_id.c_str(), password.c_str());
@@ -315,8 +327,8 @@ bool StartLink(const std::string& input_queue) {
     return false;
   }
   long long offset = 0, next = 0;
-  if (std::sscanf(platform::ReadRecord(link.sent_host).c_str(), "sent %lld %lld", &offset,
-                  &next) == 2) {
+  if (std::sscanf(platform::ReadRecord(link.sent_host).c_str(), "sent %lld %lld", &offset, &next) ==
+      2) {
     link.sent_offset = offset;
     link.next_id = next;
   } else {
@@ -383,8 +395,8 @@ void PublishOutbox() {
     for (Pending& p : link.pending) {
       if (p.mid != 0 || p.acked) continue;
       const int rc =
-          mosquitto_publish(link.client, &p.mid, p.topic.c_str(), static_cast<int>(p.payload.size()),
-                            p.payload.data(), 1, false);
+          mosquitto_publish(link.client, &p.mid, p.topic.c_str(),
+                            static_cast<int>(p.payload.size()), p.payload.data(), 1, false);
       if (rc != MOSQ_ERR_SUCCESS) {
         p.mid = 0;
         break;
@@ -404,6 +416,7 @@ void StopLink() {
     link.client = nullptr;
   }
   link.connected = false;
+  link.subscribed = false;
   link.since = platform::DateTimeText();
   WriteStatus(link);
   platform::CloseRecordFile(&link.sent_file);

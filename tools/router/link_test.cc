@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "framework/file/file.h"
-#include "tools/router/test_processes.h"
 #include "tests/support/test_env.h"
+#include "tools/router/test_processes.h"
 
 namespace {
 
@@ -47,9 +47,12 @@ bool PortTakesConnections(int port) {
   return up;
 }
 
-// The tests of one process share its ZUN_ROOT: each test has a folder of its own in it.
+// The tests of one process share its ZUN_ROOT: each test, and each repetition of it, works in a
+// folder of its own in it, which SetUp chooses.
+std::string g_test_folder;
+
 std::string TestFolder() {
-  return testenv::Root() + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
+  return g_test_folder;
 }
 
 // The broker of the game: accounts PC1, PC2 and PC3, each allowed to write only topics that end
@@ -182,6 +185,10 @@ class Computer {
 class LinkTest : public testing::Test {
  protected:
   void SetUp() override {
+    static int runs = 0;
+    g_test_folder = testenv::Root() + "/" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                    std::to_string(++runs);
     ASSERT_NO_FATAL_FAILURE(broker_.Configure());
     ASSERT_NO_FATAL_FAILURE(broker_.Start());
     ASSERT_NO_FATAL_FAILURE(pc1_.Make("PC1"));
@@ -249,9 +256,8 @@ TEST_F(LinkTest, AComputerCannotSpeakAsAnother) {
   mosquitto_connect_callback_set(pc3.handle, [](mosquitto*, void* data, int rc) {
     static_cast<Client*>(data)->connected = rc == 0;
   });
-  mosquitto_publish_callback_set(pc3.handle, [](mosquitto*, void* data, int) {
-    ++static_cast<Client*>(data)->acknowledged;
-  });
+  mosquitto_publish_callback_set(
+      pc3.handle, [](mosquitto*, void* data, int) { ++static_cast<Client*>(data)->acknowledged; });
   ASSERT_EQ(mosquitto_connect(pc3.handle, "127.0.0.1", broker_.port(), 10), MOSQ_ERR_SUCCESS);
   ASSERT_EQ(mosquitto_loop_start(pc3.handle), MOSQ_ERR_SUCCESS);
   ASSERT_TRUE(WaitFor([&] { return pc3.connected; }));
@@ -282,8 +288,9 @@ TEST_F(LinkTest, WithoutSettingsNothingChanges) {
             "No broker: messages are delivered on this computer only.\n");
   ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: ?"}), 0);
   EXPECT_TRUE(WaitFor([&] {
-    return pc1_.RouterLog().find("From [PC1] to [PC2] for [Vorrik City]: dropped, delivery to "
-                                 "other computers is not available yet") != std::string::npos;
+    return pc1_.RouterLog().find(
+               "From [PC1] to [PC2] for [Vorrik City]: dropped, delivery to "
+               "other computers is not available yet") != std::string::npos;
   }));
   EXPECT_FALSE(std::filesystem::exists(pc1_.root() + "/c/Temp/ZUN Router.input.POF.outbox"));
   EXPECT_FALSE(std::filesystem::exists(pc1_.root() + "/c/Temp/ZUN Router.input.POF.link"));
