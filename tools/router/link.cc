@@ -12,13 +12,14 @@
 // OFFSET are acknowledged, the entry at OFFSET has the id NEXTID and each following one the next
 // number). Once everything is acknowledged the outbox is emptied. A router killed before an
 // acknowledgement publishes the message again, under the same id.
-// Receiving: each sender's highest delivered id is kept in a record file; a message with an id
-// at or below it has been delivered and is dropped. A new message becomes a "DO" entry in this
-// router's input queue with the sender as its source, and the drain delivers it.
+// Receiving: each sender's highest delivered id is kept in a record file ("<sender>\t<id>"...); a
+// message with an id at or below it has been delivered and is dropped. A new message becomes a "DO"
+// entry in this router's input queue with the sender as its source, and the drain delivers it.
 #include <mosquitto.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <sstream>
@@ -93,7 +94,9 @@ Link& State() {
 // wildcard and is valid UTF-8 (what MQTT requires of topics).
 bool TopicLevelOK(const std::string& id) {
   if (id.empty() || id.find_first_of("/+#") != std::string::npos) return false;
-  if (id.find('\0') != std::string::npos) return false;
+  for (const char c : id) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;  // control characters, tabs included
+  }
   return mosquitto_validate_utf8(id.c_str(), static_cast<int>(id.size())) == MOSQ_ERR_SUCCESS;
 }
 
@@ -105,8 +108,8 @@ void WriteSent(Link& link) {
 void WriteReceived(Link& link) {
   std::string record;
   for (const auto& [sender, id] : link.received) {
-    if (!record.empty()) record += ' ';
-    record += sender + ' ' + std::to_string(id);
+    if (!record.empty()) record += '\t';
+    record += sender + '\t' + std::to_string(id);
   }
   platform::WriteRecord(&link.received_file, record);  // Ignore error: checked at the next start
 }
@@ -215,6 +218,14 @@ void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
                    "]: dropped, a message without a message id");
     return;
   }
+  // One line only: a line break could start an entry of its own, with a source of its choosing,
+  // in the input queue.
+  if (payload.find_first_of("\r\n") != std::string::npos) {
+    ++link.dropped;
+    WriteRouterLog("From [" + sender + "] to [" + link.local_id +
+                   "]: dropped, a message with a line break");
+    return;
+  }
   auto seen = link.received.find(sender);
   if (seen != link.received.end() && id <= seen->second) {
     WriteRouterLog("From [" + sender + "] to [" + link.local_id + "]: message " +
@@ -250,6 +261,11 @@ void Connect(Link& link) {
   // The client id is the computer's: the broker keeps its session, and what waits for it, by it.
   link.client = mosquitto_new(link.local_id.c_str(), false, nullptr);
   if (link.client == nullptr) return;
+  // Told that the caller drives it, the client queues its packets instead of writing them at
+  // once: the acknowledgement of a received message goes out at the next loop_write, after the
+  // message callback has written the message into the input queue. A router killed in between
+  // gets the message again from the broker.
+  mosquitto_threaded_set(link.client, true);
   mosquitto_int_option(link.client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   mosquitto_int_option(link.client, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_max_inflight_messages_set(link.client, 100);
@@ -339,10 +355,12 @@ bool StartLink(const std::string& input_queue) {
   if (link.sent_offset > platform::HostFileLength(link.outbox_host)) link.sent_offset = 0;
   link.parsed_offset = link.sent_offset;
   WriteSent(link);
+  // "<sender>\t<id>" for each sender, apart by tabs: IDs may hold blanks.
   std::istringstream received(platform::ReadRecord(link.received_host));
-  std::string sender;
-  long long id = 0;
-  while (received >> sender >> id) link.received[sender] = id;
+  std::string sender, id;
+  while (std::getline(received, sender, '\t') && std::getline(received, id, '\t')) {
+    link.received[sender] = std::atoll(id.c_str());
+  }
   mosquitto_lib_init();
   link.since = platform::DateTimeText();
   WriteStatus(link);

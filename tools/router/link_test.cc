@@ -263,12 +263,17 @@ TEST_F(LinkTest, AComputerCannotSpeakAsAnother) {
   ASSERT_TRUE(WaitFor([&] { return pc3.connected; }));
   // PC3 claims to be PC1, in the topic and in the text; then speaks as itself.
   const std::string forged = "9000000000000000 Vorrik City: SET SOURCE = PC1 forged";
-  const std::string honest = "1 Vorrik City: honest";
+  // Then, on its own topic, a message whose line breaks would start an entry of another source.
+  const std::string injected =
+      "1 Vorrik City: hi\r\n--- Entry\r\nSET SOURCE = PC1\r\nDO Vorrik City: injected";
+  const std::string honest = "2 Vorrik City: honest";
   mosquitto_publish(pc3.handle, nullptr, "vorrik/to/PC2/from/PC1", static_cast<int>(forged.size()),
                     forged.data(), 1, false);
+  mosquitto_publish(pc3.handle, nullptr, "vorrik/to/PC2/from/PC3",
+                    static_cast<int>(injected.size()), injected.data(), 1, false);
   mosquitto_publish(pc3.handle, nullptr, "vorrik/to/PC2/from/PC3", static_cast<int>(honest.size()),
                     honest.data(), 1, false);
-  ASSERT_TRUE(WaitFor([&] { return pc3.acknowledged == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return pc3.acknowledged == 3; }));
   mosquitto_disconnect(pc3.handle);
   mosquitto_loop_stop(pc3.handle, false);
   mosquitto_destroy(pc3.handle);
@@ -363,7 +368,10 @@ TEST_F(LinkTest, EveryMessageOnceInOrderThroughBrokerRestartAndKilledRouters) {
   ASSERT_TRUE(WaitFor([&] { return arrived(pc2_) >= 300; }, 60000));
   pc2_.StopRouter(SIGKILL);
   ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
-  EXPECT_TRUE(WaitFor([&] { return arrived(pc1_) >= kCount && arrived(pc2_) >= kCount; }, 60000));
+  EXPECT_TRUE(WaitFor([&] { return arrived(pc1_) >= kCount && arrived(pc2_) >= kCount; }, 60000))
+      << arrived(pc1_) << " and " << arrived(pc2_)
+      << " arrived\nPC1: " << pc1_.ZunOutput({"router", "status"})
+      << "\nPC2: " << pc2_.ZunOutput({"router", "status"});
   // Anything that came twice would stand behind the last message by now.
   ASSERT_TRUE(WaitFor([&] {
     const std::string status = pc1_.ZunOutput({"router", "status"});

@@ -83,7 +83,13 @@ void Run(const Options& options) {
       folder = folder_now;
     }
     const bool routed = DrainQueue(queue);
-    if (linked) PublishOutbox();
+    if (linked) {
+      // Served here too, so that a steady stream of local messages does not hold back the
+      // broker's acknowledgements and deliveries.
+      const platform::FolderOrSocket ready =
+          platform::WaitForFolderOrSocket("", LinkSocket(), LinkWantsWrite(), 0);
+      ServiceLink(ready.socket_readable, ready.socket_writable);
+    }
     if (options.once) break;
     if (!options.poll_only) {
       // The drain's own moves and files have woken the watch: let those changes pass, then look
