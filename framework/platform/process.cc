@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <map>
@@ -142,42 +143,31 @@ bool HoldInstanceLock(std::string_view name) {
   return TakeProgramLock(name).outcome == LockOutcome::kTaken;
 }
 
-bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
-  std::string path = HostPath(folder);
-  int fd = -1;
-  {
-    ProcessState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto found = s.watches.find(path);
-    if (found != s.watches.end()) {
-      fd = found->second;
-    } else if (!path.empty()) {
-      fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      if (fd >= 0 && inotify_add_watch(fd, path.c_str(),
-                                       IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
-                                           IN_DELETE | IN_MOVED_FROM | IN_MOVE_SELF) < 0) {
-        close(fd);
-        fd = -1;
-      }
-      // The descriptor is kept, so changes between two waits are seen by the second.
-      if (fd >= 0) s.watches[path] = fd;
-    }
+namespace {
+
+// The inotify descriptor that watches a folder, made at the first wait for it; -1 when the
+// folder cannot be watched.
+int FolderWatch(const std::string& path) {
+  ProcessState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto found = s.watches.find(path);
+  if (found != s.watches.end()) return found->second;
+  if (path.empty()) return -1;
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd >= 0 && inotify_add_watch(fd, path.c_str(),
+                                   IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
+                                       IN_DELETE | IN_MOVED_FROM | IN_MOVE_SELF) < 0) {
+    close(fd);
+    fd = -1;
   }
-  if (fd < 0) {
-    SleepMilliseconds(timeout_milliseconds);  // nothing to watch: the wait is the timeout
-    return false;
-  }
-  struct pollfd watch = {fd, POLLIN, 0};
-  int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1000000;
-  int ready;
-  for (;;) {
-    int64_t left = (deadline - MonotonicNanoseconds()) / 1000000;
-    ready = poll(&watch, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (ready >= 0 || errno != EINTR) break;
-  }
-  if (ready <= 0) return false;
-  // Drain: one wake-up answers every change so far. A folder that was removed (or moved) ends its
-  // watch; the next wait watches what the name holds then.
+  // The descriptor is kept, so changes between two waits are seen by the second.
+  if (fd >= 0) s.watches[path] = fd;
+  return fd;
+}
+
+// Reads every pending event of a watch: one wake-up answers every change so far. A folder that
+// was removed (or moved) ends its watch; the next wait watches what the name holds then.
+void DrainFolderWatch(const std::string& path, int fd) {
   alignas(struct inotify_event) char events[4096];
   bool watch_ended = false;
   ssize_t got;
@@ -194,7 +184,48 @@ bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
     s.watches.erase(path);
     close(fd);
   }
-  return true;
+}
+
+}  // namespace
+
+bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
+  return WaitForFolderOrSocket(folder, -1, false, timeout_milliseconds).folder_changed;
+}
+
+FolderOrSocket WaitForFolderOrSocket(std::string_view folder, int socket, bool want_write,
+                                     int timeout_milliseconds) {
+  FolderOrSocket result;
+  const std::string path = folder.empty() ? std::string() : HostPath(folder);
+  const int fd = FolderWatch(path);
+  if (fd < 0 && socket < 0) {
+    SleepMilliseconds(timeout_milliseconds);  // nothing to watch: the wait is the timeout
+    return result;
+  }
+  struct pollfd watches[2] = {{fd, POLLIN, 0},
+                              {socket, static_cast<short>(POLLIN | (want_write ? POLLOUT : 0)), 0}};
+  int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1000000;
+  int ready;
+  for (;;) {
+    int64_t left = (deadline - MonotonicNanoseconds()) / 1000000;
+    // A negative descriptor is passed over by poll.
+    ready = poll(watches, 2, left > 0 ? static_cast<int>(left) : 0);
+    if (ready >= 0 || errno != EINTR) break;
+  }
+  if (ready <= 0) return result;
+  // A socket that failed or hung up counts as readable: its reader finds out what happened.
+  result.socket_readable = (watches[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+  result.socket_writable = (watches[1].revents & POLLOUT) != 0;
+  if ((watches[0].revents & POLLIN) != 0) {
+    result.folder_changed = true;
+    DrainFolderWatch(path, fd);
+  }
+  return result;
+}
+
+int64_t EpochMicroseconds() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,17 @@ int ProcessId();
 bool HoldInstanceLock(std::string_view name);
 // Waits until something changes in a folder or the timeout passes; true on a change.
 bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds);
+// What ended a wait for a folder or a socket.
+struct FolderOrSocket {
+  bool folder_changed = false;
+  bool socket_readable = false;  // data, a closed connection or an error waits on the socket
+  bool socket_writable = false;
+};
+// Waits until something changes in the folder (none with ""), the socket (none with -1) can be
+// read, or written when `want_write`, or the timeout passes.
+FolderOrSocket WaitForFolderOrSocket(std::string_view folder, int socket, bool want_write,
+                                     int timeout_milliseconds);
+// Microseconds since 1970 by the wall clock, for numbers that must grow across runs.
+int64_t EpochMicroseconds();
 
 }  // namespace platform

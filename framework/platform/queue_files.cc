@@ -149,6 +149,12 @@ bool CreateEmptyHostFile(const std::string& host_path) {
   return sys::Close(fd) == 0;
 }
 
+bool EmptyHostFile(const std::string& host_path) {
+  const int fd = sys::Open(host_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  return sys::Close(fd) == 0;
+}
+
 bool RemoveHostFile(const std::string& host_path) {
   return sys::Unlink(host_path.c_str()) == 0 || errno == ENOENT;
 }

@@ -22,6 +22,8 @@ bool ReadWholeHostFile(const std::string& host_path, std::string* content);
 int64_t HostFileLength(const std::string& host_path);
 // Makes an empty file at a host path unless a file is there; true when one is there afterwards.
 bool CreateEmptyHostFile(const std::string& host_path);
+// Cuts the file at a host path to length zero, keeping the file; true when it is empty or absent.
+bool EmptyHostFile(const std::string& host_path);
 // Removes the file at a host path; true when it is gone afterwards.
 bool RemoveHostFile(const std::string& host_path);
 

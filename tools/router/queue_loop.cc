@@ -35,6 +35,22 @@ void WaitForChange(const std::string& folder, int milliseconds) {
   }
 }
 
+// The wait while the link to the broker runs: also ends when the broker's socket has something,
+// serves the socket, and keeps the connection alive.
+void WaitWithLink(const std::string& folder, int milliseconds) {
+  constexpr int kSliceMilliseconds = 200;
+  const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
+  while (!platform::TerminationRequested()) {
+    const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
+    if (left <= 0) return;
+    const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
+    const platform::FolderOrSocket ready =
+        platform::WaitForFolderOrSocket(folder, LinkSocket(), LinkWantsWrite(), slice);
+    ServiceLink(ready.socket_readable, ready.socket_writable);
+    if (ready.folder_changed) return;
+  }
+}
+
 }  // namespace
 
 std::string InputQueue() {
@@ -55,6 +71,7 @@ void EnsureLocalID() {
 
 void Run(const Options& options) {
   std::string queue = InputQueue();
+  const bool linked = StartLink(queue);
   std::string folder;
   bool retried = false;
   while (!platform::TerminationRequested()) {
@@ -66,6 +83,13 @@ void Run(const Options& options) {
       folder = folder_now;
     }
     const bool routed = DrainQueue(queue);
+    if (linked) {
+      // Served here too, so that a steady stream of local messages does not hold back the
+      // broker's acknowledgements and deliveries.
+      const platform::FolderOrSocket ready =
+          platform::WaitForFolderOrSocket("", LinkSocket(), LinkWantsWrite(), 0);
+      ServiceLink(ready.socket_readable, ready.socket_writable);
+    }
     if (options.once) break;
     if (!options.poll_only) {
       // The drain's own moves and files have woken the watch: let those changes pass, then look
@@ -78,7 +102,9 @@ void Run(const Options& options) {
       }
       retried = false;
     }
-    if (options.poll_only) {
+    if (linked) {
+      WaitWithLink(options.poll_only ? "" : folder, options.poll_milliseconds);
+    } else if (options.poll_only) {
       platform::WaitForTerminationRequest(options.poll_milliseconds);
     } else {
       WaitForChange(folder, options.poll_milliseconds);
@@ -87,6 +113,7 @@ void Run(const Options& options) {
     queue = InputQueue();
   }
   EndDraining();
+  if (linked) StopLink();
 }
 
 }  // namespace Router

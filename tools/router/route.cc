@@ -82,7 +82,9 @@ Delivery ReadEntry(const std::string& text, const std::string& local_id) {
   } else if (message.empty() || File::TrimLineBreaks(message).empty()) {
     d.dropped = "dropped, empty text";
   } else if (!IsLocalComputer(d.computer, local_id)) {
-    d.dropped = "dropped, delivery to other computers is not available yet";
+    // The outbox entry: the target computer, then "<addressee>: <message>".
+    d.remote = true;
+    d.text = platform::Trim(d.computer) + "\r\n" + d.addressee + ": " + message;
   } else {
     std::string source = d.source;
     d.text = File::AddSourceHeader(source, message);
@@ -92,6 +94,17 @@ Delivery ReadEntry(const std::string& text, const std::string& local_id) {
 
 void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* d) {
   if (!d->dropped.empty()) return;
+  if (d->remote) {
+    if (!LinkJoined()) {
+      d->dropped = "dropped, delivery to other computers is not available yet";
+    } else if (!LinkTargetOK(d->computer)) {
+      d->dropped = "dropped, the computer ID cannot name a topic of the broker";
+    } else {
+      d->queue = OutboxFileName(input_queue);
+      d->host = platform::HostPath(OutboxFileName(input_queue));
+    }
+    return;
+  }
   // Keys are compared without regard to case: one lookup per addressee and wake-up.
   const std::string key = platform::UpperCase(d->addressee);
   auto found = lookups->find(key);
@@ -126,6 +139,7 @@ std::string RouteEntry(const std::string& text, const std::string& input_queue) 
 }
 
 std::string Delivered(const Delivery& d) {
+  if (d.remote) return "handed to the outbox for the broker";
   return "delivered into [" + d.queue + "]";
 }
 

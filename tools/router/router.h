@@ -25,6 +25,7 @@ struct Delivery {
   std::string queue;      // the addressee's queue as registered
   std::string host;       // its host path
   std::string dropped;    // why the entry is dropped, as the log says it; "" when delivered
+  bool remote = false;    // for another computer: goes to the broker's outbox
 };
 // The addressees' queues looked up during one wake-up, by addressee in capitals.
 struct QueueLookup {
@@ -59,6 +60,27 @@ void EndDraining();
 // The router's own files beside the queue: the taken queue and the note of how far it got.
 std::string TakenFileName(const std::string& queue);
 std::string ProgressFileName(const std::string& queue);
+
+// The link to other computers through an MQTT broker (link.cc), when `zun router join` has
+// given this computer broker settings. Starts connecting; false without settings (or when they
+// cannot be used), and the router then delivers on this computer only.
+bool StartLink(const std::string& input_queue);
+// True when the link runs: messages for other computers go into the outbox.
+bool LinkJoined();
+// True when a computer ID can be a target of the link.
+bool LinkTargetOK(const std::string& computer);
+// The outbox beside the input queue: messages for other computers until the broker has them.
+std::string OutboxFileName(const std::string& queue);
+// The connection's socket (-1 while there is none), and whether it has bytes to send.
+int LinkSocket();
+bool LinkWantsWrite();
+// Reads and writes what the socket allows, keeps the connection alive or makes a new one, and
+// publishes new outbox entries.
+void ServiceLink(bool readable, bool writable);
+// Publishes the outbox entries that came since the last call.
+void PublishOutbox();
+// Disconnects; the broker keeps this computer's session and its waiting messages.
+void StopLink();
 
 struct Options {
   bool once = false;       // drain the queue once and return

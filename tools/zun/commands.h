@@ -67,5 +67,6 @@ void AddLogCommands(CLI::App* zun, int* status);      // log_commands.cc
 void AddQueueCommands(CLI::App* zun, int* status);    // queue_commands.cc (queue, source)
 void AddStatusCommands(CLI::App* zun, int* status);   // status_commands.cc
 void AddMessageCommands(CLI::App* zun, int* status);  // message_commands.cc (send ... inbox)
+void AddRouterCommands(CLI::App* zun, int* status);   // router_commands.cc (join, leave)
 
 }  // namespace zun

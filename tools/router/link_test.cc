@@ -1,0 +1,422 @@
+// Play between computers: two routers, each with its own ZUN_ROOT and Local ID, standing for two
+// computers, and a real mosquitto broker that the test starts on 127.0.0.1 with its own
+// configuration, password file and access list.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/file/file.h"
+#include "tests/support/test_env.h"
+#include "tools/router/test_processes.h"
+
+namespace {
+
+using testenv::WaitFor;
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool PortTakesConnections(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return up;
+}
+
+// The tests of one process share its ZUN_ROOT: each test, and each repetition of it, works in a
+// folder of its own in it, which SetUp chooses.
+std::string g_test_folder;
+
+std::string TestFolder() {
+  return g_test_folder;
+}
+
+// The broker of the game: accounts PC1, PC2 and PC3, each allowed to write only topics that end
+// in its own name, and to read only its own.
+class Broker {
+ public:
+  void Configure() {
+    dir_ = TestFolder() + "/broker";
+    std::filesystem::create_directories(dir_);
+    port_ = FreePort();
+    const std::string passwords = dir_ + "/passwords";
+    for (const char* account : {"PC1", "PC2", "PC3"}) {
+      std::vector<std::string> argv = {"/usr/bin/mosquitto_passwd", "-b"};
+      if (account == std::string("PC1")) argv.push_back("-c");
+      argv.insert(argv.end(), {passwords, account, Password(account)});
+      ASSERT_EQ(testproc::Run(argv), 0);
+    }
+    std::ofstream(dir_ + "/acl") << "pattern write vorrik/to/+/from/%u\n"
+                                 << "pattern read vorrik/to/%u/from/+\n";
+    std::ofstream(dir_ + "/mosquitto.conf")
+        << "listener " << port_ << " 127.0.0.1\n"
+        << "allow_anonymous false\n"
+        << "password_file " << passwords << "\n"
+        << "acl_file " << dir_ << "/acl\n"
+        << "persistence true\n"
+        << "persistence_location " << dir_ << "/\n"
+        << "max_queued_messages 100000\n"
+        << "log_dest file " << dir_ << "/mosquitto.log\n"
+        << "log_type all\n"
+        // Started by root, the broker would take another user's rights and lose its own files.
+        << "user " << getpwuid(geteuid())->pw_name << "\n";
+  }
+  static std::string Password(const std::string& account) { return "secret-of-" + account; }
+
+  void Start() {
+    pid_ = testproc::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"},
+                           dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
+    ASSERT_TRUE(WaitFor([&] { return PortTakesConnections(port_); }));
+  }
+  // A broker asked to stop writes its sessions and their waiting messages to its store.
+  void Stop() {
+    if (pid_ > 0) testproc::Stop(pid_);
+    pid_ = -1;
+  }
+  ~Broker() { Stop(); }
+  int port() const { return port_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  int port_ = 0;
+  int pid_ = -1;
+};
+
+// One computer: its own ZUN_ROOT with the console and the router installed in C:\Tools.
+class Computer {
+ public:
+  void Make(const std::string& id) {
+    id_ = id;
+    root_ = TestFolder() + "/" + id;
+    std::filesystem::create_directories(root_ + "/c/Temp");
+    zun_ = testproc::Install(ZUN_EXE, root_ + "/c/Tools");
+    router_ = testproc::Install(ROUTER_EXE, root_ + "/c/Tools");
+    ASSERT_EQ(Zun({"status", "local-id", id}), 0);
+  }
+  ~Computer() { StopRouter(); }
+
+  std::vector<std::string> Env() const {
+    return {"/usr/bin/env", "ZUN_ROOT=" + root_, "TEMP=" + root_ + "/c/Temp"};
+  }
+  int Zun(const std::vector<std::string>& args, std::string* output = nullptr,
+          const std::string& input = "") const {
+    std::vector<std::string> argv = Env();
+    argv.push_back(zun_);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testproc::Run(argv, output, input);
+  }
+  std::string ZunOutput(const std::vector<std::string>& args) const {
+    std::string output;
+    Zun(args, &output);
+    return output;
+  }
+  void Join(const Broker& broker) {
+    const std::string file = root_ + "/password";
+    std::ofstream(file) << Broker::Password(id_) << "\n";
+    ASSERT_EQ(Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()),
+                   "--password-file", file}),
+              0);
+  }
+  void StartRouter() {
+    std::vector<std::string> argv = Env();
+    argv.push_back(router_);
+    const std::string out = root_ + "/router" + std::to_string(++starts_) + ".out";
+    pid_ = testproc::Start(argv, out);
+    ASSERT_TRUE(WaitFor([&] {
+      return testenv::ReadHostFile(out).find("ZunRouter: routing") != std::string::npos;
+    }));
+  }
+  bool Connected() const {
+    return ZunOutput({"router", "status"}).find("\nconnected\n") != std::string::npos;
+  }
+  void StopRouter(int signal_number = SIGTERM) {
+    if (pid_ <= 0) return;
+    if (signal_number == SIGKILL) testproc::Signal(pid_, SIGKILL);
+    testproc::Stop(pid_);
+    pid_ = -1;
+  }
+  // The texts of the entries in a file of C:\Tools.
+  std::vector<std::string> Entries(const std::string& file) const {
+    const std::string content = testenv::ReadHostFile(root_ + "/c/Tools/" + file);
+    std::vector<std::string> texts;
+    std::string text;
+    for (size_t at = 0; at < content.size() && File::NextEntry(content, &at, &text);) {
+      if (!text.empty()) texts.push_back(text);
+    }
+    return texts;
+  }
+  std::string RouterLog() const { return testenv::ReadHostFile(root_ + "/c/Tools/Router.log"); }
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string id_;
+  std::string root_;
+  std::string zun_;
+  std::string router_;
+  int pid_ = -1;
+  int starts_ = 0;
+};
+
+class LinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int runs = 0;
+    g_test_folder = testenv::Root() + "/" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                    std::to_string(++runs);
+    ASSERT_NO_FATAL_FAILURE(broker_.Configure());
+    ASSERT_NO_FATAL_FAILURE(broker_.Start());
+    ASSERT_NO_FATAL_FAILURE(pc1_.Make("PC1"));
+    ASSERT_NO_FATAL_FAILURE(pc2_.Make("PC2"));
+  }
+  // Both computers joined, their routers running and connected.
+  void Connect() {
+    ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+    ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
+    ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+    ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+    ASSERT_TRUE(WaitFor([&] { return pc1_.Connected() && pc2_.Connected(); }));
+  }
+
+  Broker broker_;
+  Computer pc1_;
+  Computer pc2_;
+};
+
+TEST_F(LinkTest, AttackOrderReachesTheOtherComputersCombatQueue) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik Combat"}),
+            1);  // registers the combat queue; nothing in it yet
+  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik combat: Attack"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik Combat.interface.POF").size() == 1; }));
+  EXPECT_EQ(pc2_.Entries("Vorrik Combat.interface.POF")[0], "SET SOURCE = PC1\r\nAttack\r\n");
+  EXPECT_EQ(pc2_.ZunOutput({"receive", "Vorrik Combat"}), "Attack\nSource: PC1\n");
+}
+
+TEST_F(LinkTest, QuestionFromAnotherComputerIsAnsweredToItsSource) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc1_.Zun({"inbox"}), 0);  // registers PC1's "User" queue
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}),
+            1);  // registers PC2's city queue; nothing in it yet
+  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: ?"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() == 1; }));
+  // The city's part: take the message and answer its source, as the city window does.
+  std::string output;
+  ASSERT_EQ(pc2_.Zun({"-"}, &output,
+                     "receive \"Vorrik City\"\n"
+                     "reply \"User:ZUN Vorrik game -- City managment v100\"\n"),
+            0);
+  EXPECT_EQ(output, "?\nSource: PC1\n");
+  std::string inbox;
+  EXPECT_TRUE(WaitFor([&] {
+    inbox += pc1_.ZunOutput({"inbox"});
+    return !inbox.empty();
+  }));
+  EXPECT_EQ(inbox, "From PC2: ZUN Vorrik game -- City managment v100\n");
+}
+
+// Receives on an account's own topic: the messages that the broker lets through to it.
+struct Client {
+  mosquitto* handle = nullptr;
+  bool connected = false;
+  int acknowledged = 0;
+};
+
+TEST_F(LinkTest, AComputerCannotSpeakAsAnother) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  mosquitto_lib_init();
+  Client pc3;
+  pc3.handle = mosquitto_new("PC3", true, &pc3);
+  ASSERT_NE(pc3.handle, nullptr);
+  mosquitto_username_pw_set(pc3.handle, "PC3", Broker::Password("PC3").c_str());
+  mosquitto_connect_callback_set(pc3.handle, [](mosquitto*, void* data, int rc) {
+    static_cast<Client*>(data)->connected = rc == 0;
+  });
+  mosquitto_publish_callback_set(
+      pc3.handle, [](mosquitto*, void* data, int) { ++static_cast<Client*>(data)->acknowledged; });
+  ASSERT_EQ(mosquitto_connect(pc3.handle, "127.0.0.1", broker_.port(), 10), MOSQ_ERR_SUCCESS);
+  ASSERT_EQ(mosquitto_loop_start(pc3.handle), MOSQ_ERR_SUCCESS);
+  ASSERT_TRUE(WaitFor([&] { return pc3.connected; }));
+  // PC3 claims to be PC1, in the topic and in the text; then speaks as itself.
+  const std::string forged = "9000000000000000 Vorrik City: SET SOURCE = PC1 forged";
+  // Then, on its own topic, a message whose line breaks would start an entry of another source.
+  const std::string injected =
+      "1 Vorrik City: hi\r\n--- Entry\r\nSET SOURCE = PC1\r\nDO Vorrik City: injected";
+  const std::string honest = "2 Vorrik City: honest";
+  mosquitto_publish(pc3.handle, nullptr, "vorrik/to/PC2/from/PC1", static_cast<int>(forged.size()),
+                    forged.data(), 1, false);
+  mosquitto_publish(pc3.handle, nullptr, "vorrik/to/PC2/from/PC3",
+                    static_cast<int>(injected.size()), injected.data(), 1, false);
+  mosquitto_publish(pc3.handle, nullptr, "vorrik/to/PC2/from/PC3", static_cast<int>(honest.size()),
+                    honest.data(), 1, false);
+  ASSERT_TRUE(WaitFor([&] { return pc3.acknowledged == 3; }));
+  mosquitto_disconnect(pc3.handle);
+  mosquitto_loop_stop(pc3.handle, false);
+  mosquitto_destroy(pc3.handle);
+  mosquitto_lib_cleanup();
+
+  // In order per sender: once the honest message is there, a forged one would be there too.
+  ASSERT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 1; }));
+  EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
+            std::vector<std::string>{"SET SOURCE = PC3\r\nhonest\r\n"});
+  EXPECT_NE(testenv::ReadHostFile(broker_.dir() + "/mosquitto.log").find("Denied PUBLISH"),
+            std::string::npos);
+}
+
+TEST_F(LinkTest, WithoutSettingsNothingChanges) {
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  EXPECT_EQ(pc1_.ZunOutput({"router", "status"}),
+            "No broker: messages are delivered on this computer only.\n");
+  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: ?"}), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    return pc1_.RouterLog().find(
+               "From [PC1] to [PC2] for [Vorrik City]: dropped, delivery to "
+               "other computers is not available yet") != std::string::npos;
+  }));
+  EXPECT_FALSE(std::filesystem::exists(pc1_.root() + "/c/Temp/ZUN Router.input.POF.outbox"));
+  EXPECT_FALSE(std::filesystem::exists(pc1_.root() + "/c/Temp/ZUN Router.input.POF.link"));
+}
+
+TEST_F(LinkTest, JoinAndLeave) {
+  EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1:99999", "--password-file", "/nonexistent"}), 2);
+  EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1", "--password-file", "/nonexistent"}), 2);
+  EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1"}), 2);
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  const std::string status = pc1_.ZunOutput({"router", "status"});
+  EXPECT_EQ(status.rfind("Broker: 127.0.0.1:" + std::to_string(broker_.port()) + "\n", 0), 0u);
+  // The password stays in its file: neither the settings nor the router's files hold it.
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(pc1_.root() + "/c")) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(testenv::ReadHostFile(entry.path().string()).find(Broker::Password("PC1")),
+              std::string::npos)
+        << entry.path();
+  }
+  pc1_.StopRouter();
+  ASSERT_EQ(pc1_.Zun({"router", "leave"}), 0);
+  EXPECT_EQ(pc1_.ZunOutput({"router", "status"}),
+            "No broker: messages are delivered on this computer only.\n");
+}
+
+// The numbered messages that arrived in a file, in order: "SET SOURCE = <from>\r\nn <i>\r\n".
+std::vector<int> Numbers(const std::vector<std::string>& entries, const std::string& from) {
+  std::vector<int> numbers;
+  for (const std::string& entry : entries) {
+    int n = -1;
+    const std::string prefix = "SET SOURCE = " + from + "\r\nn ";
+    if (entry.rfind(prefix, 0) == 0) n = std::atoi(entry.c_str() + prefix.size());
+    numbers.push_back(n);
+  }
+  return numbers;
+}
+
+std::string NumberedScript(const std::string& to, int count) {
+  std::string script;
+  for (int i = 1; i <= count; ++i) {
+    script += "send --to " + to + " \"Vorrik City: n " + std::to_string(i) + "\"\n";
+  }
+  return script;
+}
+
+TEST_F(LinkTest, EveryMessageOnceInOrderThroughBrokerRestartAndKilledRouters) {
+  constexpr int kCount = 1000;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc1_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  std::thread one([&] { pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", kCount)); });
+  std::thread two([&] { pc2_.Zun({"-"}, nullptr, NumberedScript("PC1", kCount)); });
+  struct Joiner {
+    std::thread& a;
+    std::thread& b;
+    ~Joiner() {
+      a.join();
+      b.join();
+    }
+  } joiner{one, two};
+  auto arrived = [&](const Computer& c) { return c.Entries("Vorrik City.interface.POF").size(); };
+  // Some way into the traffic each router is killed and the broker restarted.
+  ASSERT_TRUE(WaitFor([&] { return arrived(pc1_) >= 50 && arrived(pc2_) >= 50; }, 60000));
+  pc1_.StopRouter(SIGKILL);
+  broker_.Stop();
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_NO_FATAL_FAILURE(broker_.Start());
+  ASSERT_TRUE(WaitFor([&] { return arrived(pc2_) >= 300; }, 60000));
+  pc2_.StopRouter(SIGKILL);
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(WaitFor([&] { return arrived(pc1_) >= kCount && arrived(pc2_) >= kCount; }, 60000))
+      << arrived(pc1_) << " and " << arrived(pc2_)
+      << " arrived\nPC1: " << pc1_.ZunOutput({"router", "status"})
+      << "\nPC2: " << pc2_.ZunOutput({"router", "status"});
+  // Anything that came twice would stand behind the last message by now.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string status = pc1_.ZunOutput({"router", "status"});
+    return status.find("waiting 0\n") != std::string::npos;
+  }));
+  // Every message arrives, in order. A router killed between writing a received message into
+  // its input queue and noting its id delivers that one message twice (docs/router.md): at most
+  // one repeat per killed router, right behind its first copy.
+  for (const auto& [computer, from] : {std::pair{&pc2_, "PC1"}, std::pair{&pc1_, "PC2"}}) {
+    const std::vector<int> numbers = Numbers(computer->Entries("Vorrik City.interface.POF"), from);
+    std::vector<int> firsts;
+    int repeats = 0;
+    for (const int n : numbers) {
+      if (!firsts.empty() && n == firsts.back()) {
+        ++repeats;
+      } else {
+        firsts.push_back(n);
+      }
+    }
+    std::vector<int> expected;
+    for (int i = 1; i <= kCount; ++i) expected.push_back(i);
+    EXPECT_EQ(firsts, expected) << "from " << from;
+    EXPECT_LE(repeats, 1) << "from " << from;
+  }
+}
+
+TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  pc2_.StopRouter();
+  ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", 100)), 0);
+  // The broker holds them all for PC2.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string status = pc1_.ZunOutput({"router", "status"});
+    return status.find("sent 100\n") != std::string::npos &&
+           status.find("waiting 0\n") != std::string::npos;
+  }));
+  EXPECT_TRUE(pc2_.Entries("Vorrik City.interface.POF").empty());
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 100; }));
+  std::vector<int> expected;
+  for (int i = 1; i <= 100; ++i) expected.push_back(i);
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), expected);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The router's broker settings: a databank of the router's own in the interface temp directory,
+// beside its input queue and its lock, written by `zun router join` and removed by `zun router
+// leave`. Without it the router delivers on this computer only.
+#pragma once
+#include <cstdlib>
+#include <string>
+
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+
+namespace Router {
+
+// The settings databank's name.
+inline std::string SettingsDatabank() {
+  File::InitInterfaceFileAccess();
+  return File::InterfaceTempDir() + "\\ZUN Router.broker";
+}
+
+inline constexpr int kDefaultBrokerPort = 1883;
+
+// How this computer reaches the broker. The password stays in its file; only the file's host
+// path is kept.
+struct BrokerSettings {
+  std::string host;
+  int port = kDefaultBrokerPort;
+  std::string password_file;  // host path
+  std::string tls_ca;         // host path; "" for a connection without TLS
+};
+
+// The settings as stored; false when this computer has joined no broker.
+inline bool ReadBrokerSettings(BrokerSettings* settings) {
+  const std::string databank = SettingsDatabank();
+  settings->host = Data::Query(databank, "Broker host");
+  if (settings->host.empty()) return false;
+  const int port = std::atoi(Data::Query(databank, "Broker port").c_str());
+  settings->port = port > 0 && port < 65536 ? port : kDefaultBrokerPort;
+  settings->password_file = Data::Query(databank, "Password file");
+  settings->tls_ca = Data::Query(databank, "TLS CA file");
+  return true;
+}
+
+}  // namespace Router
