@@ -277,16 +277,18 @@ class InteractiveShell : public testing::Test {
   }
 
   // Waits for the shell to end, reading what it still writes: a shell that restores its terminal
-  // waits until its output has been read. -1 when it does not end within 10 seconds.
-  int Finish() {
+  // waits until its output has been read. -1 when it does not end within the timeout.
+  int Finish(int timeout_ms = 10000) {
     int status = 0;
-    const bool ended = testenv::WaitFor([&] {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return true;
-      // A terminal whose other end is closed answers at once: the wait between looks is
-      // WaitFor's own.
-      ReadTerminal(0);
-      return false;
-    });
+    const bool ended = testenv::WaitFor(
+        [&] {
+          if (waitpid(pid_, &status, WNOHANG) == pid_) return true;
+          // A terminal whose other end is closed answers at once: the wait between looks is
+          // WaitFor's own.
+          ReadTerminal(0);
+          return false;
+        },
+        timeout_ms);
     if (!ended) return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -324,9 +326,15 @@ TEST_F(InteractiveShell, PromptsEditsAndRemembersLines) {
   Type("nope\r");
   ASSERT_TRUE(WaitForOutput("unknown command 'nope'")) << screen_;
   ASSERT_TRUE(WaitForOutput("zun> ")) << screen_;
-  // Ctrl-D ends the shell; its status is the last command's.
-  Type("\x04");
-  EXPECT_EQ(Finish(), 2);
+  // Ctrl-D ends the shell; its status is the last command's. A key typed while the line editor
+  // switches the terminal's mode can be flushed with the pending input, so it is typed again
+  // until the shell has ended.
+  int status = -1;
+  for (int tries = 0; tries < 10 && status == -1; ++tries) {
+    if (write(terminal_, "\x04", 1) != 1) break;
+    status = Finish(1000);
+  }
+  EXPECT_EQ(status, 2);
 }
 
 }  // namespace
