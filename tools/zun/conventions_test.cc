@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -260,7 +261,14 @@ class InteractiveShell : public testing::Test {
     if (terminal_ >= 0) close(terminal_);
   }
 
+  // Types the keys once the line editor has switched the terminal to its own mode. The prompt is
+  // written before that switch; a key typed in the terminal's line mode is cooked by it (Ctrl-D
+  // becomes an end-of-file mark that reaches the editor as a NUL byte).
   void Type(const std::string& keys) {
+    ASSERT_TRUE(testenv::WaitFor([&] {
+      termios mode = {};
+      return tcgetattr(terminal_, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+    }));
     ASSERT_EQ(write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
@@ -326,15 +334,9 @@ TEST_F(InteractiveShell, PromptsEditsAndRemembersLines) {
   Type("nope\r");
   ASSERT_TRUE(WaitForOutput("unknown command 'nope'")) << screen_;
   ASSERT_TRUE(WaitForOutput("zun> ")) << screen_;
-  // Ctrl-D ends the shell; its status is the last command's. A key typed while the line editor
-  // switches the terminal's mode can be flushed with the pending input, so it is typed again
-  // until the shell has ended.
-  int status = -1;
-  for (int tries = 0; tries < 10 && status == -1; ++tries) {
-    if (write(terminal_, "\x04", 1) != 1) break;
-    status = Finish(1000);
-  }
-  EXPECT_EQ(status, 2);
+  // Ctrl-D ends the shell; its status is the last command's.
+  Type("\x04");
+  EXPECT_EQ(Finish(), 2) << testing::PrintToString(screen_);
 }
 
 }  // namespace
