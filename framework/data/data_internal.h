@@ -77,6 +77,9 @@ struct ModuleState {
 };
 ModuleState& State();
 
+// The remembered host path and writer key of a databank path, made on first use (cache.cc).
+const HostSlot& HostSlotOf(const std::string& path);
+
 // Resolves a databank name like ResolveDatabankPath, without copying: the reference stays valid
 // until the next resolution.
 const std::string& ResolvePath(const std::string& name);
@@ -179,6 +182,11 @@ void PutBack(const std::string& databank, const std::string& path, const Snapsho
 // cannot be read is kFailed, so that no writer takes it for a missing one.
 enum class Read { kDone, kAbsent, kFailed };
 Read ReadDatabank(const std::string& path, std::string* bytes, int* file = nullptr);
+// As ReadDatabank, with `stamp` the file's stamp taken before the read, its write generation
+// `generation` (read by the caller before the stamp). `bytes` is overwritten: its room is reused.
+// While caching is on, a name that maps to its host path as written is read without mapping.
+Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,
+                         int* file, platform::FileStamp* stamp);
 
 // The bytes of a databank as they are now (index.cc): from its key index while that still
 // describes the file (same stamp, same write generation), else read from the file and indexed.
@@ -189,6 +197,9 @@ struct Contents {
   std::string_view bytes;
   int file = 0;  // the number of the open that read the file, or the one such an open would take
   const Index* index = nullptr;
+  // Known to be tidy: every line ends with CR LF and is either without "=" or an entry whose key
+  // and value are not blank. The rewrite of Set then keeps every line but the key's as it is.
+  bool tidy = false;
 };
 // A read that is no look (`look` false: a rewrite's read of the old lines) builds no index.
 Contents ReadContents(const std::string& path, bool look = true);
@@ -199,7 +210,8 @@ bool LineAt(const Contents& contents, size_t number, format::LineSpan* span);
 // index of the databank goes stale through the write generation; this program's follows the write.
 void IndexAppended(const std::string& path, std::string_view appended);
 void IndexInscribed(const std::string& path, size_t offset, std::string_view written);
-void IndexRewritten(const std::string& path, std::string content);
+// `tidy`: the writer made the content tidy.
+void IndexRewritten(const std::string& path, std::string content, bool tidy = false);
 // Writes bytes at an offset (the end: an append) through a descriptor that the databank's index
 // keeps, while the index still describes the file: no open, no close. kNotKept when there is none
 // to write through, and the caller writes by the file's name. Call under a WriterHold.
@@ -209,6 +221,9 @@ KeptWrite WriteThroughIndex(const std::string& path, size_t offset, std::string_
 // After a delete, or a write whose outcome is unknown.
 void IndexForget(const std::string& path);
 void ClearIndexes();
+// Empty room for a rewrite's new content: the memory of the content that the last rewrite
+// replaced, so that rewrite after rewrite writes into memory already in use.
+std::string SpareRoom();
 // The hold of a databank, for the index upkeep (hold.cc).
 void NoteHold(const std::string& path, uint64_t key, bool taken);
 // The stamp of the held databank once taken under the hold (Stamp keeps it), until a write.
@@ -242,12 +257,17 @@ void RecoverFromSwap(const std::string& databank, const std::string& path);
 // its permission bits. A program killed at any moment leaves the old content or the new one.
 // Call under a WriterHold. Sets the file numbers of the new file and of the read of the old one.
 enum class Rewritten { kDone, kAbsent, kFailed };
+// `make` is told whether the bytes are known to be tidy; `makes_tidy`: what it makes is tidy.
 Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
-                          const std::function<std::string(std::string_view)>& make, int* serial,
-                          int* swap_serial);
+                          const std::function<std::string(std::string_view, bool tidy)>& make,
+                          int* serial, int* swap_serial, bool makes_tidy = false);
 // The lines of `bytes` that `keep` accepts, in their order, each with CR LF; with room for
 // `room_after` more bytes, so that what the caller adds costs no copy.
 std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep,
                       size_t room_after = 0);
+// Tidy bytes without the lines of a key, with room for `room_after` more bytes: what KeptLines
+// keeps of them for the rewrite of Set, found at the speed of a text search.
+std::string WithoutKey(std::string_view tidy_bytes, std::string_view trimmed_key,
+                       size_t room_after);
 
 }  // namespace Data::internal

@@ -25,6 +25,7 @@ struct Index {
   uint64_t generation = 0;
   std::string bytes;
   bool built = false;            // starts and table made: at the second look at unchanged bytes
+  bool tidy = false;             // known to be tidy (see Contents::tidy)
   int looks = 0;                 // reads of these bytes; a rewrite starts again from none
   int kept = -1;                 // for in-place writes and appends: opened at the first of them
   std::vector<uint32_t> starts;  // where each line starts
@@ -38,8 +39,10 @@ constexpr size_t kIndexes = 4;
 
 struct Indexes {
   std::array<std::unique_ptr<Index>, kIndexes> slots;
-  size_t next = 0;        // the slot a new index takes
-  std::string scratch;    // bytes read while caching is off
+  size_t next = 0;      // the slot a new index takes
+  std::string scratch;  // bytes read while caching is off
+  // The bytes of the content that the last rewrite replaced, as room for the next one's.
+  std::string spare;
   std::string held_path;  // the databank under this program's writer hold
   uint64_t held_key = 0;
   int held_depth = 0;
@@ -116,10 +119,22 @@ void AddLines(Index& index, size_t from) {
 }
 
 void Build(Index& index) {
+  // The table takes the memory that the room for a rewrite held.
+  std::string().swap(TheIndexes().spare);
   index.starts.clear();
   index.table.clear();
   AddLines(index, 0);
   index.built = true;
+}
+
+// A line as a tidy databank holds it: with "=", a key and a value that are not blank, and CR LF.
+bool TidyLine(std::string_view bytes, size_t begin) {
+  format::LineSpan span;
+  if (!format::NextLine(bytes, begin, &span) || span.next != span.end + 2) return false;
+  std::string_view text = bytes.substr(span.begin, span.end - span.begin);
+  size_t eq = text.find('=');
+  return eq != std::string_view::npos && !TrimView(text.substr(0, eq)).empty() &&
+         !TrimView(text.substr(eq + 1)).empty();
 }
 
 bool Indexable(size_t bytes) {
@@ -178,18 +193,23 @@ Contents ReadContents(const std::string& path, bool look) {
       if (look && !index->built && ++index->looks >= 2) Build(*index);
       contents.read = Read::kDone;
       contents.bytes = index->bytes;
+      contents.tidy = index->tidy;
       if (index->built) contents.index = index;
       contents.file = platform::NextFreeFileNumber();  // the number a read would have shown
       return contents;
     }
-    Drop(path);
   }
   auto fresh = std::make_unique<Index>();
+  if (index != nullptr) {
+    // The stale bytes' room takes the new ones: a changed databank is read without new memory.
+    fresh->bytes = std::move(index->bytes);
+    Drop(path);
+  }
   fresh->path = path;
   fresh->writer_key = KeyOf(path);
   fresh->generation = platform::WriteGeneration(fresh->writer_key);
-  fresh->stamp = Stamp(path);
-  contents.read = ReadDatabank(path, &fresh->bytes, &contents.file);
+  contents.read =
+      ReadStampedDatabank(path, fresh->generation, &fresh->bytes, &contents.file, &fresh->stamp);
   if (contents.read != Read::kDone || !Indexable(fresh->bytes.size()) ||
       static_cast<size_t>(fresh->stamp.length) != fresh->bytes.size()) {
     // Changed while read, or not to be indexed: answered from what was read, not kept.
@@ -279,6 +299,15 @@ void IndexAppended(const std::string& path, std::string_view appended) {
     // The last line is read again: the appended bytes may end it.
     size_t from = index->starts.empty() ? 0 : index->starts.back();
     if (!index->starts.empty()) index->starts.pop_back();
+    // Tidy bytes end with a whole line, so the appended lines stand on their own.
+    for (size_t at = index->bytes.size();
+         index->tidy && at < index->bytes.size() + appended.size();) {
+      std::string_view added = appended.substr(at - index->bytes.size());
+      format::LineSpan span;
+      format::NextLine(added, 0, &span);
+      index->tidy = TidyLine(added, 0);
+      at += span.next;
+    }
     index->bytes.append(appended);
     if (index->built) AddLines(*index, from);
   } else {
@@ -292,6 +321,13 @@ void IndexInscribed(const std::string& path, size_t offset, std::string_view wri
   Index* index = Find(path);
   if (index != nullptr && offset + written.size() <= index->bytes.size()) {
     index->bytes.replace(offset, written.size(), written);
+    if (index->tidy) {
+      // Bytes written within one line leave the others as they were.
+      size_t begin = index->bytes.find_last_of("\r\n", offset == 0 ? 0 : offset - 1);
+      begin = offset == 0 || begin == std::string::npos ? 0 : begin + 1;
+      index->tidy =
+          written.find_first_of("\r\n") == std::string_view::npos && TidyLine(index->bytes, begin);
+    }
   } else {
     Drop(path);
     index = nullptr;
@@ -299,7 +335,11 @@ void IndexInscribed(const std::string& path, size_t offset, std::string_view wri
   Wrote(path, index);
 }
 
-void IndexRewritten(const std::string& path, std::string content) {
+void IndexRewritten(const std::string& path, std::string content, bool tidy) {
+  Indexes& all = TheIndexes();
+  Index* old = Find(path);
+  if (old != nullptr && old->bytes.capacity() > all.spare.capacity())
+    all.spare = std::move(old->bytes);
   Drop(path);
   Index* index = nullptr;
   if (!State().caching_off && Indexable(content.size())) {
@@ -307,7 +347,7 @@ void IndexRewritten(const std::string& path, std::string content) {
     fresh->path = path;
     fresh->writer_key = KeyOf(path);
     fresh->bytes = std::move(content);
-    Indexes& all = TheIndexes();
+    fresh->tidy = tidy;
     std::unique_ptr<Index>& slot = all.slots[all.next];
     all.next = (all.next + 1) % kIndexes;
     slot = std::move(fresh);
@@ -338,6 +378,13 @@ void IndexForget(const std::string& path) {
 
 void ClearIndexes() {
   for (auto& slot : TheIndexes().slots) slot.reset();
+  std::string().swap(TheIndexes().spare);
+}
+
+std::string SpareRoom() {
+  std::string room = std::move(TheIndexes().spare);
+  room.clear();
+  return room;
 }
 
 }  // namespace Data::internal

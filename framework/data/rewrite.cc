@@ -61,13 +61,14 @@ void PutBack(const std::string& databank, const std::string& path, const Snapsho
   int serial = 0;
   int swap_serial = 0;
   Rewritten rewritten = RewriteDatabank(
-      databank, path, [&](std::string_view) { return snapshot.bytes; }, &serial, &swap_serial);
+      databank, path, [&](std::string_view, bool) { return snapshot.bytes; }, &serial,
+      &swap_serial);
   if (rewritten == Rewritten::kAbsent) AppendLines(path, snapshot.bytes, false);
 }
 
 std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep,
                       size_t room_after) {
-  std::string kept;
+  std::string kept = SpareRoom();
   kept.reserve(bytes.size() + room_after);
   // Kept lines that already end in CR LF are copied in runs, one append for each run.
   size_t run = 0;
@@ -95,9 +96,25 @@ std::string KeptLines(std::string_view bytes, const std::function<bool(std::stri
   return kept;
 }
 
+std::string WithoutKey(std::string_view tidy_bytes, std::string_view trimmed_key,
+                       size_t room_after) {
+  std::string kept = SpareRoom();
+  kept.reserve(tidy_bytes.size() + room_after);
+  size_t from = 0;
+  for (;;) {
+    // `from` is always a line's start, as the search wants it.
+    KeySpan span = FindKey(tidy_bytes.substr(from), trimmed_key);
+    if (!span.found) break;
+    kept.append(tidy_bytes.substr(from, span.begin));
+    from += span.end + 2;  // past the line's CR LF
+  }
+  kept.append(tidy_bytes.substr(from));
+  return kept;
+}
+
 Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
-                          const std::function<std::string(std::string_view)>& make, int* serial,
-                          int* swap_serial) {
+                          const std::function<std::string(std::string_view, bool tidy)>& make,
+                          int* serial, int* swap_serial, bool makes_tidy) {
   if (!WaitForSwap(databank, path)) return Rewritten::kFailed;
   // A databank that cannot be written is not rewritten either.
   if (platform::FileReadOnly(path)) return Rewritten::kFailed;
@@ -113,14 +130,14 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
     *swap_serial = 0;
     return read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
   }
-  std::string content = make(old.bytes);
+  std::string content = make(old.bytes, old.tidy);
   bool written = platform::WriteTextNow(*serial, content);
   // The old content stays where it is until the new one is complete.
   if (!platform::CloseFile(*serial) || !written || !platform::ReplaceFile(fresh, path)) {
     platform::DeleteFile(fresh);  // Ignore error: the next rewrite overwrites it
     return Rewritten::kFailed;
   }
-  IndexRewritten(path, std::move(content));
+  IndexRewritten(path, std::move(content), makes_tidy);
   return Rewritten::kDone;
 }
 
@@ -149,7 +166,7 @@ bool EditDatabank(
   int swap_serial = 0;
   return internal::RewriteDatabank(
              name, path,
-             [&](std::string_view now) {
+             [&](std::string_view now, bool) {
                std::string content;
                for (const std::string& line : edit(lines_of(now)))
                  content.append(line).append(format::kLineEnd);

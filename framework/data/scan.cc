@@ -1,9 +1,13 @@
 // Reading a databank's bytes in one go, and finding a key's line in them.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
+#include "framework/platform/host_stamp.h"
 
 namespace Data::internal {
 
@@ -21,7 +25,30 @@ Read ReadDatabank(const std::string& path, std::string* bytes, int* file) {
   return read ? Read::kDone : Read::kFailed;
 }
 
-KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
+Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,
+                         int* file, platform::FileStamp* stamp) {
+  *file = 0;
+  if (!State().caching_off && Present(path, platform::FileStamp{0, 0, 0})) {
+    const std::string& host = HostSlotOf(path).host;
+    if (!host.empty()) {
+      platform::HostRead read = platform::ReadHostFile(host, bytes, stamp);
+      stamp->generation = generation;
+      if (read == platform::HostRead::kDone) {
+        *file = platform::NextFreeFileNumber();  // the number an open would have taken
+        return Read::kDone;
+      }
+      if (read == platform::HostRead::kFailed) return Read::kFailed;
+      // Not there as written: the name may map to a host name of another case.
+    }
+  }
+  *stamp = Stamp(path);
+  return ReadDatabank(path, bytes, file);
+}
+
+namespace {
+
+// The first line whose key is `trimmed_key`, found line by line.
+KeySpan FindKeyByLines(std::string_view bytes, std::string_view trimmed_key) {
   KeySpan span;
   format::LineSpan line;
   for (size_t at = 0; format::NextLine(bytes, at, &line); at = line.next) {
@@ -34,6 +61,117 @@ KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
     span.eq = line.begin + eq;
     span.end = line.end;
     break;
+  }
+  return span;
+}
+
+// The end of the line that holds byte `from`: its first CR or LF, or the end of the bytes.
+size_t LineEndFrom(std::string_view bytes, size_t from) {
+  // In steps, so that a file whose lines end with only one of the two is not searched to its end
+  // for the other at every line.
+  constexpr size_t kStep = 256;
+  for (size_t at = from; at < bytes.size(); at += kStep) {
+    size_t left = std::min(kStep, bytes.size() - at);
+    const char* start = bytes.data() + at;
+    const void* lf = std::memchr(start, '\n', left);
+    size_t until = lf == nullptr ? left : static_cast<size_t>(static_cast<const char*>(lf) - start);
+    const void* cr = std::memchr(start, '\r', until);
+    if (cr != nullptr) return at + static_cast<size_t>(static_cast<const char*>(cr) - start);
+    if (lf != nullptr) return at + until;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+namespace {
+
+// The line whose key stands at [at, at + m) when the bytes there are the key: blanks and a line
+// start before it, blanks and "=" after it.
+bool KeyStandsAt(std::string_view bytes, size_t at, size_t m, KeySpan* span) {
+  size_t begin = at;
+  while (begin > 0 && bytes[begin - 1] == ' ') --begin;
+  if (begin > 0 && bytes[begin - 1] != '\r' && bytes[begin - 1] != '\n') return false;
+  size_t eq = at + m;
+  while (eq < bytes.size() && bytes[eq] == ' ') ++eq;
+  if (eq >= bytes.size() || bytes[eq] != '=') return false;
+  span->found = true;
+  span->begin = begin;
+  span->eq = eq;
+  span->end = LineEndFrom(bytes, eq);
+  return true;
+}
+
+}  // namespace
+
+// The key is searched as a text, and each place where it is found is taken when it stands as a
+// line's key. Places are met in order, so the first one taken is the first line with the key.
+// Bytes that no other byte matches without regard to case (digits, most signs) are searched
+// exactly, by memmem; a key without a run of them is searched by Horspool's method over the
+// bytes in capitals.
+KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
+  const size_t m = trimmed_key.size();
+  // Such a key is no line's key, and a key with blanks at its ends is not trimmed: the line by
+  // line search answers those as it always did.
+  if (m == 0 || trimmed_key.find_first_of("=\r\n") != std::string_view::npos ||
+      trimmed_key.front() == ' ' || trimmed_key.back() == ' ')
+    return FindKeyByLines(bytes, trimmed_key);
+  const std::array<char, 256>& upper = UpperTable();
+  auto capital = [&](char c) {
+    return static_cast<unsigned char>(upper[static_cast<unsigned char>(c)]);
+  };
+  std::string pattern(trimmed_key);
+  for (char& c : pattern) c = static_cast<char>(capital(c));
+  auto matches_at = [&](size_t at) {
+    for (size_t i = 0; i < m; ++i)
+      if (capital(bytes[at + i]) != static_cast<unsigned char>(pattern[i])) return false;
+    return true;
+  };
+  KeySpan span;
+
+  // The longest run of bytes that only match themselves.
+  static const std::array<bool, 256> exact = [] {
+    std::array<bool, 256> table{};
+    const std::array<char, 256>& up = UpperTable();
+    for (int b = 0; b < 256; ++b) {
+      table[static_cast<size_t>(b)] = true;
+      for (int other = 0; other < 256; ++other)
+        if (other != b && up[static_cast<size_t>(other)] == up[static_cast<size_t>(b)])
+          table[static_cast<size_t>(b)] = false;
+    }
+    return table;
+  }();
+  size_t run_at = 0, run_length = 0;
+  for (size_t i = 0; i < m;) {
+    size_t j = i;
+    while (j < m && exact[static_cast<unsigned char>(trimmed_key[j])]) ++j;
+    if (j - i > run_length) {
+      run_at = i;
+      run_length = j - i;
+    }
+    i = j + 1;
+  }
+  if (run_length >= 3) {
+    const char* run = trimmed_key.data() + run_at;
+    for (size_t from = run_at; from + (m - run_at) <= bytes.size();) {
+      const void* hit = memmem(bytes.data() + from, bytes.size() - from, run, run_length);
+      if (hit == nullptr) break;
+      size_t found = static_cast<size_t>(static_cast<const char*>(hit) - bytes.data());
+      size_t at = found - run_at;
+      if (at + m <= bytes.size() && matches_at(at) && KeyStandsAt(bytes, at, m, &span)) return span;
+      from = found + 1;
+    }
+    return span;
+  }
+
+  std::array<size_t, 256> shift;
+  shift.fill(m);
+  for (size_t i = 0; i + 1 < m; ++i) shift[static_cast<unsigned char>(pattern[i])] = m - 1 - i;
+  const unsigned char last = static_cast<unsigned char>(pattern[m - 1]);
+  for (size_t at = 0; at + m <= bytes.size();) {
+    unsigned char end = capital(bytes[at + m - 1]);
+    if (end == last && matches_at(at) && KeyStandsAt(bytes, at, m, &span)) return span;
+    at += shift[end];
   }
   return span;
 }

@@ -149,14 +149,17 @@ bool Rewrite(const std::string& databank, const std::string& path, std::string_v
   if (!value.empty())
     entry = std::string(key) + format::kSeparator + std::string(value) + format::kLineEnd;
   auto keep = [key](std::string_view line) { return KeptByRewrite(line, key); };
+  // What it writes is tidy: KeptLines keeps no blank line nor entry and ends every line with
+  // CR LF, and the entry has a key and a value.
   Rewritten rewritten = RewriteDatabank(
       databank, path,
-      [&](std::string_view bytes) {
-        std::string content = KeptLines(bytes, keep, entry.size());
+      [&](std::string_view bytes, bool tidy) {
+        std::string content =
+            tidy ? WithoutKey(bytes, key, entry.size()) : KeptLines(bytes, keep, entry.size());
         content += entry;
         return content;
       },
-      serial, swap_serial);
+      serial, swap_serial, true);
   if (rewritten == Rewritten::kAbsent) return entry.empty() || AppendLines(path, entry, false) != 0;
   return rewritten == Rewritten::kDone;
 }

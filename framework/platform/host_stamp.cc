@@ -1,19 +1,66 @@
 #include "framework/platform/host_stamp.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include "framework/platform/locked_open.h"
 #include "framework/platform/syscalls.h"
 
 namespace platform {
 
-FileStamp GetHostFileStamp(const std::string& host_path) {
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
-  struct stat st;
-  if (sys::Stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
   stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.length = static_cast<int64_t>(st.st_size);
   stamp.inode = static_cast<uint64_t>(st.st_ino);
   return stamp;
+}
+
+}  // namespace
+
+FileStamp GetHostFileStamp(const std::string& host_path) {
+  struct stat st;
+  if (sys::Stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileStamp();
+  return StampOf(st);
+}
+
+HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp) {
+  *stamp = FileStamp();
+  struct stat st;
+  int fd = internal::OpenShared(host_path, O_RDONLY, &st);
+  if (fd < 0) {
+    bool absent = errno == ENOENT || errno == ENOTDIR;
+    struct stat there;
+    // OpenShared refuses what is not a regular file: that is no file either.
+    if (!absent && sys::Stat(host_path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+      absent = true;
+    return absent ? HostRead::kAbsent : HostRead::kFailed;
+  }
+  *stamp = StampOf(st);
+  // One read of the whole file, one byte more than its length: a read of a regular file that
+  // comes back short has met the end. A file that grew since the fstat is read on to its end.
+  size_t have = 0;
+  size_t want = static_cast<size_t>(st.st_size) + 1;
+  bool ok = true;
+  for (;;) {
+    // Only what the earlier content does not cover is cleared by the resize.
+    bytes->resize(have + want);
+    ssize_t got = sys::Read(fd, bytes->data() + have, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    have += static_cast<size_t>(got);
+    if (static_cast<size_t>(got) < want) break;
+    want = 65536;
+  }
+  bytes->resize(have);
+  sys::Close(fd);  // Ignore error: the file was only read
+  return ok ? HostRead::kDone : HostRead::kFailed;
 }
 
 }  // namespace platform

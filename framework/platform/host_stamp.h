@@ -1,5 +1,5 @@
-// The freshness stamp of a file named by its host path: one stat(), for a caller that keeps the
-// host path of a name it asks about often (the databank store's caches).
+// The freshness stamp and the whole content of a file named by its host path, for a caller that
+// keeps the host path of a name it asks about often (the databank store's caches and reads).
 #pragma once
 #include <string>
 
@@ -9,5 +9,11 @@ namespace platform {
 
 // Stamp of the regular file at a host path; length -1 when there is none.
 FileStamp GetHostFileStamp(const std::string& host_path);
+
+enum class HostRead { kDone, kAbsent, kFailed };
+// Reads the whole regular file at a host path as an input open of the file would (under its
+// shared lock), into `bytes`, whose earlier content is overwritten; `stamp` is the file's stamp
+// taken before the read. kAbsent when no regular file is there, kFailed when it cannot be read.
+HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp);
 
 }  // namespace platform

@@ -27,12 +27,17 @@ int LockShared(int fd) {
 }  // namespace
 
 bool StillAtPath(int fd, const std::string& host_path) {
-  struct stat held, named;
-  if (sys::Fstat(fd, &held) != 0 || sys::Stat(host_path.c_str(), &named) != 0) return false;
+  struct stat held;
+  return sys::Fstat(fd, &held) == 0 && StillAtPath(held, host_path);
+}
+
+bool StillAtPath(const struct stat& held, const std::string& host_path) {
+  struct stat named;
+  if (sys::Stat(host_path.c_str(), &named) != 0) return false;
   return held.st_ino == named.st_ino && held.st_dev == named.st_dev;
 }
 
-int OpenShared(const std::string& host_path, int flags) {
+int OpenShared(const std::string& host_path, int flags, struct stat* opened) {
   if (host_path.empty()) return -1;
   bool truncate = (flags & O_TRUNC) != 0;
   flags = (flags & ~O_TRUNC) | O_CLOEXEC;
@@ -55,7 +60,8 @@ int OpenShared(const std::string& host_path, int flags) {
       sys::Close(fd);
       return -1;
     }
-    if (!StillAtPath(fd, host_path)) {
+    // The lock does not change which file the descriptor holds: the fstat above still tells it.
+    if (!StillAtPath(st, host_path)) {
       sys::Close(fd);  // moved away or deleted while we waited: open what the path names now
       continue;
     }
@@ -63,6 +69,7 @@ int OpenShared(const std::string& host_path, int flags) {
       sys::Close(fd);
       return -1;
     }
+    if (opened != nullptr) *opened = st;
     return fd;
   }
   return -1;

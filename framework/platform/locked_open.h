@@ -1,5 +1,7 @@
 // Opening a file under the sharing emulation; used by the file functions of the platform seam.
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 
 namespace platform::internal {
@@ -7,11 +9,14 @@ namespace platform::internal {
 // Opens a regular file with open(2) flags (O_CLOEXEC is added), takes a shared flock for the
 // life of the descriptor and makes sure the descriptor still belongs to the file at the path: a
 // file moved away or deleted while we waited for the lock is opened again. O_TRUNC is applied
-// only once the lock is held. -1 on failure.
-int OpenShared(const std::string& host_path, int flags);
+// only once the lock is held. -1 on failure. `opened` (when given) receives the descriptor's
+// fstat, made before the lock was taken.
+int OpenShared(const std::string& host_path, int flags, struct stat* opened = nullptr);
 
 // true when the descriptor is the file now at the path.
 bool StillAtPath(int fd, const std::string& host_path);
+// true when the file that `held` describes is the one now at the path.
+bool StillAtPath(const struct stat& held, const std::string& host_path);
 
 // Writes all bytes, retrying short writes and interruptions. *written (when given) counts the
 // bytes that reached the file, also when a later part failed.

@@ -1,0 +1,127 @@
+// Finding a key's line: the text search answers what reading the file line by line answers, for
+// any bytes, any line ends and any key.
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/data/data.h"
+#include "framework/data/data_internal.h"
+#include "framework/data/data_test_util.h"
+#include "framework/platform/host_stamp.h"
+#include "framework/platform/paths.h"
+
+namespace datatest {
+namespace {
+
+using Data::internal::KeySpan;
+
+// The first line with the key, as the format describes it: lines end at CR LF, LF or CR, the key
+// is the text before the first "=" with spaces trimmed, compared without regard to case.
+KeySpan LineByLine(std::string_view bytes, std::string_view key) {
+  KeySpan span;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view text = bytes.substr(at, end - at);
+    size_t eq = text.find('=');
+    if (eq != std::string_view::npos &&
+        Data::internal::EqualNoCase(Data::internal::TrimView(text.substr(0, eq)), key)) {
+      span.found = true;
+      span.begin = at;
+      span.eq = at + eq;
+      span.end = end;
+      return span;
+    }
+    if (end == bytes.size()) break;
+    at = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return span;
+}
+
+TEST(FindKey, AnswersWhatAReadLineByLineAnswers) {
+  // Pieces that make lines look alike: keys in other cases and with letters beyond ASCII, blanks
+  // around keys, keys inside values and inside other keys, every kind of line end.
+  const std::vector<std::string> pieces = {
+      "key",  "KEY", "Key1", "key1", "1",    "100",  " ",
+      "  ",   "=",   "==",   "\r\n", "\n",   "\r",   "\r\r",
+      "\n\n", "x",   "\xe9", "\xc9", "\x9a", "\x8a", "a b",
+      "A B",  "0",   "\t",   "k=",   "=key", "key=", std::string(1, '\0')};
+  const std::vector<std::string> keys = {"key", "KEY1", "1",    "100", "a b",  "\xe9",  "\x8a",
+                                         "x",   "k",    "key1", "0",   "100k", "\xc9x", "key 1"};
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    int count = static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) bytes += pieces[random() % pieces.size()];
+    for (const std::string& key : keys) {
+      KeySpan fast = Data::internal::FindKey(bytes, key);
+      KeySpan slow = LineByLine(bytes, key);
+      ASSERT_EQ(fast.found, slow.found) << testing::PrintToString(bytes) << " key " << key;
+      if (!slow.found) continue;
+      ASSERT_EQ(fast.begin, slow.begin) << testing::PrintToString(bytes) << " key " << key;
+      ASSERT_EQ(fast.eq, slow.eq) << testing::PrintToString(bytes) << " key " << key;
+      ASSERT_EQ(fast.end, slow.end) << testing::PrintToString(bytes) << " key " << key;
+    }
+  }
+}
+
+TEST(FindKey, ALongFileEndedByBareCarriageReturnsIsSearchedInOnePass) {
+  // Lines ended by CR alone: a search for LF from each line would cross the whole file each time.
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += "entry" + std::to_string(i) + "=v\r";
+  KeySpan span = Data::internal::FindKey(bytes, "ENTRY199999");
+  ASSERT_TRUE(span.found);
+  EXPECT_EQ(bytes.substr(span.begin, span.end - span.begin), "entry199999=v");
+}
+
+// Set's rewrite of a databank it knows to be tidy copies the other lines as they stand; it must
+// write what the line by line rewrite writes. The same Sets go to two databanks, one with the
+// caches (and so the key index) off, from a start that is anything but tidy, with changes by
+// hand between them.
+TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
+  const std::string fast = "C:\\Program\\Fast";
+  const std::string slow = "C:\\Program\\Slow";
+  const std::string start = "a=1\r\n\r\nB = 2\nno entry here\r  c =  \r\nA=dup\r\n=x\r\nd=4";
+  WriteFile(fast, start);
+  WriteFile(slow, start);
+  const std::vector<std::string> keys = {"a", "A", "b", " c", "d", "e", "key 1", "KEY 1"};
+  const std::vector<std::string> values = {"", "1", "22", "a longer value", "x y", "  7  "};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    const std::string& key = keys[random() % keys.size()];
+    const std::string& value = values[random() % values.size()];
+    Data::Set(fast, key, value);
+    Data::SetCachingOff(true);
+    Data::Set(slow, key, value);
+    Data::SetCachingOff(false);
+    ASSERT_EQ(ReadFile(fast), ReadFile(slow)) << "round " << round << " " << key << "=" << value;
+    if (random() % 25 == 0) {
+      // Another hand adds an untidy line: what the index knew of the file no longer holds.
+      std::string bytes = ReadFile(fast) + "f=\r\n";
+      WriteFile(fast, bytes);
+      WriteFile(slow, bytes);
+    }
+  }
+}
+
+TEST(ReadHostFile, ReadsTheWholeFileWithItsStampAndTellsAMissingOneFromAnUnreadableOne) {
+  WriteFile(kBank, "a=1\r\n");
+  const std::string host = platform::HostPath(kBank);
+  std::string bytes = "old content that is longer";
+  platform::FileStamp stamp;
+  EXPECT_EQ(platform::ReadHostFile(host, &bytes, &stamp), platform::HostRead::kDone);
+  EXPECT_EQ(bytes, "a=1\r\n");
+  EXPECT_EQ(stamp, platform::GetHostFileStamp(host));
+  EXPECT_EQ(platform::ReadHostFile(host + ".missing", &bytes, &stamp), platform::HostRead::kAbsent);
+  EXPECT_FALSE(stamp.present());
+  // A folder is no file.
+  const std::string folder = host.substr(0, host.rfind('/'));
+  EXPECT_EQ(platform::ReadHostFile(folder, &bytes, &stamp), platform::HostRead::kAbsent);
+}
+
+}  // namespace
+}  // namespace datatest
