@@ -40,23 +40,34 @@ struct LineSpan {
   size_t next = 0;
 };
 
+// Where the line that holds byte `from` ends: its first CR or LF, or the end of the bytes. In
+// steps, so that a file whose lines end with only one of the two is not searched to its end for
+// the other at every line.
+inline size_t LineEndFrom(std::string_view bytes, size_t from) {
+  constexpr size_t kStep = 256;
+  for (size_t at = from; at < bytes.size(); at += kStep) {
+    size_t left = bytes.size() - at < kStep ? bytes.size() - at : kStep;
+    const char* start = bytes.data() + at;
+    const void* lf = std::memchr(start, '\n', left);
+    size_t until = lf == nullptr ? left : static_cast<size_t>(static_cast<const char*>(lf) - start);
+    const void* cr = std::memchr(start, '\r', until);
+    if (cr != nullptr) return at + static_cast<size_t>(static_cast<const char*>(cr) - start);
+    if (lf != nullptr) return at + until;
+  }
+  return bytes.size();
+}
+
 // The line that starts at `from`: it ends at CR LF, LF or a bare CR, or with the bytes (a last
 // line without its terminator). false when no bytes are left.
 inline bool NextLine(std::string_view bytes, size_t from, LineSpan* line) {
   if (from >= bytes.size()) return false;
-  const char* start = bytes.data() + from;
-  size_t left = bytes.size() - from;
-  const void* lf = std::memchr(start, '\n', left);
-  size_t lf_at = lf == nullptr ? left : static_cast<size_t>(static_cast<const char*>(lf) - start);
-  const void* cr = std::memchr(start, '\r', lf_at);
   line->begin = from;
-  if (cr != nullptr) {
-    size_t cr_at = static_cast<size_t>(static_cast<const char*>(cr) - start);
-    line->end = from + cr_at;
-    line->next = from + cr_at + (cr_at + 1 == lf_at && lf != nullptr ? 2 : 1);
-  } else {
-    line->end = from + lf_at;
-    line->next = lf == nullptr ? bytes.size() : from + lf_at + 1;
+  line->end = LineEndFrom(bytes, from);
+  line->next = line->end;
+  if (line->next < bytes.size()) {
+    bool crlf =
+        bytes[line->next] == '\r' && line->next + 1 < bytes.size() && bytes[line->next + 1] == '\n';
+    line->next += crlf ? 2 : 1;
   }
   return true;
 }

@@ -65,27 +65,6 @@ KeySpan FindKeyByLines(std::string_view bytes, std::string_view trimmed_key) {
   return span;
 }
 
-// The end of the line that holds byte `from`: its first CR or LF, or the end of the bytes.
-size_t LineEndFrom(std::string_view bytes, size_t from) {
-  // In steps, so that a file whose lines end with only one of the two is not searched to its end
-  // for the other at every line.
-  constexpr size_t kStep = 256;
-  for (size_t at = from; at < bytes.size(); at += kStep) {
-    size_t left = std::min(kStep, bytes.size() - at);
-    const char* start = bytes.data() + at;
-    const void* lf = std::memchr(start, '\n', left);
-    size_t until = lf == nullptr ? left : static_cast<size_t>(static_cast<const char*>(lf) - start);
-    const void* cr = std::memchr(start, '\r', until);
-    if (cr != nullptr) return at + static_cast<size_t>(static_cast<const char*>(cr) - start);
-    if (lf != nullptr) return at + until;
-  }
-  return bytes.size();
-}
-
-}  // namespace
-
-namespace {
-
 // The line whose key stands at [at, at + m) when the bytes there are the key: blanks and a line
 // start before it, blanks and "=" after it.
 bool KeyStandsAt(std::string_view bytes, size_t at, size_t m, KeySpan* span) {
@@ -98,7 +77,7 @@ bool KeyStandsAt(std::string_view bytes, size_t at, size_t m, KeySpan* span) {
   span->found = true;
   span->begin = begin;
   span->eq = eq;
-  span->end = LineEndFrom(bytes, eq);
+  span->end = format::LineEndFrom(bytes, eq);
   return true;
 }
 
