@@ -58,6 +58,8 @@ struct HostSlot {
 // Everything one program run remembers; the one instance lives in state.cc.
 struct ModuleState {
   std::string temp_dir;
+  std::string temp_host;     // the host path of the temp dir
+  std::string temp_host_of;  // the temp dir that temp_host was made for
   std::string run_path;
   bool initializing = false;
   bool logging_on = false;

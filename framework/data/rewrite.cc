@@ -7,6 +7,7 @@
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
+#include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
 
 namespace Data::internal {
@@ -116,6 +117,28 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
                           const std::function<std::string(std::string_view, bool tidy)>& make,
                           int* serial, int* swap_serial, bool makes_tidy) {
   if (!WaitForSwap(databank, path)) return Rewritten::kFailed;
+  const std::string& host = State().caching_off ? std::string() : HostSlotOf(path).host;
+  if (!host.empty()) {
+    // A databank at its host path as written is replaced there, without mapping the names.
+    Contents old = ReadContents(path, false);
+    if (old.read != Read::kDone) {
+      *serial = 0;
+      *swap_serial = 0;
+      return old.read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
+    }
+    std::string content = make(old.bytes, old.tidy);
+    // A databank that cannot be written is not rewritten either.
+    if (!platform::ReplaceHostFile(host, content)) {
+      *serial = 0;
+      *swap_serial = 0;
+      return Rewritten::kFailed;
+    }
+    // The numbers that the open of the new file and then the read of the old one would take.
+    *serial = platform::NextFreeFileNumber();
+    *swap_serial = platform::NextFreeFileNumberBeside(*serial);
+    IndexRewritten(path, std::move(content), makes_tidy);
+    return Rewritten::kDone;
+  }
   // A databank that cannot be written is not rewritten either.
   if (platform::FileReadOnly(path)) return Rewritten::kFailed;
   const std::string fresh = NewFileFor(path);

@@ -9,6 +9,7 @@
 #include "framework/data/databank_format.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
+#include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
 
 namespace Data {
@@ -53,6 +54,33 @@ std::string FilePart(const std::string& databank) {
 std::string SwapName(const std::string& databank) {
   if (State().temp_dir.empty() && !State().initializing) InitDatabankAccess();
   return State().temp_dir + "\\DSP." + FolderPart(databank) + "." + FilePart(databank) + ".TMP";
+}
+
+bool Ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The common case found in one stat: a databank that stands at its host path as written and no
+// swap file under its swap name, as this store spells it. Sets the swap name; false when that
+// could not be told so quickly (the full look decides then).
+bool NoSwapFileAtOnce(const std::string& databank, const std::string& path, std::string* swap) {
+  ModuleState& s = State();
+  if (s.caching_off) return false;
+  const std::string& host = HostSlotOf(path).host;
+  if (host.empty() || !platform::GetHostFileStamp(host).present()) return false;
+  if (s.temp_host_of != s.temp_dir) {
+    s.temp_host = platform::HostPath(s.temp_dir);
+    s.temp_host_of = s.temp_dir;
+  }
+  std::string folder = FolderPart(databank);
+  std::string file = host.substr(host.rfind('/') + 1);
+  if (s.temp_host.empty() || !Ascii(folder) || !Ascii(file)) return false;
+  std::string part = "DSP." + folder + "." + file + ".TMP";
+  if (platform::GetHostFileStamp(s.temp_host + "/" + part).present()) return false;
+  *swap = s.temp_dir + "\\" + part;
+  return true;
 }
 
 // The "Waiting..." line of a wait, about once a second.
@@ -108,8 +136,13 @@ void RecoverFromSwap(const std::string& databank, const std::string& path) {
 }
 
 bool WaitForSwap(const std::string& databank, const std::string& path) {
-  std::string swap = SwapName(databank);
-  bool free = WaitForSwapFile(swap, path);
+  if (State().temp_dir.empty() && !State().initializing) InitDatabankAccess();
+  std::string swap;
+  bool free = NoSwapFileAtOnce(databank, path, &swap);
+  if (!free) {
+    swap = SwapName(databank);
+    free = WaitForSwapFile(swap, path);
+  }
   if (free) Log("Database [" + databank + "] ==>> allocated swap [" + swap + "]");
   return free;
 }

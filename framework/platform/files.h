@@ -64,6 +64,8 @@ enum class OpenMode {
 int OpenFile(std::string_view name, OpenMode mode);
 // The number the next OpenFile would take.
 int NextFreeFileNumber();
+// The number an open would take while file number `taken` is open as well.
+int NextFreeFileNumberBeside(int taken);
 // Next line without its terminator (CR LF, or LF); a last line without terminator is read.
 // false at the end of the file or on a bad number.
 bool ReadLine(int number, std::string* line);

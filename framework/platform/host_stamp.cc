@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "framework/platform/locked_open.h"
 #include "framework/platform/syscalls.h"
 
@@ -61,6 +63,26 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
   bytes->resize(have);
   sys::Close(fd);  // Ignore error: the file was only read
   return ok ? HostRead::kDone : HostRead::kFailed;
+}
+
+bool ReplaceHostFile(const std::string& host_path, std::string_view content) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == host_path.size()) return false;
+  struct stat old_file;
+  if (sys::Stat(host_path.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode) ||
+      (old_file.st_mode & S_IWUSR) == 0)
+    return false;
+  const std::string fresh =
+      host_path.substr(0, slash + 1) + "." + host_path.substr(slash + 1) + ".new";
+  // One left by a writer that was killed is overwritten; a link there is not followed.
+  int fd = sys::Open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  bool ok = sys::Fchmod(fd, old_file.st_mode & 07777) == 0 &&
+            internal::WriteAll(fd, content.data(), content.size());
+  if (sys::Close(fd) != 0) ok = false;
+  if (ok) ok = sys::Rename(fresh.c_str(), host_path.c_str(), 0) == 0;
+  if (!ok) sys::Unlink(fresh.c_str());  // Ignore error: the next rewrite overwrites it
+  return ok;
 }
 
 }  // namespace platform

@@ -16,4 +16,10 @@ enum class HostRead { kDone, kAbsent, kFailed };
 // taken before the read. kAbsent when no regular file is there, kFailed when it cannot be read.
 HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp);
 
+// Replaces the regular file at a host path by `content` in one atomic step: the content goes to a
+// hidden file beside it (".<name>.new", made anew), which takes the file's place and permission
+// bits by a rename. false, with the file as it was, when it is missing, read-only, or any step
+// fails. For one writer of the file at a time.
+bool ReplaceHostFile(const std::string& host_path, std::string_view content);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,9 +40,11 @@ FileTable& Table() {
 
 constexpr size_t kReadChunk = 65536;
 
-size_t FreeSlotLocked(const FileTable& table) {
-  size_t slot = 0;
-  while (slot < table.slots.size() && table.slots[slot] != nullptr) ++slot;
+// The lowest free slot; `from` on, skipping one slot taken in thought.
+size_t FreeSlotLocked(const FileTable& table, size_t from = 0, size_t also_taken = SIZE_MAX) {
+  size_t slot = from;
+  while (slot < table.slots.size() && (table.slots[slot] != nullptr || slot == also_taken)) ++slot;
+  if (slot == also_taken) ++slot;
   return slot;
 }
 
@@ -130,6 +133,12 @@ int NextFreeFileNumber() {
   FileTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);
   return static_cast<int>(FreeSlotLocked(table)) + 1;
+}
+
+int NextFreeFileNumberBeside(int taken) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  return static_cast<int>(FreeSlotLocked(table, 0, static_cast<size_t>(taken) - 1)) + 1;
 }
 
 bool ReadLine(int number, std::string* line) {
