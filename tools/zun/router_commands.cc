@@ -21,6 +21,7 @@
 #include "framework/status/status.h"
 #include "tools/router/router.h"
 #include "tools/router/router_state.h"
+#include "tools/router/service_unit.h"
 #include "tools/router/settings.h"
 #include "tools/zun/commands.h"
 
@@ -81,7 +82,7 @@ int Leave() {
   return 0;
 }
 
-constexpr char kUnit[] = "zun-router.service";
+constexpr const char* kUnit = Router::kServiceUnit;
 // A router takes its lock within moments of its start; a busy machine gets some slack.
 constexpr int kStartWaitMilliseconds = 10000;
 constexpr int kKillWaitMilliseconds = 5000;
@@ -116,19 +117,6 @@ std::string HostFolderOf(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
 
-// A value in a systemd unit file: in double quotes, with the unit's escapes; `$` is doubled for
-// a command line, whose variables systemd would expand.
-std::string UnitQuoted(const std::string& text, bool command) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    if (c == '%') quoted += '%';
-    if (c == '$' && command) quoted += '$';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 // systemctl --user with `words`; its exit status (-1 when it could not run) and its output.
 int Systemctl(const Words& words, std::string* output = nullptr) {
   Words argv = {"systemctl", "--user"};
@@ -156,13 +144,13 @@ int ReportStarted(const platform::LockHolderProcess& holder, const std::string& 
 // The service runs the router of this console's game with this console's ZUN_ROOT: a drop-in
 // beside the installed unit says so, written only when it changes.
 int StartService(const std::string& router) {
-  const std::string dropin =
-      "# Written by zun router start: the router of the player's game, and its root.\n"
-      "[Service]\nExecStart=\nExecStart=" +
-      UnitQuoted(router, true) +
-      "\nEnvironment=" + UnitQuoted("ZUN_ROOT=" + platform::ZunRoot(), false) + "\n";
+  const std::string dropin = Router::ServiceDropIn(router, platform::ZunRoot());
+  if (dropin.empty()) {
+    return NotDone("router start: systemd cannot run a program at " + router +
+                   " (a quote, a backslash or a control character in its path)");
+  }
   bool changed = false;
-  if (!platform::WriteUserUnitDropIn(kUnit, "game.conf", dropin, &changed)) {
+  if (!platform::WriteUserUnitDropIn(kUnit, Router::kServiceDropIn, dropin, &changed)) {
     return NotDone("router start: cannot write the service's settings (drop-in game.conf)");
   }
   if (changed && Systemctl({"daemon-reload"}) != 0) {
