@@ -292,16 +292,19 @@ int Status() {
   const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
   const int64_t waiting = queue.empty() ? 0 : Router::CountWaiting(queue);
   if (holder.holder != platform::LockHolder::kLive) {
-    std::printf("ZunRouter: not running\nMessages: %lld waiting in its queue\n",
-                static_cast<long long>(waiting));
-    return NotDone(holder.holder == platform::LockHolder::kUnknown
-                       ? "the router's lock " + Router::LockName() + " cannot be read"
-                       : "the router is not running (zun router start starts it)");
+    const bool unknown = holder.holder == platform::LockHolder::kUnknown;
+    std::printf("ZunRouter: %s\nMessages: %lld waiting in its queue\n",
+                unknown ? "unknown" : "not running", static_cast<long long>(waiting));
+    return NotDone(unknown ? "the router's lock " + Router::LockName() + " cannot be read"
+                           : "the router is not running (zun router start starts it)");
   }
   Router::RouterState state;
   const bool known = Router::ParseStateRecord(
       platform::ReadRecord(platform::HostPath(Router::StateName())), &state);
-  std::printf("ZunRouter: running as process %d since %s\n", holder.pid,
+  // A lock taken by a router that did not write its id (an older one) names no process.
+  const std::string process =
+      holder.pid > 0 ? "as process " + std::to_string(holder.pid) : "(its process is not known)";
+  std::printf("ZunRouter: running %s since %s\n", process.c_str(),
               known ? state.since.c_str() : "(unknown)");
   std::printf(
       "Messages: %lld delivered, %lld forwarded to other computers, %lld dropped, %lld "
