@@ -224,9 +224,9 @@ TEST_P(SignalTest, EndsTheProgramCleanlyWithItsEntryAtNo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SignalTest,
-                         testing::Values(SignalCase{kRouter, SIGINT},
-                                         SignalCase{kRouter, SIGTERM}, SignalCase{kMain, SIGHUP},
-                                         SignalCase{kCity, SIGINT}, SignalCase{kCombat, SIGHUP}));
+                         testing::Values(SignalCase{kRouter, SIGINT}, SignalCase{kRouter, SIGTERM},
+                                         SignalCase{kMain, SIGHUP}, SignalCase{kCity, SIGINT},
+                                         SignalCase{kCombat, SIGHUP}));
 
 TEST_F(RegistryTruthTest, SighupReopensTheRoutersLogAndLeavesItRunning) {
   // The router runs as a service: SIGHUP asks it to reopen its log, as log rotation does.

@@ -142,7 +142,8 @@ TEST_F(RouterServiceTest, WaitingCountsTheQueueAndWhatATakenQueueStillHolds) {
   std::string text;
   ASSERT_TRUE(File::NextEntry(taken, &second, &text));
   testenv::WriteHostFile(testenv::Host(queue) + ".taken", taken);
-  testenv::WriteHostFile(testenv::Host(queue) + ".progress", "done " + std::to_string(second) + "\n");
+  testenv::WriteHostFile(testenv::Host(queue) + ".progress",
+                         "done " + std::to_string(second) + "\n");
   ASSERT_EQ(Zun({"send", "Vorrik City: d"}).status, 0);
   EXPECT_TRUE(Has(Zun({"router", "status"}).output, "Messages: 3 waiting in its queue\n"));
   // The next router delivers just those, once.
