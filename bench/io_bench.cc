@@ -89,7 +89,8 @@ std::string MessageText(int i, bool two_addressees) {
 
 int StartRouter(const std::string& router) {
   const std::string out = g_root + "/router.out";
-  const int pid = testproc::Start({router}, out);
+  // Its records go to Router.log only: copies on a terminal would slow the drain measured here.
+  const int pid = testproc::Start({router, "--log-file-only"}, out);
   for (int waited = 0; waited < 10000; ++waited) {
     if (ReadFile(out).find("routing messages") != std::string::npos) return pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -224,9 +224,22 @@ TEST_P(SignalTest, EndsTheProgramCleanlyWithItsEntryAtNo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SignalTest,
-                         testing::Values(SignalCase{kRouter, SIGHUP}, SignalCase{kRouter, SIGINT},
-                                         SignalCase{kRouter, SIGTERM}, SignalCase{kMain, SIGHUP},
-                                         SignalCase{kCity, SIGINT}, SignalCase{kCombat, SIGHUP}));
+                         testing::Values(SignalCase{kRouter, SIGINT}, SignalCase{kRouter, SIGTERM},
+                                         SignalCase{kMain, SIGHUP}, SignalCase{kCity, SIGINT},
+                                         SignalCase{kCombat, SIGHUP}));
+
+TEST_F(RegistryTruthTest, SighupReopensTheRoutersLogAndLeavesItRunning) {
+  // The router runs as a service: SIGHUP asks it to reopen its log, as log rotation does.
+  const pid_t pid = StartRegistered(kRouter);
+  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  EXPECT_TRUE(testenv::WaitFor([&] {
+    return testenv::ReadHostFile(testenv::Host(std::string(kGame) + "\\Router.log"))
+               .find("Router log reopened (SIGHUP)") != std::string::npos;
+  }));
+  EXPECT_FALSE(processes_.Ended(pid));
+  EXPECT_EQ(Status("ZUN Router running"), "Yes");
+  EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
+}
 
 TEST_F(RegistryTruthTest, RouterThatCannotStartSaysWhy) {
   // Something that is no lock file stands where the router's lock belongs.

@@ -84,6 +84,26 @@ LockHolder HolderSeenBy(int fd) {
   return range.l_type == F_UNLCK ? LockHolder::kNone : LockHolder::kLive;
 }
 
+// Writes this program's id as the lock file's content, for ProbeProgramLockHolder.
+void RecordHolder(int fd) {
+  const std::string pid = std::to_string(getpid()) + "\n";
+  if (sys::Ftruncate(fd, 0) == 0) {
+    sys::Pwrite(fd, pid.data(), pid.size(), 0);  // Ignore error: the holder's id stays unknown
+  }
+}
+
+// The process id written in a lock file; 0 when it holds none.
+int RecordedHolder(int fd) {
+  char text[32] = {};
+  const ssize_t got = sys::Pread(fd, text, sizeof text - 1, 0);
+  if (got <= 0) return 0;
+  long pid = 0;
+  for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9' && pid < 1'000'000'000; ++i) {
+    pid = pid * 10 + (text[i] - '0');
+  }
+  return static_cast<int>(pid);
+}
+
 LockResult Failure(int error) {
   return {LockOutcome::kFailed, strerror(error)};
 }
@@ -103,6 +123,8 @@ LockResult TakeProgramLock(std::string_view name) {
   bool guarded = TakeGuard(fd);
   bool taken = TryLock(fd, kProgramByte);
   int error = errno;
+  // Under the guard: a look at the holder never sees the lock taken and the id of an earlier one.
+  if (taken) RecordHolder(fd);
   if (guarded) Unlock(fd, kGuardByte);
   if (!taken) {
     sys::Close(fd);
@@ -143,6 +165,28 @@ LockHolder ProbeProgramLock(std::string_view name) {
   LockHolder holder = HolderSeenBy(fd);
   sys::Close(fd);
   return holder;
+}
+
+LockHolderProcess ProbeProgramLockHolder(std::string_view name) {
+  LockHolderProcess result;
+  std::string path = HostPath(name);
+  if (path.empty()) return result;
+  // Read and write, as the guard is a write lock; the file must be there already.
+  int fd = sys::Open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) result.holder = LockHolder::kNone;
+    return result;
+  }
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeGuard(fd)) {
+    sys::Close(fd);
+    return result;
+  }
+  result.holder = HolderSeenBy(fd);
+  if (result.holder == LockHolder::kLive) result.pid = RecordedHolder(fd);
+  Unlock(fd, kGuardByte);
+  sys::Close(fd);
+  return result;
 }
 
 bool WithProgramLockGuard(std::string_view name, const std::function<void(LockHolder)>& step) {

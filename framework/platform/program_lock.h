@@ -42,6 +42,16 @@ enum class LockHolder {
 // Who holds the program lock of `name` now. Creates nothing.
 LockHolder ProbeProgramLock(std::string_view name);
 
+// The holder of a program lock and, for a live one, its process id: TakeProgramLock writes the
+// taker's id into the lock file under the guard, so that the two always agree.
+struct LockHolderProcess {
+  LockHolder holder = LockHolder::kUnknown;
+  int pid = 0;  // the live holder's process id; 0 when there is none or it is not known
+};
+// Who holds the program lock of `name` now, with its process id, read under the guard. Creates
+// nothing.
+LockHolderProcess ProbeProgramLockHolder(std::string_view name);
+
 // Runs `step` with the guard of `name` held, handing it the holder of the program lock as seen
 // under the guard. While the guard is held nobody can take the program lock, so a step that
 // finds it free may act on that (mark a registration as stale) without racing a program that is

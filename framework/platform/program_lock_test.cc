@@ -38,6 +38,7 @@ class Holder {
     close(report[0]);
   }
   ~Holder() { Kill(); }
+  pid_t pid() const { return pid_; }
 
   // SIGKILL: the holder ends without a chance to let go.
   void Kill() {
@@ -120,6 +121,30 @@ TEST(ProgramLock, GuardShowsTheHolderAndHoldsATakeOffForAMomentOnly) {
   ASSERT_EQ(holder.outcome(), LockOutcome::kTaken);
   ASSERT_TRUE(WithProgramLockGuard(kLock, [&](LockHolder h) { seen = h; }));
   EXPECT_EQ(seen, LockHolder::kLive);
+}
+
+TEST(ProgramLock, HolderIsNamedByItsProcessIdOnlyWhileItLives) {
+  EXPECT_EQ(ProbeProgramLockHolder(kLock).holder, LockHolder::kNone) << "no lock file yet";
+  pid_t first_pid = 0;
+  {
+    Holder first(kLock);
+    ASSERT_EQ(first.outcome(), LockOutcome::kTaken);
+    first_pid = first.pid();
+    const LockHolderProcess seen = ProbeProgramLockHolder(kLock);
+    EXPECT_EQ(seen.holder, LockHolder::kLive);
+    EXPECT_EQ(seen.pid, first_pid);
+  }
+  // The killed holder's id stays in the file, but the lock went with it.
+  const LockHolderProcess after = ProbeProgramLockHolder(kLock);
+  EXPECT_EQ(after.holder, LockHolder::kNone);
+  EXPECT_EQ(after.pid, 0);
+  // The next holder's id replaces the old one, whatever their lengths.
+  ASSERT_EQ(TakeProgramLock(kLock).outcome, LockOutcome::kTaken);
+  EXPECT_EQ(ProbeProgramLockHolder(kLock).pid, getpid());
+  EXPECT_EQ(testenv::ReadHostFile(testenv::Host(kLock)), std::to_string(getpid()) + "\n");
+  EXPECT_NE(first_pid, getpid());
+  ReleaseProgramLock(kLock);
+  EXPECT_EQ(ProbeProgramLockHolder("C:\\Temp\\Folder.lock").holder, LockHolder::kNone);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace {
 
 struct SignalState {
   volatile sig_atomic_t requested = 0;
+  volatile sig_atomic_t reopen = 0;
+  bool hangup_reopens = false;
   int pipe_read = -1;
   int pipe_write = -1;
 };
@@ -26,6 +28,10 @@ void OnTerminationSignal(int) {
   if (write(state.pipe_write, &byte, 1) < 0) {
     // Ignore error: the flag alone still ends the wait at the next timeout.
   }
+}
+
+void OnReopenSignal(int) {
+  State().reopen = 1;
 }
 
 }  // namespace
@@ -49,7 +55,30 @@ void CatchTerminationRequests() {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   // Closing the terminal a program was started from is a request to end, not a crash.
+  if (!state.hangup_reopens) sigaction(SIGHUP, &action, nullptr);
+}
+
+void CatchReopenRequests() {
+  SignalState& state = State();
+  state.hangup_reopens = true;
+  struct sigaction action = {};
+  action.sa_handler = OnReopenSignal;
+  sigemptyset(&action.sa_mask);
+  // Restarted calls: a SIGHUP must never make a write or a lock wait fail, or a message could be
+  // dropped.
+  action.sa_flags = SA_RESTART;
   sigaction(SIGHUP, &action, nullptr);
+}
+
+bool ReopenRequested() {
+  return State().reopen != 0;
+}
+
+bool TakeReopenRequest() {
+  SignalState& state = State();
+  if (state.reopen == 0) return false;
+  state.reopen = 0;
+  return true;
 }
 
 bool TerminationRequested() {

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
@@ -56,6 +57,7 @@ struct Table {
   int (*ftruncate)(int, off_t) = ::ftruncate;
   int (*fchmod)(int, mode_t) = RealFchmod;
   void* (*mmap)(void*, size_t, int, int, int, off_t) = ::mmap;
+  int (*kill)(pid_t, int) = ::kill;
 };
 
 const Table kCalls;
@@ -189,6 +191,10 @@ int Fchmod(int fd, mode_t mode) {
 void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
   return Fail(Call::kMmap) ? MAP_FAILED
                            : kCalls.mmap(address, length, protection, flags, fd, offset);
+}
+
+int Kill(pid_t pid, int signal_number) {
+  return Fail(Call::kKill) ? -1 : kCalls.kill(pid, signal_number);
 }
 
 }  // namespace sys

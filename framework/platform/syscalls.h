@@ -32,6 +32,7 @@ enum class Call {
   kFtruncate,
   kFchmod,
   kMmap,
+  kKill,
   kCount
 };
 
@@ -60,5 +61,7 @@ int Ftruncate(int fd, off_t length);
 int Fchmod(int fd, mode_t mode);
 // mmap(2); MAP_FAILED on failure.
 void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+// kill(2).
+int Kill(pid_t pid, int signal_number);
 
 }  // namespace platform::sys

@@ -94,6 +94,11 @@ struct OpenProgress {
   platform::RecordFile file;
 };
 
+DrainCounts& TheCounts() {
+  static DrainCounts counts;
+  return counts;
+}
+
 OpenProgress& Opened() {
   static OpenProgress opened;
   return opened;
@@ -210,8 +215,10 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
   } else {
     platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(end)));  // Ignore error
   }
+  DrainCounts& counts = TheCounts();
   for (const Delivery& d : batch) {
     drain.records.push_back(Record(d, ok ? Delivered(d) : CouldNotWrite(d)));
+    ++(!ok ? counts.dropped : d.remote ? counts.forwarded : counts.delivered);
   }
 }
 
@@ -268,6 +275,7 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
       batch.push_back(std::move(d));
     } else {
       drain.records.push_back(Record(d, d.dropped));
+      ++TheCounts().dropped;
     }
   }
   if (!stopped) flush(content.size());
@@ -336,6 +344,10 @@ bool DrainQueue(const std::string& queue) {
     break;
   }
   return routed;
+}
+
+const DrainCounts& Counts() {
+  return TheCounts();
 }
 
 void EndDraining() {

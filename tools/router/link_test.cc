@@ -291,8 +291,9 @@ TEST_F(LinkTest, AComputerCannotSpeakAsAnother) {
 
 TEST_F(LinkTest, WithoutSettingsNothingChanges) {
   ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
-  EXPECT_EQ(pc1_.ZunOutput({"router", "status"}),
-            "No broker: messages are delivered on this computer only.\n");
+  EXPECT_EQ(pc1_.ZunOutput({"router", "status"})
+                .rfind("No broker: messages are delivered on this computer only.\n", 0),
+            0u);
   ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: ?"}), 0);
   EXPECT_TRUE(WaitFor([&] {
     return pc1_.RouterLog().find(
@@ -321,8 +322,9 @@ TEST_F(LinkTest, JoinAndLeave) {
   }
   pc1_.StopRouter();
   ASSERT_EQ(pc1_.Zun({"router", "leave"}), 0);
-  EXPECT_EQ(pc1_.ZunOutput({"router", "status"}),
-            "No broker: messages are delivered on this computer only.\n");
+  EXPECT_EQ(pc1_.ZunOutput({"router", "status"})
+                .rfind("No broker: messages are delivered on this computer only.\n", 0),
+            0u);
 }
 
 // The numbered messages that arrived in a file, in order: "SET SOURCE = <from>\r\nn <i>\r\n".

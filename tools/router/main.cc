@@ -10,6 +10,7 @@
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
+#include "tools/router/router_state.h"
 
 int main(int argc, char** argv) {
   platform::IgnoreWriteFailureSignals();
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
                "Look at the queue every poll interval instead of waking on file changes");
   app.add_option("--poll-ms", options.poll_milliseconds, "The poll interval in milliseconds")
       ->check(CLI::PositiveNumber);
+  bool log_file_only = false;
+  app.add_flag("--log-file-only", log_file_only,
+               "Write the log records to Router.log only, not to standard error as well");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -37,6 +41,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  Router::LogToStandardError(!log_file_only);
+  // SIGHUP reopens the log, as a service's log rotation expects; SIGTERM and SIGINT end it.
+  platform::CatchReopenRequests();
   platform::CatchTerminationRequests();
   // Two readers of one queue would take each other's messages: one router per machine.
   File::InitInterfaceFileAccess();
@@ -50,7 +57,7 @@ int main(int argc, char** argv) {
                  temp_dir.c_str());
     return 1;
   }
-  const std::string lock = temp_dir + "\\ZUN Router.lock";
+  const std::string lock = Router::LockName();
   platform::LockResult instance = platform::TakeProgramLock(lock);
   if (instance.outcome == platform::LockOutcome::kHeldElsewhere) {
     std::fprintf(stderr,
@@ -68,12 +75,19 @@ int main(int argc, char** argv) {
   const std::string queue = Router::InputQueue();
   Router::EnsureLocalID();
   STATUS::RegisterApplication(Router::kAppName);
+  if (!Router::StartStateRecord()) {
+    std::fprintf(stderr,
+                 "ZunRouter: cannot write its state record %s; zun router status will "
+                 "not show its counts.\n",
+                 Router::StateName().c_str());
+  }
   Router::WriteRouterLog("Router started, reading [" + queue + "] as computer [" +
                          STATUS::RetrieveLocalID() + "]");
   std::printf("ZunRouter: routing messages from %s\n", queue.c_str());
   std::fflush(stdout);
 
   Router::Run(options);
+  Router::EndStateRecord();
 
   STATUS::UnregisterApplication(Router::kAppName);
   Router::WriteRouterLog("Router stopped");

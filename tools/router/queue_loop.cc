@@ -10,9 +10,11 @@
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
+#include "framework/platform/queue_files.h"
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
+#include "tools/router/router_state.h"
 
 namespace Router {
 namespace {
@@ -27,7 +29,7 @@ std::string FolderOf(const std::string& path) {
 void WaitForChange(const std::string& folder, int milliseconds) {
   constexpr int kSliceMilliseconds = 200;
   const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
-  while (!platform::TerminationRequested()) {
+  while (!platform::TerminationRequested() && !platform::ReopenRequested()) {
     const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
     if (left <= 0) return;
     const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
@@ -40,7 +42,7 @@ void WaitForChange(const std::string& folder, int milliseconds) {
 void WaitWithLink(const std::string& folder, int milliseconds) {
   constexpr int kSliceMilliseconds = 200;
   const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
-  while (!platform::TerminationRequested()) {
+  while (!platform::TerminationRequested() && !platform::ReopenRequested()) {
     const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
     if (left <= 0) return;
     const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
@@ -51,7 +53,45 @@ void WaitWithLink(const std::string& folder, int milliseconds) {
   }
 }
 
+struct StateFile {
+  platform::RecordFile file;
+  RouterState written;
+};
+
+StateFile& TheStateFile() {
+  static StateFile state;
+  return state;
+}
+
 }  // namespace
+
+bool StartStateRecord() {
+  StateFile& state = TheStateFile();
+  bool created = false;
+  if (!platform::OpenRecordFile(platform::HostPath(StateName()), &state.file, &created)) {
+    return false;
+  }
+  state.written = RouterState{};
+  state.written.since = platform::DateTimeText();
+  return platform::WriteRecord(&state.file, StateRecord(state.written));
+}
+
+void UpdateStateRecord() {
+  StateFile& state = TheStateFile();
+  if (state.file.fd < 0) return;
+  RouterState now = state.written;
+  now.delivered = Counts().delivered;
+  now.forwarded = Counts().forwarded;
+  now.dropped = Counts().dropped;
+  if (now == state.written) return;
+  // One write in place per wake-up that routed something: cheap beside the deliveries.
+  if (platform::WriteRecord(&state.file, StateRecord(now))) state.written = now;
+}
+
+void EndStateRecord() {
+  UpdateStateRecord();
+  platform::CloseRecordFile(&TheStateFile().file);
+}
 
 std::string InputQueue() {
   std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
@@ -75,6 +115,9 @@ void Run(const Options& options) {
   std::string folder;
   bool retried = false;
   while (!platform::TerminationRequested()) {
+    // Router.log is opened by its name at each write, so a log rotated away is left already; the
+    // record marks where the new log takes over.
+    if (platform::TakeReopenRequest()) WriteRouterLog("Router log reopened (SIGHUP)");
     const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
     if (!options.poll_only && folder_now != folder) {
       // The watch starts with the first wait; start it before draining, so that a message
@@ -83,6 +126,7 @@ void Run(const Options& options) {
       folder = folder_now;
     }
     const bool routed = DrainQueue(queue);
+    if (routed) UpdateStateRecord();
     if (linked) {
       // Served here too, so that a steady stream of local messages does not hold back the
       // broker's acknowledgements and deliveries.

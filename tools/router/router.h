@@ -2,6 +2,7 @@
 // "ZUNC PO Input". It delivers each message into the input queue of the program that the message
 // names and keeps "Router.log" in its program folder.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,13 @@ std::string RouteEntry(const std::string& text, const std::string& input_queue);
 // what an earlier run left unfinished is routed first, from where it stopped. Goes on until the
 // queue is empty or a termination request arrives. True when it routed anything.
 bool DrainQueue(const std::string& queue);
+// What this run's drains did with the messages they routed.
+struct DrainCounts {
+  int64_t delivered = 0;  // written into a queue on this computer
+  int64_t forwarded = 0;  // handed to the outbox for other computers
+  int64_t dropped = 0;    // dropped, the log says why
+};
+const DrainCounts& Counts();
 // Closes the progress file that DrainQueue keeps open, and deletes it unless a taken queue that
 // a stopped drain left needs it.
 void EndDraining();
@@ -90,9 +98,19 @@ struct Options {
 // Routes messages until a termination request arrives (or, with `once`, until the queue is empty).
 void Run(const Options& options);
 
-// Appends a record to "Router.log" in the program folder; past a megabyte the log becomes
-// "Router.log.x" and a new one begins.
+// Appends a record to "Router.log" in the program folder, opened by its name at each write, so
+// that a log moved away (rotated) is followed at once; past a megabyte the log becomes
+// "Router.log.x" and a new one begins. The same records go to standard error too (for a service
+// manager's journal), unless LogToStandardError(false) was called.
 void WriteRouterLog(const std::string& text);
 void WriteRouterLogRecords(const std::vector<std::string>& texts);
+void LogToStandardError(bool on);
+
+// Starts the state record that `zun router status` reads (router_state.h): this run's start, and
+// no messages yet. false when it cannot be written.
+bool StartStateRecord();
+// Writes the record anew when the counts have changed since the last write.
+void UpdateStateRecord();
+void EndStateRecord();
 
 }  // namespace Router

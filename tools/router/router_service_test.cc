@@ -1,0 +1,286 @@
+// The router run as a service: `zun router status`, `start` and `stop` with a real router, all in
+// the test's own ZUN_ROOT and with no service manager (the test's own empty XDG_RUNTIME_DIR), and
+// SIGHUP, which reopens the router's log instead of ending it and loses no message.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/io/io_test_util.h"
+#include "framework/platform/files.h"
+#include "framework/platform/program_lock.h"
+#include "framework/status/status.h"
+#include "tools/router/test_processes.h"
+
+namespace {
+
+using iotest::EntryTexts;
+using iotest::LogTexts;
+using testenv::WaitFor;
+
+constexpr char kCityQueue[] = "C:\\Tools\\Vorrik City.interface.POF";
+constexpr char kLock[] = "C:\\Temp\\ZUN Router.lock";
+constexpr char kRouterLog[] = "C:\\Tools\\Router.log";
+
+struct Result {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+class RouterServiceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // No user manager here, whatever the machine runs: start and stop work without one.
+    const std::string runtime = testenv::Root() + "/run";
+    std::filesystem::create_directories(runtime);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    iotest::SetLocalID(iotest::kLocalID);
+    router_ = testproc::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
+    zun_ = testproc::Install(ZUN_EXE, testenv::Root() + "/c/Tools");
+    writer_ = testproc::Install(WRITER_EXE, testenv::Root() + "/c/Tools");
+    // The city's queue is registered, as the city registers it when it starts.
+    Data::Set("C:\\FileLoc", "Vorrik City interface", kCityQueue);
+  }
+
+  void TearDown() override {
+    for (int pid : pids_) testproc::Stop(pid);
+    // A router that `zun router start` left running is not a child of the test.
+    Zun({"router", "stop"});
+  }
+
+  Result Zun(const std::vector<std::string>& args) {
+    Result r;
+    std::vector<std::string> argv = {zun_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    r.status = testproc::Run(argv, &r.output, "", &r.errors);
+    return r;
+  }
+
+  // Starts the router as the test's child, its standard error into `errors` when given.
+  int StartRouter(const std::string& errors = "") {
+    const std::string out = testenv::Root() + "/router" + std::to_string(pids_.size()) + ".out";
+    const int pid = testproc::Start({router_}, out, errors);
+    pids_.push_back(pid);
+    EXPECT_TRUE(WaitFor([&] {
+      return testenv::ReadHostFile(out).find("ZunRouter: routing messages") != std::string::npos;
+    }));
+    return pid;
+  }
+
+  std::string router_;
+  std::string zun_;
+  std::string writer_;
+  std::vector<int> pids_;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(RouterServiceTest, StatusOfARunningRouterCountsItsMessages) {
+  const int pid = StartRouter();
+  ASSERT_EQ(Zun({"send", "Vorrik City: one"}).status, 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: two"}).status, 0);
+  ASSERT_EQ(Zun({"send", "Nobody Here: three"}).status, 0);
+  ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 2; }));
+  Result status;
+  ASSERT_TRUE(WaitFor([&] {
+    status = Zun({"router", "status"});
+    return Has(status.output, "1 dropped");
+  })) << status.output;
+  EXPECT_EQ(status.status, 0) << status.errors;
+  EXPECT_TRUE(
+      Has(status.output, "ZunRouter: running as process " + std::to_string(pid) + " since "))
+      << status.output;
+  EXPECT_TRUE(Has(status.output,
+                  "Messages: 2 delivered, 0 forwarded to other computers, 1 "
+                  "dropped, 0 waiting in its queue\n"))
+      << status.output;
+  EXPECT_EQ(status.errors, "");
+}
+
+TEST_F(RouterServiceTest, KilledRouterIsNotRunningThoughStatusStillSaysYes) {
+  const int pid = StartRouter();
+  testproc::Signal(pid, SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, nullptr); }));
+  pids_.clear();
+  // The registry keeps the killed router's word; the lock went with it.
+  ASSERT_EQ(Data::Query(STATUS::StatusDatabankPath(), "ZUN Router running"), "Yes");
+  // Messages sent meanwhile wait for the next router, and the status counts them.
+  ASSERT_EQ(Zun({"send", "Vorrik City: one"}).status, 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: two"}).status, 0);
+  const Result status = Zun({"router", "status"});
+  EXPECT_EQ(status.status, 1);
+  EXPECT_TRUE(Has(status.output, "ZunRouter: not running\nMessages: 2 waiting in its queue\n"))
+      << status.output;
+  EXPECT_TRUE(Has(status.errors, "the router is not running")) << status.errors;
+  // Stopping a router that does not run is done at once.
+  const Result stop = Zun({"router", "stop"});
+  EXPECT_EQ(stop.status, 0);
+  EXPECT_EQ(stop.output, "ZunRouter is not running.\n");
+}
+
+TEST_F(RouterServiceTest, WaitingCountsTheQueueAndWhatATakenQueueStillHolds) {
+  // What a killed router left: a taken queue of three entries, the first of them routed.
+  const std::string queue = "C:\\Temp\\ZUN Router.input.POF";
+  Data::Set("C:\\FileLoc", "ZUNC PO Input", queue);
+  platform::CreateFolder("C:\\Temp");
+  for (const char* text : {"DO Vorrik City: a", "DO Vorrik City: b", "DO Vorrik City: c"}) {
+    File::WriteEntry("C:\\Temp\\taken", text);
+  }
+  const std::string taken = testenv::ReadHostFile(testenv::Host("C:\\Temp\\taken"));
+  size_t second = 0;
+  std::string text;
+  ASSERT_TRUE(File::NextEntry(taken, &second, &text));
+  testenv::WriteHostFile(testenv::Host(queue) + ".taken", taken);
+  testenv::WriteHostFile(testenv::Host(queue) + ".progress",
+                         "done " + std::to_string(second) + "\n");
+  ASSERT_EQ(Zun({"send", "Vorrik City: d"}).status, 0);
+  EXPECT_TRUE(Has(Zun({"router", "status"}).output, "Messages: 3 waiting in its queue\n"));
+  // The next router delivers just those, once.
+  StartRouter();
+  ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 3; }));
+  EXPECT_TRUE(Has(Zun({"router", "status"}).output, "3 delivered"));
+  EXPECT_TRUE(Has(Zun({"router", "status"}).output, "0 waiting in its queue"));
+}
+
+TEST_F(RouterServiceTest, StartThenStatusThenStop) {
+  const Result start = Zun({"router", "start"});
+  ASSERT_EQ(start.status, 0) << start.errors;
+  EXPECT_TRUE(Has(start.output, "ZunRouter started (process ")) << start.output;
+  // Started means running: its lock is held when start returns.
+  const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(kLock);
+  ASSERT_EQ(holder.holder, platform::LockHolder::kLive);
+  EXPECT_TRUE(Has(start.output, "(process " + std::to_string(holder.pid) + ")"));
+  EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
+
+  // A second start finds it running and starts nothing.
+  const Result again = Zun({"router", "start"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.output,
+            "ZunRouter is already running (process " + std::to_string(holder.pid) + ").\n");
+
+  ASSERT_EQ(Zun({"send", "Vorrik City: while detached"}).status, 0);
+  ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
+  const Result status = Zun({"router", "status"});
+  EXPECT_EQ(status.status, 0);
+  EXPECT_TRUE(Has(status.output, "running as process " + std::to_string(holder.pid)));
+
+  const Result stop = Zun({"router", "stop"});
+  EXPECT_EQ(stop.status, 0) << stop.errors;
+  EXPECT_EQ(stop.output, "ZunRouter stopped (process " + std::to_string(holder.pid) + ").\n");
+  EXPECT_EQ(stop.errors, "");
+  // Stopped cleanly: unregistered, its last record written, its lock free.
+  EXPECT_EQ(platform::ProbeProgramLock(kLock), platform::LockHolder::kNone);
+  EXPECT_EQ(Data::Query(STATUS::StatusDatabankPath(), "ZUN Router running"), "No");
+  EXPECT_EQ(LogTexts(kRouterLog).back(), "Router stopped");
+  EXPECT_EQ(Zun({"router", "status"}).status, 1);
+  // Its output file holds what it said at its start, not the log's records.
+  const std::string said = testenv::ReadHostFile(testenv::Root() + "/c/Tools/ZunRouter.out");
+  EXPECT_TRUE(Has(said, "ZunRouter: routing messages")) << said;
+  EXPECT_FALSE(Has(said, "Router started")) << said;
+}
+
+TEST_F(RouterServiceTest, StartSaysWhyARouterCannotStart) {
+  // Something that is no lock file stands where the router's lock belongs.
+  std::filesystem::create_directories(testenv::Host(kLock));
+  const Result start = Zun({"router", "start"});
+  EXPECT_EQ(start.status, 1);
+  EXPECT_TRUE(Has(start.errors, "ZunRouter ended at once (exit status 1)")) << start.errors;
+  EXPECT_TRUE(Has(start.errors, "cannot take the router's lock")) << start.errors;
+}
+
+TEST_F(RouterServiceTest, StopEndsARouterThatIgnoresSigtermWithSigkill) {
+  // A stand-in for a router that hangs: it holds the router's lock and ignores SIGTERM.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGTERM, SIG_IGN);
+    const char outcome = platform::TakeProgramLock(kLock).outcome == platform::LockOutcome::kTaken;
+    if (write(ready[1], &outcome, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_EQ(taken, 1);
+  const Result stop = Zun({"router", "stop", "--wait", "1"});
+  EXPECT_EQ(stop.status, 0);
+  EXPECT_TRUE(Has(stop.errors, "did not end within 1 seconds of SIGTERM; ending it with SIGKILL"))
+      << stop.errors;
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, &status); }));
+  EXPECT_EQ(status, 128 + SIGKILL);
+  EXPECT_EQ(Zun({"router", "stop", "--wait", "0"}).status, 2) << "at least a second";
+}
+
+// Each writer's numbers as the city's queue received them.
+std::map<std::string, std::vector<int>> Received() {
+  std::map<std::string, std::vector<int>> numbers;
+  for (const std::string& text : EntryTexts(kCityQueue)) {
+    const Data::LinePair pair = File::ParseSourceHeader(text);
+    const size_t blank = pair.Value.find(' ');
+    numbers[pair.Value.substr(0, blank)].push_back(std::stoi(pair.Value.substr(blank + 1)));
+  }
+  return numbers;
+}
+
+TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {
+  constexpr int kCount = 3000;
+  const std::vector<std::string> writers = {"W1", "W2"};
+  const std::string errors = testenv::Root() + "/router.err";
+  const int router = StartRouter(errors);
+  const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  for (const std::string& name : writers) {
+    pids_.push_back(testproc::Start({writer_, queue, name, std::to_string(kCount), "Vorrik City"}));
+  }
+  // SIGHUPs while the stream runs; half way, the log is rotated away by rename.
+  const std::string log = testenv::Host(kRouterLog);
+  int hangups = 0;
+  bool rotated = false;
+  while (EntryTexts(kCityQueue).size() < writers.size() * kCount && hangups < 100000) {
+    testproc::Signal(router, SIGHUP);
+    ++hangups;
+    if (!rotated && EntryTexts(kCityQueue).size() >= kCount) {
+      std::filesystem::rename(log, log + ".1");
+      testproc::Signal(router, SIGHUP);
+      rotated = true;
+    }
+    usleep(200);
+  }
+  ASSERT_TRUE(
+      WaitFor([&] { return EntryTexts(kCityQueue).size() >= writers.size() * kCount; }, 60000));
+  EXPECT_TRUE(rotated);
+  EXPECT_FALSE(testproc::HasEnded(router, nullptr)) << "a SIGHUP ended the router";
+  const std::map<std::string, std::vector<int>> received = Received();
+  for (const std::string& name : writers) {
+    std::vector<int> expected;
+    for (int i = 1; i <= kCount; ++i) expected.push_back(i);
+    EXPECT_EQ(received.at(name), expected) << name << ": every message once, in order";
+  }
+  std::printf("%d SIGHUPs while %zu messages were routed\n", hangups, writers.size() * kCount);
+
+  // The records after the rotation are in the new log (the log is opened by its name at each
+  // write), which notes the reopen.
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(log); }));
+  const std::vector<std::string> fresh = LogTexts(kRouterLog);
+  EXPECT_NE(std::find(fresh.begin(), fresh.end(), "Router log reopened (SIGHUP)"), fresh.end());
+  EXPECT_EQ(LogTexts(std::string(kRouterLog) + ".1").front().rfind("Router started", 0), 0u);
+  // Standard error has every record of both logs, as the same text.
+  ASSERT_EQ(testproc::Stop(router), 0);
+  pids_.clear();
+  std::string both = testenv::ReadHostFile(log + ".1") + testenv::ReadHostFile(log);
+  std::erase(both, '\r');
+  EXPECT_EQ(testenv::ReadHostFile(errors), both);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The router's systemd user unit as installed, and the drop-in that `zun router start` writes:
+// what they say, and that systemd itself accepts them (systemd-analyze verify, which needs no
+// running manager, only a runtime folder of the test's own).
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "framework/platform/background.h"
+#include "tests/support/test_env.h"
+#include "tools/router/service_unit.h"
+
+namespace {
+
+// "[Section] Key" -> value of a unit file; a key given twice keeps the last value.
+std::map<std::string, std::string> UnitSettings(const std::string& text) {
+  std::map<std::string, std::string> settings;
+  std::istringstream lines(text);
+  std::string line;
+  std::string section;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line;
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      settings[section + " " + line.substr(0, equals)] = line.substr(equals + 1);
+    }
+  }
+  return settings;
+}
+
+class UnitFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // systemd-analyze looks for drop-ins in the user's configuration and wants a runtime folder:
+    // both are the test's own.
+    const std::string runtime = testenv::Root() + "/run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (testenv::Root() + "/config").c_str(), 1);
+    units_ = testenv::Root() + "/units";
+    std::filesystem::create_directories(units_);
+  }
+
+  // The installed unit, running `router` instead of the installed router, saved for verify.
+  std::string UnitRunning(const std::string& router) {
+    std::string unit = testenv::ReadHostFile(UNIT_FILE);
+    const std::string installed = std::string("ExecStart=") + INSTALLED_ROUTER + "\n";
+    const size_t at = unit.find(installed);
+    EXPECT_NE(at, std::string::npos) << unit;
+    if (at != std::string::npos) unit.replace(at, installed.size(), "ExecStart=" + router + "\n");
+    const std::string path = units_ + "/" + Router::kServiceUnit;
+    testenv::WriteHostFile(path, unit);
+    return path;
+  }
+
+  // systemd-analyze verify --user: its exit status, and what it said in `output`.
+  int Verify(const std::string& unit, std::string* output) {
+    return platform::RunProgram({"systemd-analyze", "verify", "--user", unit}, output);
+  }
+
+  std::string units_;
+};
+
+TEST_F(UnitFileTest, RunsTheInstalledRouterAndStartsItAgainWhenItFails) {
+  const std::string unit = testenv::ReadHostFile(UNIT_FILE);
+  ASSERT_FALSE(unit.empty());
+  EXPECT_EQ(unit.find('@'), std::string::npos) << "every placeholder is filled in";
+  const std::map<std::string, std::string> settings = UnitSettings(unit);
+  EXPECT_EQ(settings.at("[Service] Type"), "simple");
+  EXPECT_EQ(settings.at("[Service] ExecStart"), INSTALLED_ROUTER);
+  EXPECT_EQ(settings.at("[Service] Restart"), "on-failure");
+  EXPECT_EQ(settings.at("[Service] ExecReload"), "/bin/kill -HUP $MAINPID");
+  EXPECT_EQ(settings.at("[Install] WantedBy"), "default.target");
+}
+
+TEST_F(UnitFileTest, SystemdAcceptsTheUnit) {
+  std::string output;
+  EXPECT_EQ(Verify(UnitRunning(ROUTER_EXE), &output), 0) << output;
+  EXPECT_EQ(output, "");
+  // The check is a real one: a router that is not there is refused.
+  EXPECT_NE(Verify(UnitRunning(testenv::Root() + "/missing/ZunRouter"), &output), 0);
+  EXPECT_NE(output.find("missing/ZunRouter"), std::string::npos) << output;
+}
+
+TEST_F(UnitFileTest, SystemdRunsTheRouterThatTheDropInNames) {
+  // A game folder whose path holds characters that a unit file escapes or could expand.
+  const std::string game = testenv::Root() + "/a game 100% $HOME";
+  std::filesystem::create_directories(game);
+  const std::string router = game + "/ZunRouter";
+  std::filesystem::copy_file(ROUTER_EXE, router);
+  const std::string unit = UnitRunning(testenv::Root() + "/not/installed/ZunRouter");
+  const std::string folder =
+      testenv::Root() + "/config/systemd/user/" + Router::kServiceUnit + ".d";
+  std::filesystem::create_directories(folder);
+  testenv::WriteHostFile(folder + "/" + Router::kServiceDropIn,
+                         Router::ServiceDropIn(router, testenv::Root()));
+  std::string output;
+  // The installed unit's router is missing: only the drop-in's, found at its exact path, passes.
+  EXPECT_EQ(Verify(unit, &output), 0)
+      << output << testenv::ReadHostFile(folder + "/" + Router::kServiceDropIn);
+  std::filesystem::remove(router);
+  EXPECT_NE(Verify(unit, &output), 0);
+  EXPECT_NE(output.find("a game 100% $HOME/ZunRouter"), std::string::npos) << output;
+  // A path that systemd cannot run at all gets no drop-in.
+  EXPECT_EQ(Router::ServiceDropIn(testenv::Root() + "/a \"game\"/ZunRouter", "/r"), "");
+  EXPECT_EQ(Router::ServiceDropIn(testenv::Root() + "/a\\game/ZunRouter", "/r"), "");
+  EXPECT_EQ(Router::ServiceDropIn(router, "/r\n"), "");
+}
+
+}  // namespace
