@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/data/data.h"
 #include "framework/data/databank_format.h"
@@ -214,6 +215,11 @@ void IndexAppended(const std::string& path, std::string_view appended);
 void IndexInscribed(const std::string& path, size_t offset, std::string_view written);
 // `tidy`: the writer made the content tidy.
 void IndexRewritten(const std::string& path, std::string content, bool tidy = false);
+// After Set's rewrite of a tidy databank that took out the key's one line [begin, next) and put
+// its entry at the end: a built index is brought up to date instead of being made anew.
+void IndexRewrittenWithout(const std::string& path, std::string content, size_t begin, size_t next);
+// True when the contents come with a built index that knows no key on two lines.
+bool KeysOnce(const Contents& contents);
 // Writes bytes at an offset (the end: an append) through a descriptor that the databank's index
 // keeps, while the index still describes the file: no open, no close. kNotKept when there is none
 // to write through, and the caller writes by the file's name. Call under a WriterHold.
@@ -260,16 +266,20 @@ void RecoverFromSwap(const std::string& databank, const std::string& path);
 // Call under a WriterHold. Sets the file numbers of the new file and of the read of the old one.
 enum class Rewritten { kDone, kAbsent, kFailed };
 // `make` is told whether the bytes are known to be tidy; `makes_tidy`: what it makes is tidy.
+// `taken_out` (Set's tidy rewrite): where make notes the one line it took out, when it knows it,
+// so that the index follows the rewrite instead of being made anew; an empty range otherwise.
 Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
-                          const std::function<std::string(std::string_view, bool tidy)>& make,
-                          int* serial, int* swap_serial, bool makes_tidy = false);
+                          const std::function<std::string(const Contents&)>& make, int* serial,
+                          int* swap_serial, bool makes_tidy = false,
+                          std::pair<size_t, size_t>* taken_out = nullptr);
 // The lines of `bytes` that `keep` accepts, in their order, each with CR LF; with room for
 // `room_after` more bytes, so that what the caller adds costs no copy.
 std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep,
                       size_t room_after = 0);
-// Tidy bytes without the lines of a key, with room for `room_after` more bytes: what KeptLines
-// keeps of them for the rewrite of Set, found at the speed of a text search.
-std::string WithoutKey(std::string_view tidy_bytes, std::string_view trimmed_key,
-                       size_t room_after);
+// Tidy contents without the lines of a key, with room for `room_after` more bytes: what KeptLines
+// keeps of them for the rewrite of Set, found through the index or at the speed of a text search.
+// Sets [*begin, *next) to the one line taken out when the index knows it was the only one.
+std::string WithoutKey(const Contents& tidy, std::string_view trimmed_key, size_t room_after,
+                       size_t* begin, size_t* next);
 
 }  // namespace Data::internal

@@ -26,7 +26,8 @@ struct Index {
   std::string bytes;
   bool built = false;            // starts and table made: at the second look at unchanged bytes
   bool tidy = false;             // known to be tidy (see Contents::tidy)
-  int looks = 0;                 // reads of these bytes; a rewrite starts again from none
+  int looks = 0;                 // reads of the databank since it was last indexed
+  size_t repeats = 0;            // lines whose key an earlier line holds, once built
   int kept = -1;                 // for in-place writes and appends: opened at the first of them
   std::vector<uint32_t> starts;  // where each line starts
   std::vector<uint32_t> table;   // line number + 1 of the first line of each key; 0: free
@@ -93,8 +94,39 @@ void Enter(Index& index, size_t number) {
     std::string_view other;
     format::LineSpan other_span;
     LineKey(index, held - 1, &other, &other_span);
-    if (EqualNoCase(other, key)) return;
+    if (EqualNoCase(other, key)) {
+      ++index.repeats;
+      return;
+    }
   }
+}
+
+// The slot where the key of line `number` is entered; its home slot when it is not.
+uint32_t HomeSlot(const Index& index, size_t number) {
+  std::string_view key;
+  format::LineSpan span;
+  LineKey(index, number, &key, &span);
+  return HashKey(key) & static_cast<uint32_t>(index.table.size() - 1);
+}
+
+// Takes line `number` (entered under its key) out of the table: the entries after it in its run
+// move back where their search would otherwise stop short (deletion by backward shift).
+void Remove(Index& index, size_t number) {
+  uint32_t mask = static_cast<uint32_t>(index.table.size() - 1);
+  uint32_t hole = HomeSlot(index, number);
+  while (index.table[hole] != number + 1) {
+    if (index.table[hole] == 0) return;  // not entered
+    hole = (hole + 1) & mask;
+  }
+  for (uint32_t next = (hole + 1) & mask; index.table[next] != 0; next = (next + 1) & mask) {
+    uint32_t home = HomeSlot(index, index.table[next] - 1);
+    // An entry stays when its home lies cyclically in (hole, next].
+    bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (stays) continue;
+    index.table[hole] = index.table[next];
+    hole = next;
+  }
+  index.table[hole] = 0;
 }
 
 // Makes the table big enough for `lines` lines (at most half full) and enters them all.
@@ -102,6 +134,7 @@ void Rehash(Index& index) {
   size_t size = 16;
   while (size < index.starts.size() * 2) size *= 2;
   index.table.assign(size, 0);
+  index.repeats = 0;
   for (size_t number = 0; number < index.starts.size(); ++number) Enter(index, number);
 }
 
@@ -188,8 +221,7 @@ Contents ReadContents(const std::string& path, bool look) {
     // The generation first: a write after it shows at the next look, whatever the stamp says.
     uint64_t generation = platform::WriteGeneration(index->writer_key);
     if (generation == index->generation && Stamp(path) == index->stamp) {
-      // A databank looked at once is only read; one looked at again is worth its index. A
-      // rewrite starts the count again, so that rewrite after rewrite builds none.
+      // A databank looked at once is only read; one looked at again is worth its index.
       if (look && !index->built && ++index->looks >= 2) Build(*index);
       contents.read = Read::kDone;
       contents.bytes = index->bytes;
@@ -335,9 +367,50 @@ void IndexInscribed(const std::string& path, size_t offset, std::string_view wri
   Wrote(path, index);
 }
 
+bool KeysOnce(const Contents& contents) {
+  return contents.index != nullptr && contents.index->repeats == 0;
+}
+
+void IndexRewrittenWithout(const std::string& path, std::string content, size_t begin,
+                           size_t next) {
+  Indexes& all = TheIndexes();
+  Index* index = Find(path);
+  std::vector<uint32_t>::iterator line;
+  if (index == nullptr || !index->built || index->repeats != 0 || !Indexable(content.size()) ||
+      (line = std::lower_bound(index->starts.begin(), index->starts.end(), begin)) ==
+          index->starts.end() ||
+      *line != begin) {
+    IndexRewritten(path, std::move(content), true);
+    return;
+  }
+  // The kept descriptor holds the replaced file: the next in-place write opens the new one.
+  // The kept descriptor holds the replaced file: the next in-place write opens the new one.
+  platform::CloseKeptFile(index->kept);
+  index->kept = -1;
+  const uint32_t number = static_cast<uint32_t>(line - index->starts.begin());
+  const uint32_t length = static_cast<uint32_t>(next - begin);
+  Remove(*index, number);
+  // The table's size is a power of two from 16: in fixed steps of 16, which the compiler turns
+  // into vector instructions.
+  const uint32_t taken_entry = number + 1;
+  uint32_t* table = index->table.data();
+  for (size_t at = 0; at < index->table.size(); at += 16)
+    for (size_t i = 0; i < 16; ++i) table[at + i] -= table[at + i] > taken_entry ? 1 : 0;
+  for (auto later = line + 1; later != index->starts.end(); ++later) *later -= length;
+  index->starts.erase(line);
+  const size_t kept = index->bytes.size() - length;
+  if (index->bytes.capacity() > all.spare.capacity()) all.spare = std::move(index->bytes);
+  index->bytes = std::move(content);
+  AddLines(*index, kept);  // the new entry, when there is one
+  index->tidy = true;
+  Wrote(path, index);
+}
+
 void IndexRewritten(const std::string& path, std::string content, bool tidy) {
   Indexes& all = TheIndexes();
   Index* old = Find(path);
+  // The count of looks goes on: an index that later rewrites keep up to date is worth building.
+  const int looks = old != nullptr ? old->looks : 0;
   if (old != nullptr && old->bytes.capacity() > all.spare.capacity())
     all.spare = std::move(old->bytes);
   Drop(path);
@@ -348,6 +421,7 @@ void IndexRewritten(const std::string& path, std::string content, bool tidy) {
     fresh->writer_key = KeyOf(path);
     fresh->bytes = std::move(content);
     fresh->tidy = tidy;
+    fresh->looks = looks;
     std::unique_ptr<Index>& slot = all.slots[all.next];
     all.next = (all.next + 1) % kIndexes;
     slot = std::move(fresh);

@@ -62,8 +62,7 @@ void PutBack(const std::string& databank, const std::string& path, const Snapsho
   int serial = 0;
   int swap_serial = 0;
   Rewritten rewritten = RewriteDatabank(
-      databank, path, [&](std::string_view, bool) { return snapshot.bytes; }, &serial,
-      &swap_serial);
+      databank, path, [&](const Contents&) { return snapshot.bytes; }, &serial, &swap_serial);
   if (rewritten == Rewritten::kAbsent) AppendLines(path, snapshot.bytes, false);
 }
 
@@ -97,25 +96,39 @@ std::string KeptLines(std::string_view bytes, const std::function<bool(std::stri
   return kept;
 }
 
-std::string WithoutKey(std::string_view tidy_bytes, std::string_view trimmed_key,
-                       size_t room_after) {
+std::string WithoutKey(const Contents& tidy, std::string_view trimmed_key, size_t room_after,
+                       size_t* begin, size_t* next) {
+  *begin = *next = 0;
+  std::string_view bytes = tidy.bytes;
   std::string kept = SpareRoom();
-  kept.reserve(tidy_bytes.size() + room_after);
+  kept.reserve(bytes.size() + room_after);
+  if (KeysOnce(tidy)) {
+    // The index's line of the key is its only one.
+    KeySpan span = FindKey(tidy, trimmed_key);
+    if (!span.found) {
+      kept.append(bytes);
+      return kept;
+    }
+    *begin = span.begin;
+    *next = span.end + 2;  // past the line's CR LF
+    kept.append(bytes.substr(0, *begin)).append(bytes.substr(*next));
+    return kept;  // by name: moved, not copied
+  }
   size_t from = 0;
   for (;;) {
     // `from` is always a line's start, as the search wants it.
-    KeySpan span = FindKey(tidy_bytes.substr(from), trimmed_key);
+    KeySpan span = FindKey(bytes.substr(from), trimmed_key);
     if (!span.found) break;
-    kept.append(tidy_bytes.substr(from, span.begin));
+    kept.append(bytes.substr(from, span.begin));
     from += span.end + 2;  // past the line's CR LF
   }
-  kept.append(tidy_bytes.substr(from));
+  kept.append(bytes.substr(from));
   return kept;
 }
 
 Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
-                          const std::function<std::string(std::string_view, bool tidy)>& make,
-                          int* serial, int* swap_serial, bool makes_tidy) {
+                          const std::function<std::string(const Contents&)>& make, int* serial,
+                          int* swap_serial, bool makes_tidy, std::pair<size_t, size_t>* taken_out) {
   if (!WaitForSwap(databank, path)) return Rewritten::kFailed;
   const std::string& host = State().caching_off ? std::string() : HostSlotOf(path).host;
   if (!host.empty()) {
@@ -126,7 +139,8 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
       *swap_serial = 0;
       return old.read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
     }
-    std::string content = make(old.bytes, old.tidy);
+    if (taken_out != nullptr) *taken_out = {0, 0};
+    std::string content = make(old);
     // A databank that cannot be written is not rewritten either.
     if (!platform::ReplaceHostFile(host, content)) {
       *serial = 0;
@@ -136,7 +150,10 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
     // The numbers that the open of the new file and then the read of the old one would take.
     *serial = platform::NextFreeFileNumber();
     *swap_serial = platform::NextFreeFileNumberBeside(*serial);
-    IndexRewritten(path, std::move(content), makes_tidy);
+    if (taken_out != nullptr && taken_out->first != taken_out->second)
+      IndexRewrittenWithout(path, std::move(content), taken_out->first, taken_out->second);
+    else
+      IndexRewritten(path, std::move(content), makes_tidy);
     return Rewritten::kDone;
   }
   // A databank that cannot be written is not rewritten either.
@@ -153,7 +170,8 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
     *swap_serial = 0;
     return read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
   }
-  std::string content = make(old.bytes, old.tidy);
+  if (taken_out != nullptr) *taken_out = {0, 0};
+  std::string content = make(old);
   bool written = platform::WriteTextNow(*serial, content);
   // The old content stays where it is until the new one is complete.
   if (!platform::CloseFile(*serial) || !written || !platform::ReplaceFile(fresh, path)) {
@@ -189,9 +207,9 @@ bool EditDatabank(
   int swap_serial = 0;
   return internal::RewriteDatabank(
              name, path,
-             [&](std::string_view now, bool) {
+             [&](const internal::Contents& now) {
                std::string content;
-               for (const std::string& line : edit(lines_of(now)))
+               for (const std::string& line : edit(lines_of(now.bytes)))
                  content.append(line).append(format::kLineEnd);
                return content;
              },

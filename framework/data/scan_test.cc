@@ -78,8 +78,8 @@ TEST(FindKey, ALongFileEndedByBareCarriageReturnsIsSearchedInOnePass) {
   EXPECT_EQ(bytes.substr(span.begin, span.end - span.begin), "entry199999=v");
 }
 
-// Set's rewrite of a databank it knows to be tidy copies the other lines as they stand; it must
-// write what the line by line rewrite writes. The same Sets go to two databanks, one with the
+// Set's rewrite of a databank it knows to be tidy copies the other lines as they stand, and keeps
+// a built index up to date; it must write and answer what the line by line rewrite does. The same Sets go to two databanks, one with the
 // caches (and so the key index) off, from a start that is anything but tidy, with changes by
 // hand between them.
 TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
@@ -99,6 +99,15 @@ TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
     Data::Set(slow, key, value);
     Data::SetCachingOff(false);
     ASSERT_EQ(ReadFile(fast), ReadFile(slow)) << "round " << round << " " << key << "=" << value;
+    // Queries look at the databank, so that its index is built and then kept up by the rewrites.
+    for (int look = 0; look < 3; ++look) {
+      const std::string& asked = keys[random() % keys.size()];
+      std::string fast_answer = Data::Query(fast, asked);
+      Data::SetCachingOff(true);
+      std::string slow_answer = Data::Query(slow, asked);
+      Data::SetCachingOff(false);
+      ASSERT_EQ(fast_answer, slow_answer) << "round " << round << " " << asked;
+    }
     if (random() % 25 == 0) {
       // Another hand adds an untidy line: what the index knew of the file no longer holds.
       std::string bytes = ReadFile(fast) + "f=\r\n";

@@ -201,8 +201,9 @@ void RemoveAllSerials(const std::string& name, const std::string& prefix) {
     return !internal::ContainsNoCase(TrimView(line.substr(0, eq)), members);
   };
   internal::Rewritten rewritten = internal::RewriteDatabank(
-      name, path, [&](std::string_view bytes, bool) { return internal::KeptLines(bytes, keep); },
-      &serial, &swap_serial);
+      name, path,
+      [&](const internal::Contents& old) { return internal::KeptLines(old.bytes, keep); }, &serial,
+      &swap_serial);
   if (rewritten == internal::Rewritten::kAbsent) {
     internal::Log("Database " + name + " serial 0 RemoveAllSerials [" + prefix +
                   "] DATABANK NOT FOUND!!");

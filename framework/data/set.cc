@@ -151,15 +151,17 @@ bool Rewrite(const std::string& databank, const std::string& path, std::string_v
   auto keep = [key](std::string_view line) { return KeptByRewrite(line, key); };
   // What it writes is tidy: KeptLines keeps no blank line nor entry and ends every line with
   // CR LF, and the entry has a key and a value.
+  std::pair<size_t, size_t> taken_out;
   Rewritten rewritten = RewriteDatabank(
       databank, path,
-      [&](std::string_view bytes, bool tidy) {
+      [&](const Contents& old) {
         std::string content =
-            tidy ? WithoutKey(bytes, key, entry.size()) : KeptLines(bytes, keep, entry.size());
+            old.tidy ? WithoutKey(old, key, entry.size(), &taken_out.first, &taken_out.second)
+                     : KeptLines(old.bytes, keep, entry.size());
         content += entry;
         return content;
       },
-      serial, swap_serial, true);
+      serial, swap_serial, true, &taken_out);
   if (rewritten == Rewritten::kAbsent) return entry.empty() || AppendLines(path, entry, false) != 0;
   return rewritten == Rewritten::kDone;
 }
