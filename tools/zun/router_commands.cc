@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/queue_files.h"
@@ -79,7 +80,7 @@ int Status() {
   }
   std::printf("Broker: %s:%d%s\n", settings.host.c_str(), settings.port,
               settings.tls_ca.empty() ? "" : " (TLS)");
-  const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  const std::string queue = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
   const std::string record =
       queue.empty() ? ""
                     : platform::ReadRecord(platform::SiblingHostPath(
