@@ -5,6 +5,7 @@
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "tools/zun/commands.h"
 
 namespace zun {
