@@ -16,8 +16,7 @@ void AddRootCommand(CLI::App* zun, int* status) {
              "~/.local/share/zun (C: is its folder c)",
              status, [](const Words&) {
                const std::string root = platform::ZunRoot();
-               if (root.empty())
-                 return NotDone("root: no home folder to put the root in");
+               if (root.empty()) return NotDone("root: no home folder to put the root in");
                // The host path is the host's bytes, never converted.
                std::printf("%s\n", root.c_str());
                return kDone;
