@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
@@ -386,9 +387,9 @@ int main(int argc, char** argv) {
   }
   // A copy in the bench root keeps the router's log and registration there.
   const std::string router_exe = testproc::Install(ROUTER_EXE, g_root + "/c/Tools");
-  Data::Set("C:\\FileLoc", "ZUNC PO Input", kInput);
-  Data::Set("C:\\FileLoc", "Bench One interface", kTargets[0]);
-  Data::Set("C:\\FileLoc", "Bench Two interface", kTargets[1]);
+  Data::Set(Data::master::kDatabank, Data::master::kRouterInput, kInput);
+  Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Bench One"), kTargets[0]);
+  Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Bench Two"), kTargets[1]);
   mosquitto_lib_init();
   const Broker broker = StartBroker();
   const int router = StartRouter(router_exe);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
 #include "framework/status/status.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   // The benchmark's STATUS databank lives in a temporary ZUN_ROOT of its own.
   const std::string root = testenv::MakeTempRoot("zun-bench", "Bench", "status_bench");
   if (root.empty()) return 1;
-  Data::Set("C:\\FileLoc", "STATUS", kStatus);
+  Data::Set(Data::master::kDatabank, Data::master::kStatus, kStatus);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

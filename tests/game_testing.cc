@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/platform/files.h"
 #include "framework/status/status.h"
 #include "tests/support/test_env.h"

@@ -1,8 +1,8 @@
 // Module Data: the databank store. Key/value text files with CR LF lines, five small caches and a
 // key index per program, one writer at a time per databank (a kernel lock that dies with its
 // holder), rewrites that replace a databank in one atomic step, and the activity log
-// "Database_IO.log". No operation reports an error: a failed step is skipped, and a write that
-// fails leaves the databank with its old content.
+// "Database_IO.log". The operations without a result skip a failed step; their checked forms tell
+// whether the write happened. A write that fails leaves the databank with its old content.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -77,8 +77,14 @@ bool SetChecked(const std::string& databank, const std::string& key, const std::
 // Creates a missing databank with its flag and time stamp, or repairs those entries; a repair
 // that fails part way leaves the databank as it was.
 void EnsureDatabank(const std::string& name);
+// EnsureDatabank that tells whether the databank now stands with its flag and time stamp: false
+// when the name is a folder's or the databank could not be read, created or repaired.
+bool EnsureDatabankChecked(const std::string& name);
 // Deletes the databank's file, or only flags it deleted when its "Unreal delete" entry says so.
 void DeleteDatabank(const std::string& name);
+// DeleteDatabank that tells whether the databank is gone or flagged deleted (true for one that
+// was missing): false when its file could not be deleted (held open) or its flag not written.
+bool DeleteDatabankChecked(const std::string& name);
 // The key of the last entry whose value contains the text ("" when none).
 std::string FindEntry(const std::string& name, const std::string& text);
 // Removes every line of the key (Set with an empty value).
@@ -91,13 +97,20 @@ bool EditDatabank(
     const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit);
 
 // Serial lists: values under prefix1, prefix2, ..., an unbroken run. Each operation counts and
-// writes under one hold of the writer lock, and leaves the list as before or as after.
+// writes under one hold of the writer lock, and leaves the list as before or as after. The checked
+// forms tell whether the list now stands as asked (a value or number that the list does not hold
+// and a missing databank included): false when the databank could not be read or counted, the
+// store refuses the entry, or a write failed.
 
 // Adds the value under the next free number.
 void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value);
+bool AppendSerialChecked(const std::string& name, const std::string& prefix,
+                         const std::string& value);
 // Puts the value under the given number, as the file's last line, replacing that member.
 void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
                      int32_t number);
+bool SimpleAddSerialChecked(const std::string& name, const std::string& prefix,
+                            const std::string& value, int32_t number);
 // The key of the last line whose key holds the prefix and whose value is the value ("" for none).
 std::string FindSerial(const std::string& name, const std::string& prefix,
                        const std::string& value);
@@ -107,10 +120,14 @@ int32_t FindSerialNumber(const std::string& name, const std::string& prefix,
 // Removes the member holding the value, moving the last member into its place; a value the list
 // does not hold changes nothing.
 void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value);
+bool RemoveSerialChecked(const std::string& name, const std::string& prefix,
+                         const std::string& value);
 // Removes member n the same way; a number outside the list changes nothing.
 void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number);
+bool RemoveSerialNumberChecked(const std::string& name, const std::string& prefix, int32_t number);
 // Removes every line whose key holds the prefix, in one rewrite.
 void RemoveAllSerials(const std::string& name, const std::string& prefix);
+bool RemoveAllSerialsChecked(const std::string& name, const std::string& prefix);
 
 // Line access.
 

@@ -12,21 +12,25 @@
 namespace Data {
 
 void EnsureDatabank(const std::string& name) {
+  EnsureDatabankChecked(name);  // Ignore error: a databank that fails stays as it was
+}
+
+bool EnsureDatabankChecked(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
-  if (path.empty() || path.back() == '\\') return;
+  if (path.empty() || path.back() == '\\') return false;
   // The test for the file, the repair and its reads see one databank.
   internal::WriterHold hold(name, path);
   // The stamp and the flag are two writes: should the second fail, the first is undone.
   internal::Snapshot before = internal::TakeSnapshot(path);
-  if (!before.taken) return;
+  if (!before.taken) return false;
   if (!before.present) {
     // A new databank: written at once, with no swap file, cache or log line. Time and date come
     // from one reading of the clock, so that they agree across midnight.
     platform::ClockReading now = platform::ReadClock();
-    internal::CreateDatabankFile(path, std::string(format::kFlagKey) + " = " + format::kFlagLive +
-                                           format::kLineEnd + format::kStampKey + " = " + now.time +
-                                           " " + now.date + format::kLineEnd);
-    return;  // Ignore error: the databank stays missing
+    return internal::CreateDatabankFile(path, std::string(format::kFlagKey) + " = " +
+                                                  format::kFlagLive + format::kLineEnd +
+                                                  format::kStampKey + " = " + now.time + " " +
+                                                  now.date + format::kLineEnd) != 0;
   }
   bool done = true;
   if (Query(name, format::kStampKey).empty()) {
@@ -39,18 +43,23 @@ void EnsureDatabank(const std::string& name) {
   if (done && Query(name, format::kFlagKey) != format::kFlagLive)
     done = internal::SetEntry(name, format::kFlagKey, format::kFlagLive, true);
   if (!done) internal::PutBack(name, path, before);
+  return done;
 }
 
 void DeleteDatabank(const std::string& name) {
+  DeleteDatabankChecked(name);  // Ignore error: a file held open stays as it is
+}
+
+bool DeleteDatabankChecked(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
+  if (path.empty()) return false;
   internal::WriterHold hold(name, path);
-  if (!platform::FileExists(path)) return;
-  if (platform::UpperCase(internal::TrimView(Query(name, format::kUnrealDeleteKey))) == "YES") {
-    Set(name, format::kFlagKey, format::kFlagDeleted);
-    return;
-  }
-  platform::DeleteFile(path);  // Ignore error: a file held open stays as it is
+  if (!platform::FileExists(path)) return true;
+  if (platform::UpperCase(internal::TrimView(Query(name, format::kUnrealDeleteKey))) == "YES")
+    return internal::SetEntry(name, format::kFlagKey, format::kFlagDeleted, false);
+  const bool deleted = platform::DeleteFile(path);
   internal::IndexForget(path);
+  return deleted;
 }
 
 }  // namespace Data

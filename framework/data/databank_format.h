@@ -25,10 +25,6 @@ inline constexpr char kFlagDeleted[] = "DELETED!";
 inline constexpr char kStampKey[] = "TDS";
 inline constexpr char kUnrealDeleteKey[] = "Unreal delete";
 
-// The master databank and its entry for the temp dir.
-inline constexpr char kMasterDatabank[] = "C:\\FileLoc";
-inline constexpr char kTempDirKey[] = "Temporary path";
-
 // The activity log in the program's folder, and the record's separator after the time.
 inline constexpr char kLogFile[] = "Database_IO.log";
 inline constexpr char kLogSeparator[] = "| ";

@@ -1,6 +1,7 @@
 // Every write path of the store, run again and again with the Nth system call of one kind failing
 // (N = 1, 2, ... until the operation makes fewer calls than N): afterwards the databank holds its
-// old content or its new one, never a mix, and no file of the operation is left behind.
+// old content or its new one, never a mix, and no file of the operation is left behind. The
+// checked form of each write tells which: true for the new content, false for the old.
 #include <errno.h>
 
 #include <filesystem>
@@ -27,7 +28,8 @@ const char kBefore[] = "a=1\r\nb=22\r\nS1=x\r\nS2=y\r\n";
 struct WritePath {
   const char* name;
   std::optional<std::string> before;  // nullopt: no databank
-  std::function<void()> write;
+  // The write through its checked form: whether it happened (nullopt: the operation tells nothing).
+  std::function<std::optional<bool>()> write;
   // True for the databank's content after the write (nullopt: no databank).
   std::function<bool(const std::optional<std::string>&)> is_new;
 };
@@ -39,40 +41,47 @@ std::function<bool(const std::optional<std::string>&)> Is(std::optional<std::str
 std::vector<WritePath> WritePaths() {
   const std::string before = kBefore;
   return {
-      {"Set appends", before, [] { Data::Set(kBank, "c", "3"); }, Is(before + "c=3\r\n")},
-      {"Set creates", std::nullopt, [] { Data::Set(kBank, "c", "3"); }, Is("c=3\r\n")},
-      {"Set in place", before, [] { Data::Set(kBank, "b", "9"); },
+      {"Set appends", before, [] { return Data::SetChecked(kBank, "c", "3"); },
+       Is(before + "c=3\r\n")},
+      {"Set creates", std::nullopt, [] { return Data::SetChecked(kBank, "c", "3"); },
+       Is("c=3\r\n")},
+      {"Set in place", before, [] { return Data::SetChecked(kBank, "b", "9"); },
        Is("a=1\r\nb=9 \r\nS1=x\r\nS2=y\r\n")},
-      {"Set rewrites", before, [] { Data::Set(kBank, "a", "longer"); },
+      {"Set rewrites", before, [] { return Data::SetChecked(kBank, "a", "longer"); },
        Is("b=22\r\nS1=x\r\nS2=y\r\na=longer\r\n")},
-      {"RemoveEntry", before, [] { Data::RemoveEntry(kBank, "a"); },
+      {"RemoveEntry", before, [] { return Data::SetChecked(kBank, "a", ""); },
        Is("b=22\r\nS1=x\r\nS2=y\r\n")},
-      {"Query removes a blank entry", "a=\r\nb=22\r\n", [] { Data::Query(kBank, "a"); },
+      {"Query removes a blank entry", "a=\r\nb=22\r\n",
+       []() -> std::optional<bool> {
+         Data::Query(kBank, "a");
+         return std::nullopt;
+       },
        Is("b=22\r\n")},
-      {"EnsureDatabank creates", std::nullopt, [] { Data::EnsureDatabank(kBank); },
+      {"EnsureDatabank creates", std::nullopt, [] { return Data::EnsureDatabankChecked(kBank); },
        [](const std::optional<std::string>& content) {
          return content && content->starts_with("INTERNAL FLAG = EXISTS!\r\nTDS = ") &&
                 content->ends_with("\r\n");
        }},
-      {"EnsureDatabank repairs", before, [] { Data::EnsureDatabank(kBank); },
+      {"EnsureDatabank repairs", before, [] { return Data::EnsureDatabankChecked(kBank); },
        [before](const std::optional<std::string>& content) {
          return content && content->starts_with(before + "TDS=") &&
                 content->ends_with("\r\nINTERNAL FLAG=EXISTS!\r\n");
        }},
-      {"DeleteDatabank", before, [] { Data::DeleteDatabank(kBank); }, Is(std::nullopt)},
-      {"AppendSerial", before, [] { Data::AppendSerial(kBank, "S", "z"); },
+      {"DeleteDatabank", before, [] { return Data::DeleteDatabankChecked(kBank); },
+       Is(std::nullopt)},
+      {"AppendSerial", before, [] { return Data::AppendSerialChecked(kBank, "S", "z"); },
        Is(before + "S3=z\r\n")},
-      {"SimpleAddSerial", before, [] { Data::SimpleAddSerial(kBank, "S", "z", 1); },
+      {"SimpleAddSerial", before, [] { return Data::SimpleAddSerialChecked(kBank, "S", "z", 1); },
        Is("a=1\r\nb=22\r\nS2=y\r\nS1=z\r\n")},
-      {"RemoveSerial", before, [] { Data::RemoveSerial(kBank, "S", "x"); },
+      {"RemoveSerial", before, [] { return Data::RemoveSerialChecked(kBank, "S", "x"); },
        Is("a=1\r\nb=22\r\nS1=y\r\n")},
-      {"RemoveSerialNumber", before, [] { Data::RemoveSerialNumber(kBank, "S", 2); },
+      {"RemoveSerialNumber", before, [] { return Data::RemoveSerialNumberChecked(kBank, "S", 2); },
        Is("a=1\r\nb=22\r\nS1=x\r\n")},
-      {"RemoveAllSerials", before, [] { Data::RemoveAllSerials(kBank, "S"); },
+      {"RemoveAllSerials", before, [] { return Data::RemoveAllSerialsChecked(kBank, "S"); },
        Is("a=1\r\nb=22\r\n")},
       {"EditDatabank (Upkeep's shrink)", before,
-       [] {
-         Data::EditDatabank(kBank, [](const std::vector<std::string>& lines) {
+       []() -> std::optional<bool> {
+         return Data::EditDatabank(kBank, [](const std::vector<std::string>& lines) {
            std::vector<std::string> kept;
            for (const std::string& line : lines)
              if (line[0] != 'S') kept.push_back(line);
@@ -118,13 +127,18 @@ TEST(FailedSystemCalls, LeaveTheOldContentOrTheNewAndNoFileBehind) {
       for (int n = 1; n <= 400; ++n) {
         Reset(path.before);
         platform::FailNthCall(call, n, call == Call::kWrite ? ENOSPC : EIO);
-        path.write();
+        const std::optional<bool> written = path.write();
         bool failed = platform::CallFailed();
         platform::StopFailingCalls();
         std::optional<std::string> content = Content();
         EXPECT_TRUE(content == path.before || path.is_new(content))
             << path.name << ", call " << static_cast<int>(call) << " #" << n
             << " failed: " << (content ? *content : "(no databank)");
+        if (written) {
+          EXPECT_EQ(*written, path.is_new(content))
+              << path.name << ", call " << static_cast<int>(call) << " #" << n
+              << " failed: " << (content ? *content : "(no databank)");
+        }
         std::vector<std::string> left = FilesIn("C:\\Program");
         std::vector<std::string> expected;
         if (content) expected.push_back("People");

@@ -7,6 +7,7 @@
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/master_databank.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
@@ -113,7 +114,7 @@ using internal::State;
 void InitDatabankAccess() {
   internal::ModuleState& s = State();
   s.initializing = true;
-  std::string temp = Query(format::kMasterDatabank, format::kTempDirKey);
+  std::string temp = Query(master::kDatabank, master::kTemporaryPath);
   bool master_has_none = false;
   if (temp.empty()) {
     temp = platform::GetEnvironment("ZUN");
@@ -127,7 +128,7 @@ void InitDatabankAccess() {
   s.temp_dir = choice.folder;
   // The first program on a machine fixes the temp dir for every later run. The folder chosen is
   // recorded, so every run makes the same private choice from it.
-  if (master_has_none) Set(format::kMasterDatabank, format::kTempDirKey, temp);
+  if (master_has_none) Set(master::kDatabank, master::kTemporaryPath, temp);
   s.run_path = platform::ProgramFolder();
   if (!choice.note.empty()) internal::Log(choice.note);
   internal::Log("Innitialized databank access with tempdir [" + s.temp_dir + "], runpath [" +

@@ -72,38 +72,52 @@ std::string MemberHolding(const std::string& name, const std::string& prefix,
 // Moves the value of the last member under the key of the member that goes, and removes the
 // last key. When the member that goes is the last one, its own value is written back unchanged.
 // Two writes: should the second fail, the first is undone, so the list is as before or as after.
-void FillFromLast(const std::string& name, const std::string& prefix, const std::string& key,
+// true when the member is gone.
+bool FillFromLast(const std::string& name, const std::string& prefix, const std::string& key,
                   int32_t last) {
   std::string moved = Query(name, Key(prefix, last));
-  if (moved.empty()) return;  // The list changed under us: better keep every entry.
+  if (moved.empty()) return false;  // The list changed under us: better keep every entry.
   const std::string path = internal::ResolvePath(name);
   internal::Snapshot before = internal::TakeSnapshot(path);
-  if (!before.taken) return;
-  if (!internal::SetEntry(name, key, moved, false) || !internal::RemoveKey(name, Key(prefix, last)))
-    internal::PutBack(name, path, before);
+  if (!before.taken) return false;
+  if (internal::SetEntry(name, key, moved, false) && internal::RemoveKey(name, Key(prefix, last)))
+    return true;
+  internal::PutBack(name, path, before);
+  return false;
 }
 
 }  // namespace
 
 void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value) {
+  AppendSerialChecked(name, prefix, value);  // Ignore error: the list stays as it was
+}
+
+bool AppendSerialChecked(const std::string& name, const std::string& prefix,
+                         const std::string& value) {
   internal::Log("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
   const std::string path = internal::ResolvePath(name);
   // Count and write under one hold: two programs never take the same number.
   internal::WriterHold hold(name, path);
   int32_t n = CheckedNextFreeSerial(name, prefix);
-  if (n == 0) return;
-  Set(name, Key(prefix, n), value);
+  if (n == 0) return false;
+  if (!SetChecked(name, Key(prefix, n), value)) return false;
   internal::ModuleState& s = State();
-  if (s.caching_off || s.write_cache_off) return;
+  if (s.caching_off || s.write_cache_off) return true;
   // The next free number is the first one without a value: a member that stood behind a gap
   // joins the run once the gap is filled. Counted without Query, which would log.
   internal::Contents contents = internal::ReadContents(path);
-  if (contents.read != internal::Read::kDone) return;
+  if (contents.read != internal::Read::kDone) return true;
   internal::StoreSerialCache(name, internal::Stamp(path), prefix, RunEnd(contents, prefix));
+  return true;
 }
 
 void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
                      int32_t number) {
+  SimpleAddSerialChecked(name, prefix, value, number);  // Ignore error: the list stays as it was
+}
+
+bool SimpleAddSerialChecked(const std::string& name, const std::string& prefix,
+                            const std::string& value, int32_t number) {
   std::string key = std::string(TrimView(prefix)) + std::to_string(number);
   const std::string path = internal::ResolvePath(name);
   int file = 0;
@@ -121,6 +135,7 @@ void SimpleAddSerial(const std::string& name, const std::string& prefix, const s
   }
   internal::Log("Database " + name + " serial " + std::to_string(file) + " SimpleAddSerial [" +
                 prefix + "], [" + value + "]");
+  return file != 0;
 }
 
 std::string FindSerial(const std::string& name, const std::string& prefix,
@@ -162,33 +177,44 @@ int32_t FindSerialNumber(const std::string& name, const std::string& prefix,
 }
 
 void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value) {
+  RemoveSerialChecked(name, prefix, value);  // Ignore error: the list stays as it was
+}
+
+bool RemoveSerialChecked(const std::string& name, const std::string& prefix,
+                         const std::string& value) {
   // The count, the search and the writes see one list: no other program changes it in between.
   internal::WriterHold hold(name, internal::ResolvePath(name));
   int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
-  if (last <= 0) return;
+  if (last < 0) return false;  // the databank could not be counted
+  if (last == 0) return true;
   // A value that no member holds leaves the list alone.
   if (last == 1) {
     if (internal::EqualNoCase(Query(name, Key(prefix, 1)), TrimView(value)))
-      RemoveEntry(name, Key(prefix, 1));
-    return;
+      return internal::RemoveKey(name, Key(prefix, 1));
+    return true;
   }
   std::string key = MemberHolding(name, prefix, value, last);
-  if (!key.empty()) FillFromLast(name, prefix, key, last);
+  return key.empty() || FillFromLast(name, prefix, key, last);
 }
 
 void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number) {
+  RemoveSerialNumberChecked(name, prefix, number);  // Ignore error: the list stays as it was
+}
+
+bool RemoveSerialNumberChecked(const std::string& name, const std::string& prefix, int32_t number) {
   internal::WriterHold hold(name, internal::ResolvePath(name));
   int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
-  if (last <= 0) return;
-  if (number < 1 || number > last) return;  // Not a member: nothing to remove.
-  if (number == last) {
-    RemoveEntry(name, Key(prefix, last));
-  } else {
-    FillFromLast(name, prefix, Key(prefix, number), last);
-  }
+  if (last < 0) return false;                    // the databank could not be counted
+  if (number < 1 || number > last) return true;  // Not a member: nothing to remove.
+  if (number == last) return internal::RemoveKey(name, Key(prefix, last));
+  return FillFromLast(name, prefix, Key(prefix, number), last);
 }
 
 void RemoveAllSerials(const std::string& name, const std::string& prefix) {
+  RemoveAllSerialsChecked(name, prefix);  // Ignore error: the databank stays as it was
+}
+
+bool RemoveAllSerialsChecked(const std::string& name, const std::string& prefix) {
   const std::string path = internal::ResolvePath(name);
   internal::WriterHold hold(name, path);
   int serial = 0;
@@ -207,11 +233,12 @@ void RemoveAllSerials(const std::string& name, const std::string& prefix) {
   if (rewritten == internal::Rewritten::kAbsent) {
     internal::Log("Database " + name + " serial 0 RemoveAllSerials [" + prefix +
                   "] DATABANK NOT FOUND!!");
-    return;
+    return true;
   }
   internal::Log("Database " + name + " serial " + std::to_string(serial) + " RemoveAllSerials [" +
                 prefix + "]");
   internal::Log("Swap serial " + std::to_string(swap_serial) + " RemoveAllSerials");
+  return rewritten == internal::Rewritten::kDone;
 }
 
 }  // namespace Data

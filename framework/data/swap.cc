@@ -7,6 +7,7 @@
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/master_databank.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/host_stamp.h"
@@ -28,7 +29,7 @@ double Seconds() {
 // "C:\FileLoc", for a name without folder and for a databank right in a drive's root (a drive
 // name would put a colon into the file name).
 std::string FolderPart(const std::string& databank) {
-  if (databank == format::kMasterDatabank) return "Root";
+  if (databank == master::kDatabank) return "Root";
   size_t last = databank.find_last_of("\\/");
   if (last == std::string::npos) return "Root";
   std::string before = databank.substr(0, last);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/cfp_log.h"
 #include "framework/file/file.h"
 #include "framework/platform/clock.h"
@@ -46,7 +47,7 @@ std::string OwnName(const std::string& path) {
 void InitInterfaceFileAccess() {
   FileState& state = State();
   state.interface_init_busy = true;
-  std::string dir = Data::Query("C:\\FileLoc", "Temporary path");
+  std::string dir = Data::Query(Data::master::kDatabank, Data::master::kTemporaryPath);
   bool databank_had_none = dir.empty();
   if (databank_had_none) dir = platform::GetEnvironment("ZUN");
   if (dir.empty()) dir = platform::GetEnvironment("TEMP");
@@ -56,7 +57,7 @@ void InitInterfaceFileAccess() {
   platform::TempFolderChoice choice = platform::ChoosePrivateTempFolder(dir);
   state.interface_temp_dir = choice.folder;
   // The first program without a "Temporary path" fixes it for every later program.
-  if (databank_had_none) Data::Set("C:\\FileLoc", "Temporary path", dir);
+  if (databank_had_none) Data::Set(Data::master::kDatabank, Data::master::kTemporaryPath, dir);
   if (!choice.note.empty()) internal::WriteCfpLog(choice.note);
   internal::WriteCfpLog("Innitialized interface file access with tempdir [" +
                         state.interface_temp_dir + "]");

@@ -1,6 +1,6 @@
 // The source header that names the sending computer in front of a message:
 // "SET SOURCE = " + computer ID + CR LF + message.
-#include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 

@@ -4,6 +4,7 @@
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/platform/files.h"
 #include "framework/status/status.h"
 #include "tests/support/test_env.h"

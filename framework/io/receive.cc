@@ -3,7 +3,9 @@
 #include <string>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/io/console_state.h"
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
@@ -14,8 +16,8 @@ namespace IO {
 namespace {
 
 std::string QueueKeyWord(int32_t AppType) {
-  if (AppType == 0) return "interface";
-  if (AppType == 1) return "outbox";
+  if (AppType == 0) return Data::master::kInterfaceWord;
+  if (AppType == 1) return Data::master::kOutboxWord;
   return "";
 }
 
@@ -26,11 +28,11 @@ std::string ReceiveMessage(const std::string& AppName, int32_t AppType) {
   // Other types have no queue. Their key would end in a blank, and keys are compared trimmed, so
   // it would name the entry of the bare program name, which is no queue of this program.
   if (word.empty()) return "";
-  const std::string key = AppName + " " + word;
-  const std::string path = Data::Query("C:\\FileLoc", key);
+  const std::string key = Data::master::QueueKey(AppName, word);
+  const std::string path = Data::Query(Data::master::kDatabank, key);
   if (path.empty()) {
     // Register the default queue; the first delivery creates the file.
-    Data::Set("C:\\FileLoc", key,
+    Data::Set(Data::master::kDatabank, key,
               platform::ProgramFolder() + "\\" + platform::Trim(AppName) + "." + word + ".POF");
     return "";
   }

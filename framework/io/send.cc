@@ -1,7 +1,9 @@
 // Sending: every message goes as one entry into the router's input queue, which "C:\FileLoc"
 // names under "ZUNC PO Input".
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/io/console_state.h"
 #include "framework/io/io.h"
 #include "framework/status/status.h"
@@ -11,7 +13,7 @@ namespace IO {
 void SendMessage(std::string& SourceComputer, const std::string& ToComputer,
                  const std::string& Text) {
   if (SourceComputer.empty()) SourceComputer = "0.0.0.0";
-  const std::string target = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  const std::string target = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
   std::string command;
   if (!ToComputer.empty() && ToComputer != "0.0.0.0") {
     command = "SENDTO [" + ToComputer + "] " + Text;

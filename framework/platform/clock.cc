@@ -91,20 +91,6 @@ std::string LogFraction(float seconds) {
   return digits;
 }
 
-std::string DateText() {
-  struct timespec now;
-  struct tm local;
-  if (!Now(&now, &local)) return "";
-  return Format("%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-}
-
-std::string TimeText() {
-  struct timespec now;
-  struct tm local;
-  if (!Now(&now, &local)) return "";
-  return Format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-}
-
 std::string DateTimeText() {
   struct timespec now;
   if (clock_gettime(CLOCK_REALTIME, &now) != 0) return "";

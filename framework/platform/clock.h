@@ -18,9 +18,6 @@ ClockReading ReadClock();
 // The fractional part of a clock reading as the logs write it: ".5", ".3710938" (at most 7
 // significant digits, no leading zero), "" at a whole second.
 std::string LogFraction(float seconds);
-// Today as "mm-dd-yyyy" and now as "hh:mm:ss" (24-hour clock).
-std::string DateText();
-std::string TimeText();
 // Now as the general date-time text "mm/dd/yyyy hh:mm:ss".
 std::string DateTimeText();
 // A moment given in seconds since the epoch as "mm/dd/yyyy hh:mm:ss" in local time.

@@ -43,10 +43,11 @@ TEST(LogFractionTest, NeverMoreThanSevenSignificantDigits) {
 }
 
 TEST(ClockTest, TextsHaveTheirFixedForms) {
-  EXPECT_TRUE(std::regex_match(DateText(), std::regex(R"((0[1-9]|1[0-2])-[0-3]\d-\d{4})")))
-      << DateText();
-  EXPECT_TRUE(std::regex_match(TimeText(), std::regex(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d)")))
-      << TimeText();
+  const ClockReading now = ReadClock();
+  EXPECT_TRUE(std::regex_match(now.date, std::regex(R"((0[1-9]|1[0-2])-[0-3]\d-\d{4})")))
+      << now.date;
+  EXPECT_TRUE(std::regex_match(now.time, std::regex(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d)")))
+      << now.time;
   EXPECT_TRUE(std::regex_match(DateTimeText(), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")))
       << DateTimeText();
 }
@@ -64,9 +65,9 @@ TEST(ClockTest, DateTimeTextOfAKnownMoment) {
 TEST(ClockTest, SecondsSinceMidnightAgreeWithTheTimeText) {
   setenv("TZ", "UTC", 1);
   tzset();
-  std::string before = TimeText();
+  std::string before = ReadClock().time;
   float seconds = SecondsSinceMidnight();
-  std::string after = TimeText();
+  std::string after = ReadClock().time;
   ASSERT_GE(seconds, 0.0f);
   ASSERT_LT(seconds, 86400.0f);
   auto of = [](const std::string& t) {

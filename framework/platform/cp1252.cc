@@ -45,12 +45,7 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// Converts UTF-8 to Windows-1252. A stray, cut or overlong byte sequence and a character the code
-// page cannot hold become "?" when `lossy`; otherwise the first of them ends the conversion with
-// false.
-bool ConvertUtf8(std::string_view text, bool lossy, std::string* out) {
+bool Utf8ToCp1252Exact(std::string_view text, std::string* out) {
   out->clear();
   out->reserve(text.size());
   size_t i = 0;
@@ -71,28 +66,12 @@ bool ConvertUtf8(std::string_view text, bool lossy, std::string* out) {
     constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};  // shorter forms are not UTF-8
     valid = valid && code >= kLeast[extra];
     char byte = valid ? FromCodePoint(code) : '?';
-    if (!valid || (byte == '?' && code != '?')) {
-      if (!lossy) return false;
-      *out += '?';
-      i += valid ? static_cast<size_t>(extra) + 1 : 1;
-      continue;
-    }
+    // A stray, cut or overlong byte sequence, or a character the code page cannot hold.
+    if (!valid || (byte == '?' && code != '?')) return false;
     *out += byte;
     i += static_cast<size_t>(extra) + 1;
   }
   return true;
-}
-
-}  // namespace
-
-std::string Utf8ToCp1252(std::string_view text) {
-  std::string out;
-  ConvertUtf8(text, true, &out);
-  return out;
-}
-
-bool Utf8ToCp1252Exact(std::string_view text, std::string* out) {
-  return ConvertUtf8(text, false, out);
 }
 
 bool HasHighByte(std::string_view text) {

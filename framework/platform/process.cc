@@ -135,10 +135,6 @@ int StartShowState() {
   return static_cast<int>(number);
 }
 
-int ProcessId() {
-  return static_cast<int>(getpid());
-}
-
 bool HoldInstanceLock(std::string_view name) {
   return TakeProgramLock(name).outcome == LockOutcome::kTaken;
 }

@@ -12,7 +12,6 @@ namespace platform {
 bool StartProgram(std::string_view command_line, int show_state);
 // The show state this program was started with (ZUN_SHOW_STATE), 0 when none was given.
 int StartShowState();
-int ProcessId();
 // Takes an exclusive lock on a file for the rest of the program's life; false when another live
 // program holds it. A lock left by a killed program does not block.
 bool HoldInstanceLock(std::string_view name);

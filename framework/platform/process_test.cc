@@ -120,10 +120,6 @@ TEST(StartShowStateTest, ReadsTheEnvironment) {
   }
 }
 
-TEST(ProcessIdTest, IsOurs) {
-  EXPECT_EQ(ProcessId(), getpid());
-}
-
 TEST(InstanceLockTest, OnlyOneLiveProgramHoldsIt) {
   int to_parent[2];
   ASSERT_EQ(pipe(to_parent), 0);

@@ -21,8 +21,6 @@ std::string UpperCase(std::string_view text);
 std::string Trim(std::string_view text);
 // Windows-1252 to UTF-8, for display.
 std::string Cp1252ToUtf8(std::string_view text);
-// UTF-8 (text typed into a window) to Windows-1252; a character it cannot hold becomes "?".
-std::string Utf8ToCp1252(std::string_view text);
 // UTF-8 to Windows-1252 without loss: false, *out undefined, when the text is not UTF-8 or holds
 // a character that Windows-1252 cannot hold.
 bool Utf8ToCp1252Exact(std::string_view text, std::string* out);

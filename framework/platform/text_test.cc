@@ -197,23 +197,9 @@ TEST(Cp1252Test, ConvertsToUtf8) {
 TEST(Cp1252Test, EveryByteSurvivesTheRoundTrip) {
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
-  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
-}
-
-TEST(Cp1252Test, WhatWindows1252CannotHoldBecomesAQuestionMark) {
-  struct Case {
-    std::string utf8;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"\xe4\xb8\xad", "?"},      // a CJK character
-      {"\xf0\x9f\x98\x80", "?"},  // an emoji
-      {"\xc3", "?"},              // cut sequence
-      {"a\x80z", "a?z"},          // stray continuation byte
-      {"\xc0\x80", "??"},         // overlong form of NUL
-      {"\xe2\x82\xac", "\x80"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.expected);
+  std::string back;
+  ASSERT_TRUE(Utf8ToCp1252Exact(Cp1252ToUtf8(all), &back));
+  EXPECT_EQ(back, all);
 }
 
 TEST(Cp1252Test, AnExactConversionRefusesWhatTheCodePageCannotHold) {
@@ -233,6 +219,8 @@ TEST(Cp1252Test, AnExactConversionRefusesWhatTheCodePageCannotHold) {
       {"\xf0\x9f\x98\x80", false, ""},  // an emoji
       {"Caf\xe9", false, ""},           // Windows-1252 bytes are not UTF-8
       {"\xc0\x80", false, ""},          // overlong
+      {"\xc3", false, ""},              // cut sequence
+      {"a\x80z", false, ""},            // stray continuation byte
   };
   for (const Case& c : cases) {
     std::string out;

@@ -110,10 +110,18 @@ void UnregisterApplication(const std::string& appName) {
 
 void RegisterInformation(const std::string& appName, const std::string& informationName,
                          const std::string& value) {
+  // Ignore error: the information stays as it was
+  RegisterInformationChecked(appName, informationName, value);
+}
+
+bool RegisterInformationChecked(const std::string& appName, const std::string& informationName,
+                                const std::string& value) {
   internal::EnsureLocated();
-  Write(appName + " " + informationName, value);
+  const bool written =
+      Data::SetChecked(StatusDatabankPath(), appName + " " + informationName, value);
   internal::Log("Registered additional information (" + informationName + ") for [" + appName +
                 "]: [" + value + "]");
+  return written;
 }
 
 std::string RetrieveInformation(const std::string& appName, const std::string& informationName) {

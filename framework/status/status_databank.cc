@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
@@ -119,11 +120,11 @@ void SetCacheLocalID(bool on) {
 namespace internal {
 
 std::string StatusPathFromMaster() {
-  std::string path = Data::Query("C:\\FileLoc", "STATUS");
+  std::string path = Data::Query(Data::master::kDatabank, Data::master::kStatus);
   if (path.empty()) {
     // The query above has made the databank store settle its temp dir.
     path = Data::TempDir() + "\\STATUS";
-    Data::Set("C:\\FileLoc", "STATUS", path);
+    Data::Set(Data::master::kDatabank, Data::master::kStatus, path);
   }
   return path;
 }

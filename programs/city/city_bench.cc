@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/io/io.h"
 #include "framework/status/status.h"
 #include "programs/city/city.h"
@@ -26,7 +27,8 @@ class Game {
       files_.push_back(name);
     }
     Write("player.psn", "World X=" + std::to_string(n - 1) + "\r\nWorld Y=4\r\n");
-    Data::Set("C:\\FileLoc", "Vorrik City interface", "C:\\Game\\city.POF");
+    Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Vorrik City"),
+              "C:\\Game\\city.POF");
   }
   ~Game() { testenv::RemoveTempRoot(root_); }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/io/io.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
@@ -57,7 +58,7 @@ void Window::Load() {
   // The main menu publishes the databank folder before it registers, so once it runs the entry
   // below is in place.
   STATUS::EnsureRunning("Vorrik", 4);
-  folder_ = Data::Query("C:\\FileLoc", "Vorrik databanks at");
+  folder_ = Data::Query(Data::master::kDatabank, Data::master::kVorrikDatabanksAt);
   my_person_ = Data::Query(folder_ + "\\People", "I");
   city_files_->SetPath(folder_);  // Ignore error: the list stays on its previous folder
   VisitLocalCity();

@@ -1,14 +1,13 @@
 #include "programs/main/databank_structure.h"
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
 
 namespace vorrik_main {
 
 namespace {
-
-constexpr char kMasterDatabank[] = "C:\\FileLoc";
 
 bool EndsWithPsn(const std::string& value) {
   const std::string upper = platform::UpperCase(value);
@@ -20,9 +19,9 @@ bool EndsWithPsn(const std::string& value) {
 std::string IndexPeople(const std::string& dir) {
   const std::string matrix = dir + "\\Matrix";
   const std::string people = dir + "\\People";
-  Data::Set(kMasterDatabank, "Vorrik databanks at", dir + "\\");
+  Data::Set(Data::master::kDatabank, Data::master::kVorrikDatabanksAt, dir + "\\");
   Data::EnsureDatabank(matrix);
-  Data::Set(kMasterDatabank, "Vorrik matrix", matrix);
+  Data::Set(Data::master::kDatabank, Data::master::kVorrikMatrix, matrix);
   Data::EnsureDatabank(people);
   // The count is taken once: the passes below do not change "People".
   const int32_t lines = Data::CountLines(people);

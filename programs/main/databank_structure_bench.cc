@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/platform/files.h"
 #include "programs/main/databank_structure.h"
 #include "programs/main/turn_control.h"
@@ -30,7 +31,7 @@ class Game {
       Write("w" + id + ".wdn", "Title=Weapon " + id + "\r\n");
     }
     Write("People", people);
-    Data::Set("C:\\FileLoc", "ZUNC PO Input", "C:\\Temp\\router.in");
+    Data::Set(Data::master::kDatabank, Data::master::kRouterInput, "C:\\Temp\\router.in");
   }
   ~Game() { testenv::RemoveTempRoot(root_); }
 

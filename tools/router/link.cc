@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
@@ -234,10 +235,7 @@ void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
   }
   std::string source = sender;
   const std::string entry = File::AddSourceHeader(source, "DO " + payload.substr(used));
-  const std::string resolved = File::ResolveInterfacePath(link.input_queue);
-  const platform::FileStamp before = platform::GetFileStamp(resolved);
-  File::WriteEntry(link.input_queue, entry);
-  if (platform::GetFileStamp(resolved) == before) {
+  if (!File::WriteEntryChecked(link.input_queue, entry)) {
     ++link.dropped;
     WriteRouterLog("From [" + sender + "] to [" + link.local_id +
                    "]: dropped, the input queue could not be written");

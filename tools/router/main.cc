@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
@@ -15,11 +16,12 @@
 int main(int argc, char** argv) {
   platform::IgnoreWriteFailureSignals();
   Router::Options options;
-  CLI::App app(
-      "ZunRouter, the message router of the Vorrik game: it reads the router's input queue "
-      "(\"ZUNC PO Input\" in C:\\FileLoc) and delivers each message into the queue of the "
-      "program it is for. One router runs per computer.",
-      "ZunRouter");
+  CLI::App app(std::string("ZunRouter, the message router of the Vorrik game: it reads the "
+                           "router's input queue (\"") +
+                   Data::master::kRouterInput + "\" in " + Data::master::kDatabank +
+                   ") and delivers each message into the queue of the program it is for. One "
+                   "router runs per computer.",
+               "ZunRouter");
   app.set_version_flag("--version", std::string("ZunRouter (Vorrik) ") + VORRIK_VERSION,
                        "Print the version and exit");
   app.add_flag("--once", options.once, "Deliver what is waiting, then end");

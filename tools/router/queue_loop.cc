@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
 #include "framework/platform/clock.h"
@@ -94,11 +95,11 @@ void EndStateRecord() {
 }
 
 std::string InputQueue() {
-  std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  std::string queue = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
   if (queue.empty()) {
     File::InitInterfaceFileAccess();
     queue = File::InterfaceTempDir() + "\\ZUN Router.input.POF";
-    Data::Set("C:\\FileLoc", "ZUNC PO Input", queue);
+    Data::Set(Data::master::kDatabank, Data::master::kRouterInput, queue);
   }
   return queue;
 }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/text.h"
@@ -110,7 +112,7 @@ void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* 
   auto found = lookups->find(key);
   if (found == lookups->end()) {
     QueueLookup lookup;
-    lookup.queue = Data::Query("C:\\FileLoc", d->addressee + " interface");
+    lookup.queue = Data::Query(Data::master::kDatabank, Data::master::InterfaceKey(d->addressee));
     if (lookup.queue.empty()) {
       lookup.dropped = "dropped, no input queue registered";
     } else if (SameFile(lookup.queue, input_queue)) {
@@ -130,11 +132,7 @@ std::string RouteEntry(const std::string& text, const std::string& input_queue) 
   Delivery d = ReadEntry(text, STATUS::RetrieveLocalID());
   FindQueue(input_queue, &lookups, &d);
   if (!d.dropped.empty()) return Record(d, d.dropped);
-  // An append changes the file's stamp; an unchanged stamp means the entry never arrived.
-  const std::string resolved = File::ResolveInterfacePath(d.queue);
-  const platform::FileStamp before = platform::GetFileStamp(resolved);
-  File::WriteEntry(d.queue, d.text);
-  if (platform::GetFileStamp(resolved) == before) return Record(d, CouldNotWrite(d));
+  if (!File::WriteEntryChecked(d.queue, d.text)) return Record(d, CouldNotWrite(d));
   return Record(d, Delivered(d));
 }
 

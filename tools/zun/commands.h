@@ -68,5 +68,6 @@ void AddQueueCommands(CLI::App* zun, int* status);    // queue_commands.cc (queu
 void AddStatusCommands(CLI::App* zun, int* status);   // status_commands.cc
 void AddMessageCommands(CLI::App* zun, int* status);  // message_commands.cc (send ... inbox)
 void AddRouterCommands(CLI::App* zun, int* status);   // router_commands.cc (join, leave)
+void AddRootCommand(CLI::App* zun, int* status);      // root_command.cc
 
 }  // namespace zun

@@ -119,6 +119,7 @@ int RunCommand(const Words& typed) {
   AddStatusCommands(&app, &status);
   AddMessageCommands(&app, &status);
   AddRouterCommands(&app, &status);
+  AddRootCommand(&app, &status);
   // Set last, so that the commands do not repeat it under their own help.
   app.footer(kFooter);
   if (const std::string unknown = UnknownCommand(app, words); !unknown.empty()) {

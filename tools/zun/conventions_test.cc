@@ -177,6 +177,100 @@ TEST(Conventions, ASendThatCannotBeWrittenIsNotDone) {
   EXPECT_NE(result.err.find("could not be written"), std::string::npos) << result.err;
 }
 
+// Every write command against a write that fails for real: a read-only file (its owner's write
+// bit clear, which the framework honours even for root), a file another program holds open, a
+// path below a file instead of a folder, and a file-size limit on zun as on a full disk.
+TEST(Conventions, AWriteThatFailsIsNotDoneAndChangesNothing) {
+  enum class Fault { kReadOnly, kHeldOpen, kBelowAFile, kSizeLimit };
+  const std::string list = "Object1=a\r\nObject2=b\r\nObject3=c\r\n";
+  const std::string queue =
+      "--- Entry by CFP Default on 01-02-2026 10:00:00.5\r\nfirst\r\n"
+      "--- Entry by CFP Default on 01-02-2026 10:00:01.5\r\n" +
+      std::string(200, 'x') + "\r\n";
+  struct Case {
+    Fault fault;
+    const char* file;  // prepared with `before`, and unchanged afterwards
+    std::string before;
+    Words args;
+    long limit = 0;  // with kSizeLimit: the largest file zun may write, in bytes
+  };
+  const Case cases[] = {
+      {Fault::kBelowAFile, "C:\\Temp\\Bank", "a=1\r\n", {"db", "ensure", "C:\\Temp\\Bank\\Sub"}},
+      {Fault::kReadOnly, "C:\\Temp\\Bank", "a=1\r\n", {"db", "ensure", "C:\\Temp\\Bank"}},
+      {Fault::kHeldOpen, "C:\\Temp\\Bank", "a=1\r\n", {"db", "delete", "C:\\Temp\\Bank"}},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       "Unreal delete=Yes\r\n",
+       {"db", "delete", "C:\\Temp\\Bank"}},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       list,
+       {"db", "append-serial", "C:\\Temp\\Bank", "Object", "d"}},
+      // A limit at the file's size: the append cannot grow it.
+      {Fault::kSizeLimit,
+       "C:\\Temp\\Bank",
+       list,
+       {"db", "append-serial", "C:\\Temp\\Bank", "Object", "d"},
+       static_cast<long>(list.size())},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       list,
+       {"db", "add-serial", "C:\\Temp\\Bank", "Object", "d", "2"}},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       list,
+       {"db", "remove-serial", "C:\\Temp\\Bank", "Object", "b"}},
+      // The removal of member 2 succeeds, the longer value's append does not: the removal is
+      // undone.
+      {Fault::kSizeLimit,
+       "C:\\Temp\\Bank",
+       list,
+       {"db", "add-serial", "C:\\Temp\\Bank", "Object", "dd", "2"},
+       static_cast<long>(list.size())},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       list,
+       {"db", "remove-serial-number", "C:\\Temp\\Bank", "Object", "1"}},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       list,
+       {"db", "remove-all-serials", "C:\\Temp\\Bank", "Object"}},
+      // The rest of the queue does not fit in its staging file.
+      {Fault::kSizeLimit,
+       "C:\\Temp\\q.POF",
+       queue,
+       {"queue", "delete-top", "C:\\Temp\\q.POF"},
+       100},
+      {Fault::kReadOnly,
+       "C:\\Temp\\STATUS",
+       "Pulse=250\r\n",
+       {"status", "info", "Vorrik City", "Author", "Tavo"}},
+      {Fault::kSizeLimit,
+       "C:\\Temp\\STATUS",
+       "Pulse=250\r\n",
+       {"status", "info", "Vorrik City", "Author", "Tavo"},
+       11},
+  };
+  for (const Case& c : cases) {
+    const std::string host = testenv::Host(c.file);
+    fs::remove(host);
+    testenv::WriteHostFile(host, c.before);
+    if (c.fault == Fault::kReadOnly) chmod(host.c_str(), 0444);
+    const int held =
+        c.fault == Fault::kHeldOpen ? platform::OpenFile(c.file, platform::OpenMode::kInput) : 0;
+    zuntest::Result result =
+        c.fault == Fault::kSizeLimit ? zuntest::RunZunLimited(c.args, c.limit) : RunZun(c.args);
+    if (held != 0) platform::CloseFile(held);
+    EXPECT_EQ(result.status, 1) << Command(c.args) << "\n" << result.err;
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("zun: [^\n]+\n")))
+        << Command(c.args) << "\n"
+        << result.err;
+    EXPECT_EQ(testenv::ReadHostFile(host), c.before) << Command(c.args);
+    chmod(host.c_str(), 0644);
+  }
+  EXPECT_FALSE(fs::exists(testenv::Host("C:\\Temp\\Bank\\Sub")));
+}
+
 // The user's encoding at the console's edges, under a UTF-8 locale.
 class Encoding : public testing::Test {
  protected:

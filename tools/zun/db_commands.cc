@@ -1,7 +1,7 @@
 // zun db COMMAND ...: each command runs the databank operation of the same name and prints its
 // result on one line (nothing for an operation without a result). A query that finds nothing
 // still prints its empty line, so that a program driving zun reads one line per query, and ends
-// with status 1.
+// with status 1; so does a write that did not happen.
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "tools/zun/commands.h"
@@ -39,6 +40,13 @@ template <typename Operation, typename... Args>
 int Done(Operation operation, const Args&... args) {
   operation(args...);
   return 0;
+}
+
+// The status of a checked write to a databank: 1, with the reason, when the write did not happen.
+int Written(bool written, const char* command, const std::string& bank) {
+  if (written) return kDone;
+  return NotDone(std::string("db ") + command + ": nothing was written to " +
+                 Data::ResolveDatabankPath(bank));
 }
 
 // A whole number in 32 bits, written with an optional sign and digits only.
@@ -84,9 +92,7 @@ int Dump(const Words& a) {
 int Write(const char* command, const Words& a, const std::string& value) {
   const std::string bank = Bank(a[0]);
   if (bank.empty()) return NotDone(std::string("db ") + command + ": '" + a[0] + "' has no name");
-  if (Data::SetChecked(bank, a[1], value)) return kDone;
-  return NotDone(std::string("db ") + command + ": nothing was written to " +
-                 Data::ResolveDatabankPath(bank));
+  return Written(Data::SetChecked(bank, a[1], value), command, bank);
 }
 
 int Switch(const Words& a, void (*set_off)(bool), const char* command) {
@@ -110,9 +116,16 @@ const DbCommand kCommands[] = {
        return Found(Data::FindEntry(ArgumentName(a[0]), a[1]), "db find: no value holds " + a[1]);
      }},
     {"ensure", "DATABANK", "creates the databank with its flag and time stamp, or repairs them",
-     [](const Words& a) { return Done(Data::EnsureDatabank, ArgumentName(a[0])); }},
+     [](const Words& a) {
+       const std::string bank = ArgumentName(a[0]);
+       return Written(Data::EnsureDatabankChecked(bank), "ensure", bank);
+     }},
     {"delete", "DATABANK", "deletes the databank (only marks it when it asks for an unreal delete)",
-     [](const Words& a) { return Done(Data::DeleteDatabank, ArgumentName(a[0])); }},
+     [](const Words& a) {
+       const std::string bank = ArgumentName(a[0]);
+       if (Data::DeleteDatabankChecked(bank)) return kDone;
+       return NotDone("db delete: " + Data::ResolveDatabankPath(bank) + " is still there");
+     }},
     {"count", "DATABANK", "prints the number of lines (CountLines)",
      [](const Words& a) { return Print(std::to_string(Data::CountLines(ArgumentName(a[0])))); }},
     {"line", "DATABANK N", "prints line N as KEY=VALUE (\"=\" when it holds no entry)",
@@ -128,11 +141,15 @@ const DbCommand kCommands[] = {
        return Print(std::to_string(Data::NextFreeSerial(ArgumentName(a[0]), a[1])));
      }},
     {"append-serial", "DATABANK PREFIX VALUE", "adds the value under the list's next number",
-     [](const Words& a) { return Done(Data::AppendSerial, ArgumentName(a[0]), a[1], a[2]); }},
+     [](const Words& a) {
+       const std::string bank = ArgumentName(a[0]);
+       return Written(Data::AppendSerialChecked(bank, a[1], a[2]), "append-serial", bank);
+     }},
     {"add-serial", "DATABANK PREFIX VALUE N", "puts the value under number N (SimpleAddSerial)",
      [](const Words& a) {
        return WithNumber("add-serial", a[3], [&a](int32_t n) {
-         return Done(Data::SimpleAddSerial, ArgumentName(a[0]), a[1], a[2], n);
+         const std::string bank = ArgumentName(a[0]);
+         return Written(Data::SimpleAddSerialChecked(bank, a[1], a[2], n), "add-serial", bank);
        });
      }},
     {"find-serial", "DATABANK PREFIX VALUE", "prints the key of the member holding the value",
@@ -148,16 +165,24 @@ const DbCommand kCommands[] = {
                           : NotDone("db serial-number: no member of " + a[1] + " holds " + a[2]);
      }},
     {"remove-serial", "DATABANK PREFIX VALUE", "removes the member holding the value",
-     [](const Words& a) { return Done(Data::RemoveSerial, ArgumentName(a[0]), a[1], a[2]); }},
+     [](const Words& a) {
+       const std::string bank = ArgumentName(a[0]);
+       return Written(Data::RemoveSerialChecked(bank, a[1], a[2]), "remove-serial", bank);
+     }},
     {"remove-serial-number", "DATABANK PREFIX N",
      "removes member N; the last member takes its place",
      [](const Words& a) {
        return WithNumber("remove-serial-number", a[2], [&a](int32_t n) {
-         return Done(Data::RemoveSerialNumber, ArgumentName(a[0]), a[1], n);
+         const std::string bank = ArgumentName(a[0]);
+         return Written(Data::RemoveSerialNumberChecked(bank, a[1], n), "remove-serial-number",
+                        bank);
        });
      }},
     {"remove-all-serials", "DATABANK PREFIX", "removes every key that holds the prefix",
-     [](const Words& a) { return Done(Data::RemoveAllSerials, ArgumentName(a[0]), a[1]); }},
+     [](const Words& a) {
+       const std::string bank = ArgumentName(a[0]);
+       return Written(Data::RemoveAllSerialsChecked(bank, a[1]), "remove-all-serials", bank);
+     }},
     {"resolve", "DATABANK", "prints the databank's path, then its host path",
      [](const Words& a) {
        std::string path = Data::ResolveDatabankPath(ArgumentName(a[0]));
@@ -182,9 +207,9 @@ const DbCommand kCommands[] = {
 
 void AddDbCommands(CLI::App* zun, int* status) {
   CLI::App* db = zun->add_subcommand("db", "Databank operations: query, set, serial lists, lines");
-  db->footer(
-      "A DATABANK that begins with /, ./ or ../ is a host path; any other name is used as the\n"
-      "system uses it: with a drive (C:\\FileLoc) or below the console's program folder.");
+  db->footer(std::string("A DATABANK that begins with /, ./ or ../ is a host path; any other name "
+                         "is used as the\nsystem uses it: with a drive (") +
+             Data::master::kDatabank + ") or below the console's program folder.");
   db->require_subcommand(1);
   for (const DbCommand& command : kCommands)
     AddCommand(db, command.name, command.arguments, command.help, status, command.run);

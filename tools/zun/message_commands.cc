@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
@@ -37,11 +38,11 @@ bool ParseWholeNumber(const std::string& text, int32_t* number) {
 // queue.
 int Sent() {
   if (IO::LastSendWritten()) return kDone;
-  const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  const std::string queue = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
   if (queue.empty())
-    return NotDone(
-        "no router queue is registered (\"ZUNC PO Input\" in C:\\FileLoc), so the message "
-        "went nowhere; start ZunRouter first");
+    return NotDone(std::string("no router queue is registered (\"") + Data::master::kRouterInput +
+                   "\" in " + Data::master::kDatabank +
+                   "), so the message went nowhere; start ZunRouter first");
   return NotDone("the message could not be written to the router's queue " +
                  File::ResolveInterfacePath(queue));
 }
@@ -55,7 +56,8 @@ std::string FolderOf(const std::string& path) {
 // ReceiveMessage itself) is taken all the same, and the entries behind it are printed too.
 void PrintInbox() {
   for (;;) {
-    const std::string registered = Data::Query("C:\\FileLoc", "User interface");
+    const std::string registered =
+        Data::Query(Data::master::kDatabank, Data::master::InterfaceKey("User"));
     const std::string queue = registered.empty() ? "" : File::ResolveInterfacePath(registered);
     const platform::FileStamp before =
         queue.empty() ? platform::FileStamp{} : platform::GetFileStamp(queue);
@@ -82,7 +84,8 @@ int Inbox(bool follow) {
   if (!follow) return kDone;
   platform::CatchTerminationRequests();
   while (!platform::TerminationRequested()) {
-    const std::string queue = Data::Query("C:\\FileLoc", "User interface");
+    const std::string queue =
+        Data::Query(Data::master::kDatabank, Data::master::InterfaceKey("User"));
     // Wakes on a change in the queue's folder; the timeout lets a stop request end the loop.
     platform::WaitForFolderChange(FolderOf(File::ResolveInterfacePath(queue)), 250);
     PrintInbox();

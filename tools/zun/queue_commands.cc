@@ -5,6 +5,7 @@
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "tools/zun/commands.h"
 
 namespace zun {
@@ -37,10 +38,15 @@ void AddQueueCommands(CLI::App* zun, int* status) {
                PrintText(text);
                return text.empty() ? NotDone("queue read: " + a[0] + " holds no entry") : kDone;
              });
-  AddCommand(queue, "delete-top", "PATH", "removes the top entry", status, [](const Words& a) {
-    File::DeleteTopEntry(Queue(a[0]));
-    return kDone;
-  });
+  AddCommand(queue, "delete-top", "PATH",
+             "removes the top entry (status 1 when the queue is empty or cannot be rewritten)",
+             status, [](const Words& a) {
+               const std::string path = Queue(a[0]);
+               if (File::RemoveTopEntry(path)) return kDone;
+               return NotDone("queue delete-top: no entry was removed from " +
+                              (path.empty() ? a[0] : File::ResolveInterfacePath(path)) +
+                              " (it is empty, or could not be rewritten)");
+             });
 
   CLI::App* source = zun->add_subcommand("source", "The source header: add and parse");
   source->require_subcommand(1);

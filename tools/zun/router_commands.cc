@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/platform/background.h"
 #include "framework/platform/clock.h"
@@ -267,7 +268,7 @@ void PrintLink() {
   }
   std::printf("Broker: %s:%d%s\n", settings.host.c_str(), settings.port,
               settings.tls_ca.empty() ? "" : " (TLS)");
-  const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  const std::string queue = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
   const std::string record =
       queue.empty() ? ""
                     : platform::ReadRecord(platform::SiblingHostPath(

@@ -110,8 +110,8 @@ void AddStatusCommands(CLI::App* zun, int* status) {
              "prints APP's information NAME (status 1 when it has none), or records VALUE", status,
              [](const Words& a) {
                if (a.size() == 3) {
-                 STATUS::RegisterInformation(a[0], a[1], a[2]);
-                 return kDone;
+                 if (STATUS::RegisterInformationChecked(a[0], a[1], a[2])) return kDone;
+                 return NotDone("status info: nothing was written to " + StatusDatabank());
                }
                const std::string value = STATUS::RetrieveInformation(a[0], a[1]);
                Print(value);

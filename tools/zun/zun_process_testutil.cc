@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,14 +20,22 @@ std::string Program() {
   return copy;
 }
 
-// Starts zun with pipes on its standard input, output and error.
-int Start(const std::vector<std::string>& args, int* in, int* out, int* err) {
+// Starts zun with pipes on its standard input, output and error; with a file-size limit in bytes
+// when `file_size_limit` is 0 or more.
+int Start(const std::vector<std::string>& args, int* in, int* out, int* err,
+          long file_size_limit = -1) {
   std::string program = Program();
   int to_child[2], from_child[2], errors[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors) != 0) return -1;
   signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid == 0) {
+    if (file_size_limit >= 0) {
+      struct rlimit limit;
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(file_size_limit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     dup2(to_child[0], 0);
     dup2(from_child[1], 1);
     dup2(errors[1], 2);
@@ -61,9 +70,14 @@ int Wait(int pid) {
 }  // namespace
 
 Result RunZun(const std::vector<std::string>& args, const std::string& input) {
+  return RunZunLimited(args, -1, input);
+}
+
+Result RunZunLimited(const std::vector<std::string>& args, long file_size_limit,
+                     const std::string& input) {
   Result result;
   int in = -1, out = -1, err = -1;
-  int pid = Start(args, &in, &out, &err);
+  int pid = Start(args, &in, &out, &err, file_size_limit);
   if (pid < 0) return result;
   if (!input.empty()) (void)!write(in, input.data(), input.size());
   close(in);

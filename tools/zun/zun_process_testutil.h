@@ -15,6 +15,10 @@ struct Result {
 
 // Runs zun with the arguments and the standard input given, and waits for it to end.
 Result RunZun(const std::vector<std::string>& args, const std::string& input = "");
+// RunZun with no file of zun's allowed to grow beyond `file_size_limit` bytes (RLIMIT_FSIZE; -1:
+// no limit), so that its writes fail as on a full disk.
+Result RunZunLimited(const std::vector<std::string>& args, long file_size_limit,
+                     const std::string& input = "");
 
 // A `zun -` process that reads commands as they are written.
 class Session {
