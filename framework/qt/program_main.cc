@@ -10,6 +10,7 @@
 
 #include "framework/platform/paths.h"
 #include "framework/platform/signals.h"
+#include "framework/qt/game_icon.h"
 #include "framework/qt/qt_hooks.h"
 #include "framework/qt/show_state.h"
 #include "framework/status/status.h"
@@ -49,6 +50,10 @@ int RunProgram(const char* program_name, const char* app_name,
   char* argv[] = {const_cast<char*>(program_name), nullptr};
   platform::IgnoreWriteFailureSignals();
   QApplication application(argc, argv);
+  // The icon of any window the program opens, and the desktop entry its windows belong to (the
+  // Wayland app id, which the desktop matches with the entry to show its icon and name).
+  QApplication::setWindowIcon(GameIcon());
+  QGuiApplication::setDesktopFileName(DesktopEntryName(app_name));
   Install();
   std::unique_ptr<ProgramWindow> window = make_window();
   platform::CatchTerminationRequests();

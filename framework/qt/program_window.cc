@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include "framework/platform/hooks.h"
+#include "framework/qt/game_icon.h"
 
 namespace qt_hooks {
 
@@ -14,6 +15,7 @@ ProgramWindow::ProgramWindow(const char* caption, QSize size, QWidget* parent) :
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(size);
+  setWindowIcon(GameIcon());
   // The places of the controls are laid out for a small, narrow 8-point face (11 pixels at
   // 96 dpi): with the desktop's larger default a label runs under the control beside it.
   QFont small = font();

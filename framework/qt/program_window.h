@@ -1,5 +1,6 @@
 // The one window of each of the game's programs: named "Window", with a fixed single border (no
-// resizing, no maximize button), loaded before it is shown, and unloaded when it closes.
+// resizing, no maximize button) and the game's icon, loaded before it is shown, and unloaded when
+// it closes.
 #pragma once
 #include <QSize>
 #include <QWidget>

@@ -1,0 +1,15 @@
+// The game's icon and the desktop entries its windows belong to.
+#pragma once
+#include <QIcon>
+#include <QString>
+
+namespace qt_hooks {
+
+// The game's icon in every size it is drawn in (16 to 256 pixels), compiled into the program.
+QIcon GameIcon();
+
+// The name (without ".desktop") of the desktop entry of the program registered as `app_name`:
+// "org.vorrik." and the name with dots for spaces, as "org.vorrik.Vorrik.City" for "Vorrik City".
+QString DesktopEntryName(const char* app_name);
+
+}  // namespace qt_hooks
