@@ -14,6 +14,7 @@
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/io/io_test_util.h"
 #include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
