@@ -111,6 +111,14 @@ bool LookupPathCache(const Cache<PathSlot>& cache, std::string_view path,
   return slot != nullptr;
 }
 
+bool PathCacheMayHold(const Cache<PathSlot>& cache, std::string_view path, std::string_view key) {
+  path = TrimView(path);
+  key = TrimView(key);
+  for (const PathSlot& slot : cache.slots)
+    if (slot.stamp.present() && slot.path == path && slot.key == key) return true;
+  return false;
+}
+
 void StorePathCache(Cache<PathSlot>& cache, std::string_view path, const platform::FileStamp& stamp,
                     std::string_view key, std::string_view value) {
   PathSlot& slot = NextSlot(cache);

@@ -100,6 +100,8 @@ uint64_t WriterKeyOf(const std::string& path);
 bool LookupPathCache(const Cache<PathSlot>& cache, std::string_view path,
                      const platform::FileStamp& stamp, std::string_view key,
                      const std::string_view* value, std::string* answer);
+// false when no slot of the cache is for this path and key, whatever the file's stamp.
+bool PathCacheMayHold(const Cache<PathSlot>& cache, std::string_view path, std::string_view key);
 void StorePathCache(Cache<PathSlot>& cache, std::string_view path, const platform::FileStamp& stamp,
                     std::string_view key, std::string_view value);
 bool LookupLineCache(const std::string& name, const platform::FileStamp& stamp, int32_t number,
@@ -200,12 +202,18 @@ struct Contents {
   std::string_view bytes;
   int file = 0;  // the number of the open that read the file, or the one such an open would take
   const Index* index = nullptr;
+  // The file's stamp that goes with the bytes (with caching on).
+  platform::FileStamp stamp;
   // Known to be tidy: every line ends with CR LF and is either without "=" or an entry whose key
   // and value are not blank. The rewrite of Set then keeps every line but the key's as it is.
   bool tidy = false;
 };
 // A read that is no look (`look` false: a rewrite's read of the old lines) builds no index.
-Contents ReadContents(const std::string& path, bool look = true);
+// `known`: the file's stamp, taken just before by the caller.
+Contents ReadContents(const std::string& path, bool look = true,
+                      const platform::FileStamp* known = nullptr);
+// true while this program keeps an index of the databank.
+bool IndexHeld(const std::string& path);
 // The number of lines, and line `number` (from 0), as NextLine splits the bytes.
 size_t LineCount(const Contents& contents);
 bool LineAt(const Contents& contents, size_t number, format::LineSpan* span);

@@ -208,7 +208,11 @@ void Wrote(const std::string& path, Index* index) {
 
 }  // namespace
 
-Contents ReadContents(const std::string& path, bool look) {
+bool IndexHeld(const std::string& path) {
+  return Find(path) != nullptr;
+}
+
+Contents ReadContents(const std::string& path, bool look, const platform::FileStamp* known) {
   Contents contents;
   Indexes& all = TheIndexes();
   if (State().caching_off) {
@@ -220,11 +224,13 @@ Contents ReadContents(const std::string& path, bool look) {
   if (index != nullptr) {
     // The generation first: a write after it shows at the next look, whatever the stamp says.
     uint64_t generation = platform::WriteGeneration(index->writer_key);
-    if (generation == index->generation && Stamp(path) == index->stamp) {
+    if (generation == index->generation &&
+        (known != nullptr ? *known : Stamp(path)) == index->stamp) {
       // A databank looked at once is only read; one looked at again is worth its index.
       if (look && !index->built && ++index->looks >= 2) Build(*index);
       contents.read = Read::kDone;
       contents.bytes = index->bytes;
+      contents.stamp = index->stamp;
       contents.tidy = index->tidy;
       if (index->built) contents.index = index;
       contents.file = platform::NextFreeFileNumber();  // the number a read would have shown
@@ -242,6 +248,7 @@ Contents ReadContents(const std::string& path, bool look) {
   fresh->generation = platform::WriteGeneration(fresh->writer_key);
   contents.read =
       ReadStampedDatabank(path, fresh->generation, &fresh->bytes, &contents.file, &fresh->stamp);
+  contents.stamp = fresh->stamp;
   if (contents.read != Read::kDone || !Indexable(fresh->bytes.size()) ||
       static_cast<size_t>(fresh->stamp.length) != fresh->bytes.size()) {
     // Changed while read, or not to be indexed: answered from what was read, not kept.

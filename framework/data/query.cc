@@ -22,35 +22,52 @@ std::string Query(const std::string& databank, const std::string& key) {
   if (databank.empty() || key.empty()) return "";
   internal::ModuleState& s = State();
   const std::string& resolved = internal::ResolvePath(databank);
-  platform::FileStamp stamp = internal::Stamp(resolved);
-  if (resolved.empty() || !internal::Present(resolved, stamp)) {
+  auto not_found = [&] {
     if (s.logging_on)
       WriteDatabankLog("Database " + Trimmed(databank) + " serial " + " Query [" + Trimmed(key) +
                        "] ==>> DATABANK NOT FOUND!!");
-    return "";
-  }
+    return std::string();
+  };
+  if (resolved.empty()) return not_found();
   std::string answer;
-  if (!s.caching_off && !s.write_cache_off &&
-      internal::LookupPathCache(s.write_cache, resolved, stamp, key, nullptr, &answer)) {
-    if (s.logging_on)
-      WriteDatabankLog("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
-                       "] ==>> DeCached from write cache [" + answer + "]");
-    return answer;
+  // A databank that no cache and no index holds anything of is read at once: the read takes
+  // its stamp, and a stat beforehand would tell nothing more.
+  const bool stamp_first =
+      s.caching_off || internal::IndexHeld(resolved) ||
+      (!s.write_cache_off && internal::PathCacheMayHold(s.write_cache, resolved, key)) ||
+      internal::PathCacheMayHold(s.read_cache, resolved, key);
+  platform::FileStamp stamp;
+  if (stamp_first) {
+    stamp = internal::Stamp(resolved);
+    if (!internal::Present(resolved, stamp)) return not_found();
+    if (!s.caching_off && !s.write_cache_off &&
+        internal::LookupPathCache(s.write_cache, resolved, stamp, key, nullptr, &answer)) {
+      if (s.logging_on)
+        WriteDatabankLog("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
+                         "] ==>> DeCached from write cache [" + answer + "]");
+      return answer;
+    }
+    if (!s.caching_off &&
+        internal::LookupPathCache(s.read_cache, resolved, stamp, key, nullptr, &answer)) {
+      if (s.logging_on)
+        WriteDatabankLog("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
+                         "] ==>> DeCached from read cache [" + answer + "]");
+      return answer;
+    }
+    if (stamp.length == 0) return "";
   }
-  if (!s.caching_off &&
-      internal::LookupPathCache(s.read_cache, resolved, stamp, key, nullptr, &answer)) {
-    if (s.logging_on)
-      WriteDatabankLog("Database " + Trimmed(databank) + " Query [" + Trimmed(key) +
-                       "] ==>> DeCached from read cache [" + answer + "]");
-    return answer;
-  }
-  if (stamp.length == 0) return "";
 
   // The path is kept: the removal below resolves names again.
   const std::string path = resolved;
   std::string_view wanted = TrimView(key);
   // A failed read answers what it found: nothing.
-  internal::Contents contents = internal::ReadContents(path);
+  internal::Contents contents =
+      internal::ReadContents(path, true, stamp_first && !s.caching_off ? &stamp : nullptr);
+  if (!stamp_first) {
+    if (contents.read == internal::Read::kAbsent) return not_found();
+    stamp = contents.stamp;
+    if (contents.read == internal::Read::kDone && contents.bytes.empty()) return "";
+  }
   int file = contents.file;
   internal::KeySpan span = internal::FindKey(contents, wanted);
   bool found = span.found;

@@ -1,5 +1,7 @@
 // Finding a key's line: the text search answers what reading the file line by line answers, for
 // any bytes, any line ends and any key.
+#include <sys/stat.h>
+
 #include <random>
 #include <string>
 #include <string_view>
@@ -79,9 +81,9 @@ TEST(FindKey, ALongFileEndedByBareCarriageReturnsIsSearchedInOnePass) {
 }
 
 // Set's rewrite of a databank it knows to be tidy copies the other lines as they stand, and keeps
-// a built index up to date; it must write and answer what the line by line rewrite does. The same Sets go to two databanks, one with the
-// caches (and so the key index) off, from a start that is anything but tidy, with changes by
-// hand between them.
+// a built index up to date; it must write and answer what the line by line rewrite does. The same
+// Sets go to two databanks, one with the caches (and so the key index) off, from a start that is
+// anything but tidy, with changes by hand between them.
 TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
   const std::string fast = "C:\\Program\\Fast";
   const std::string slow = "C:\\Program\\Slow";
@@ -130,6 +132,9 @@ TEST(ReadHostFile, ReadsTheWholeFileWithItsStampAndTellsAMissingOneFromAnUnreada
   // A folder is no file.
   const std::string folder = host.substr(0, host.rfind('/'));
   EXPECT_EQ(platform::ReadHostFile(folder, &bytes, &stamp), platform::HostRead::kAbsent);
+  // Nor is a pipe, which is not waited on for a writer.
+  ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(platform::ReadHostFile(folder + "/pipe", &bytes, &stamp), platform::HostRead::kAbsent);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <string_view>
@@ -31,15 +32,28 @@ FileStamp GetHostFileStamp(const std::string& host_path) {
 
 HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp) {
   *stamp = FileStamp();
+  // Opened under the shared lock of every open of the platform, without the check that the file
+  // is still at its path once the lock is held: one moved away meanwhile was there when opened,
+  // and a reader answers what it held then.
+  // Without waiting for a writer, should a pipe stand there.
+  int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? HostRead::kAbsent : HostRead::kFailed;
   struct stat st;
-  int fd = internal::OpenShared(host_path, O_RDONLY, &st);
-  if (fd < 0) {
-    bool absent = errno == ENOENT || errno == ENOTDIR;
-    struct stat there;
-    // OpenShared refuses what is not a regular file: that is no file either.
-    if (!absent && sys::Stat(host_path.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
-      absent = true;
-    return absent ? HostRead::kAbsent : HostRead::kFailed;
+  if (sys::Fstat(fd, &st) != 0) {
+    sys::Close(fd);
+    return HostRead::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    sys::Close(fd);
+    return HostRead::kAbsent;  // a folder, a pipe or a device is no file
+  }
+  int locked;
+  do {
+    locked = sys::Flock(fd, LOCK_SH);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    sys::Close(fd);
+    return HostRead::kFailed;
   }
   *stamp = StampOf(st);
   // One read of the whole file, one byte more than its length: a read of a regular file that
