@@ -1,14 +1,9 @@
 // Play between computers: two routers, each with its own ZUN_ROOT and Local ID, standing for two
 // computers, and a real mosquitto broker that the test starts on 127.0.0.1 with its own
 // configuration, password file and access list.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
-#include <netinet/in.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,34 +13,12 @@
 
 #include "framework/file/file.h"
 #include "tests/support/test_env.h"
+#include "tools/router/test_broker.h"
 #include "tools/router/test_processes.h"
 
 namespace {
 
 using testenv::WaitFor;
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool PortTakesConnections(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return up;
-}
 
 // The tests of one process share its ZUN_ROOT: each test, and each repetition of it, works in a
 // folder of its own in it, which SetUp chooses.
@@ -55,56 +28,13 @@ std::string TestFolder() {
   return g_test_folder;
 }
 
-// The broker of the game: accounts PC1, PC2 and PC3, each allowed to write only topics that end
-// in its own name, and to read only its own.
-class Broker {
+// The broker of the game: accounts PC1, PC2 and PC3.
+class Broker : public testbroker::Broker {
  public:
   void Configure() {
-    dir_ = TestFolder() + "/broker";
-    std::filesystem::create_directories(dir_);
-    port_ = FreePort();
-    const std::string passwords = dir_ + "/passwords";
-    for (const char* account : {"PC1", "PC2", "PC3"}) {
-      std::vector<std::string> argv = {"/usr/bin/mosquitto_passwd", "-b"};
-      if (account == std::string("PC1")) argv.push_back("-c");
-      argv.insert(argv.end(), {passwords, account, Password(account)});
-      ASSERT_EQ(testproc::Run(argv), 0);
-    }
-    std::ofstream(dir_ + "/acl") << "pattern write vorrik/to/+/from/%u\n"
-                                 << "pattern read vorrik/to/%u/from/+\n";
-    std::ofstream(dir_ + "/mosquitto.conf")
-        << "listener " << port_ << " 127.0.0.1\n"
-        << "allow_anonymous false\n"
-        << "password_file " << passwords << "\n"
-        << "acl_file " << dir_ << "/acl\n"
-        << "persistence true\n"
-        << "persistence_location " << dir_ << "/\n"
-        << "max_queued_messages 100000\n"
-        << "log_dest file " << dir_ << "/mosquitto.log\n"
-        << "log_type all\n"
-        // Started by root, the broker would take another user's rights and lose its own files.
-        << "user " << getpwuid(geteuid())->pw_name << "\n";
+    ASSERT_TRUE(testbroker::Broker::Configure(TestFolder() + "/broker", {"PC1", "PC2", "PC3"}));
   }
-  static std::string Password(const std::string& account) { return "secret-of-" + account; }
-
-  void Start() {
-    pid_ = testproc::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"},
-                           dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
-    ASSERT_TRUE(WaitFor([&] { return PortTakesConnections(port_); }));
-  }
-  // A broker asked to stop writes its sessions and their waiting messages to its store.
-  void Stop() {
-    if (pid_ > 0) testproc::Stop(pid_);
-    pid_ = -1;
-  }
-  ~Broker() { Stop(); }
-  int port() const { return port_; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  int port_ = 0;
-  int pid_ = -1;
+  void Start() { ASSERT_TRUE(testbroker::Broker::Start()); }
 };
 
 // One computer: its own ZUN_ROOT with the console and the router installed in C:\Tools.
@@ -137,7 +67,7 @@ class Computer {
   }
   void Join(const Broker& broker) {
     const std::string file = root_ + "/password";
-    std::ofstream(file) << Broker::Password(id_) << "\n";
+    Broker::WritePasswordFile(id_, file);
     ASSERT_EQ(Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()),
                    "--password-file", file}),
               0);
@@ -285,8 +215,7 @@ TEST_F(LinkTest, AComputerCannotSpeakAsAnother) {
   ASSERT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 1; }));
   EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
             std::vector<std::string>{"SET SOURCE = PC3\r\nhonest\r\n"});
-  EXPECT_NE(testenv::ReadHostFile(broker_.dir() + "/mosquitto.log").find("Denied PUBLISH"),
-            std::string::npos);
+  EXPECT_NE(broker_.Log().find("Denied PUBLISH"), std::string::npos);
 }
 
 TEST_F(LinkTest, WithoutSettingsNothingChanges) {
@@ -379,9 +308,8 @@ TEST_F(LinkTest, EveryMessageOnceInOrderThroughBrokerRestartAndKilledRouters) {
     const std::string status = pc1_.ZunOutput({"router", "status"});
     return status.find("waiting 0\n") != std::string::npos;
   }));
-  // Every message arrives, in order. A router killed between writing a received message into
-  // its input queue and noting its id delivers that one message twice (docs/router.md): at most
-  // one repeat per killed router, right behind its first copy.
+  // Every message arrives once, in order: a router killed between writing received messages into
+  // its input queue and noting their ids finds at its start whether they stand there.
   for (const auto& [computer, from] : {std::pair{&pc2_, "PC1"}, std::pair{&pc1_, "PC2"}}) {
     const std::vector<int> numbers = Numbers(computer->Entries("Vorrik City.interface.POF"), from);
     std::vector<int> firsts;
@@ -396,7 +324,7 @@ TEST_F(LinkTest, EveryMessageOnceInOrderThroughBrokerRestartAndKilledRouters) {
     std::vector<int> expected;
     for (int i = 1; i <= kCount; ++i) expected.push_back(i);
     EXPECT_EQ(firsts, expected) << "from " << from;
-    EXPECT_LE(repeats, 1) << "from " << from;
+    EXPECT_EQ(repeats, 0) << "from " << from;
   }
 }
 
