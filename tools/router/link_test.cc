@@ -65,11 +65,11 @@ class Computer {
     Zun(args, &output);
     return output;
   }
-  void Join(const Broker& broker) {
+  void Join(const Broker& broker, const std::string& keep_alive = "10") {
     const std::string file = root_ + "/password";
     Broker::WritePasswordFile(id_, file);
     ASSERT_EQ(Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()),
-                   "--password-file", file}),
+                   "--password-file", file, "--keep-alive", keep_alive}),
               0);
   }
   void StartRouter() {
@@ -84,6 +84,13 @@ class Computer {
   bool Connected() const {
     return ZunOutput({"router", "status"}).find("\nconnected\n") != std::string::npos;
   }
+  // What this computer's router has heard of another computer: "online", "offline" or "".
+  std::string Presence(const std::string& id) const {
+    std::string state;
+    Zun({"db", "query", "C:\\Temp\\ZUN Router.computers", id}, &state);
+    return state.empty() ? "" : state.substr(0, state.find('\n'));
+  }
+  void SignalRouter(int signal_number) const { testproc::Signal(pid_, signal_number); }
   void StopRouter(int signal_number = SIGTERM) {
     if (pid_ <= 0) return;
     if (signal_number == SIGKILL) testproc::Signal(pid_, SIGKILL);
@@ -170,6 +177,39 @@ TEST_F(LinkTest, QuestionFromAnotherComputerIsAnsweredToItsSource) {
   EXPECT_EQ(inbox, "From PC2: ZUN Vorrik game -- City managment v100\n");
 }
 
+TEST_F(LinkTest, EachComputerSeesWhetherTheOthersAreOnline) {
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_, "5"));
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_, "5"));
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  auto sees = [&](const Computer& c, const std::string& id, const std::string& state) {
+    return WaitFor([&] { return c.Presence(id) == state; }, 30000);
+  };
+  ASSERT_TRUE(sees(pc1_, "PC1", "online"));
+  ASSERT_TRUE(sees(pc1_, "PC2", "online"));
+  ASSERT_TRUE(sees(pc2_, "PC1", "online"));
+
+  // A killed router's connection breaks: the broker publishes its last will.
+  pc2_.StopRouter(SIGKILL);
+  EXPECT_TRUE(sees(pc1_, "PC2", "offline"));
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(sees(pc1_, "PC2", "online"));
+
+  // A computer that hangs keeps its connection open but goes silent: the broker takes it for
+  // gone after one and a half keep-alives, and it comes back when it goes on.
+  pc2_.SignalRouter(SIGSTOP);
+  EXPECT_TRUE(sees(pc1_, "PC2", "offline"));
+  pc2_.SignalRouter(SIGCONT);
+  EXPECT_TRUE(sees(pc1_, "PC2", "online"));
+
+  // A router that stops says so itself, and knows it is off.
+  pc2_.StopRouter();
+  EXPECT_TRUE(sees(pc1_, "PC2", "offline"));
+  EXPECT_EQ(pc2_.Presence("PC2"), "offline");
+  EXPECT_EQ(pc2_.Presence("PC1"), "online");  // the last it heard
+  EXPECT_EQ(pc1_.Presence("PC1"), "online");
+}
+
 // Receives on an account's own topic: the messages that the broker lets through to it.
 struct Client {
   mosquitto* handle = nullptr;
@@ -237,6 +277,10 @@ TEST_F(LinkTest, JoinAndLeave) {
   EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1", "--password-file", "/nonexistent"}), 2);
   EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1"}), 2);
   ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  // A keep-alive the client library does not take is refused, and the settings stay.
+  EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1:1", "--password-file", pc1_.root() + "/password",
+                      "--keep-alive", "4"}),
+            2);
   const std::string status = pc1_.ZunOutput({"router", "status"});
   EXPECT_EQ(status.rfind("Broker: 127.0.0.1:" + std::to_string(broker_.port()) + "\n", 0), 0u);
   // The password stays in its file: neither the settings nor the router's files hold it.
