@@ -69,6 +69,7 @@ struct Pending {
 struct Link {
   bool joined = false;
   BrokerSettings settings;
+  platform::FileStamp settings_stamp;  // the settings databank as it was read
   std::string local_id;
   std::string input_queue;
   std::string outbox_host;
@@ -240,7 +241,7 @@ void OnConnect(mosquitto* client, void*, int rc) {
   }
   link.connected = true;
   link.since = platform::DateTimeText();
-  const std::string topic = kTopicRoot + link.local_id + "/from/+";
+  const std::string topic = InboxTopic(link.local_id);
   mosquitto_subscribe(client, &link.subscribe_mid, topic.c_str(),
                       1);  // Ignore error: the loop sees a lost link
   // Ignore errors: presence only shows in the main menu, and the loop sees a lost link.
@@ -383,12 +384,9 @@ bool WriteIncoming(Link& link) {
 void Connect(Link& link) {
   link.next_connect = platform::MonotonicNanoseconds() + kReconnectNanoseconds;
   std::string password;
-  if (!platform::ReadWholeHostFile(link.settings.password_file, &password)) {
+  if (!ReadPassword(link.settings.password_file, &password)) {
     WriteRouterLog("Cannot read the password file [" + link.settings.password_file + "]");
     return;
-  }
-  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
-    password.pop_back();
   }
   // The client id is the computer's: the broker keeps its session, and what waits for it, by it.
   link.client = mosquitto_new(link.local_id.c_str(), false, nullptr);
@@ -460,6 +458,10 @@ std::string OutboxFileName(const std::string& queue) {
 
 bool StartLink(const std::string& input_queue) {
   Link& link = State();
+  link = Link();  // a link started again begins afresh
+  // The stamp first: a change made while the settings are read is seen at the next look.
+  link.settings_stamp = platform::GetFileStamp(SettingsDatabank());
+  Data::Decache(SettingsDatabank());
   link.joined = ReadBrokerSettings(&link.settings);
   if (!link.joined) return false;
   link.local_id = platform::Trim(STATUS::RetrieveLocalID());
@@ -498,6 +500,10 @@ bool StartLink(const std::string& input_queue) {
   WriteStatus(link);
   Connect(link);
   return true;
+}
+
+bool LinkSettingsChanged() {
+  return !(platform::GetFileStamp(SettingsDatabank()) == State().settings_stamp);
 }
 
 bool LinkJoined() {

@@ -298,6 +298,30 @@ TEST_F(LinkTest, JoinAndLeave) {
             "No broker: messages are delivered on this computer only.\n");
 }
 
+TEST_F(LinkTest, JoinAndLeaveTakeEffectWhileTheRouterRuns) {
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  ASSERT_TRUE(WaitFor([&] { return pc2_.Connected(); }));
+
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  ASSERT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
+  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: joined"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() == 1; }));
+
+  ASSERT_EQ(pc1_.Zun({"router", "leave"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Presence("PC1") == "offline"; }));
+  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: left"}), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    return pc1_.RouterLog().find(
+               "From [PC1] to [PC2] for [Vorrik City]: dropped, delivery to "
+               "other computers is not available yet") != std::string::npos;
+  }));
+  EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
+            std::vector<std::string>{"SET SOURCE = PC1\r\njoined\r\n"});
+}
+
 // The numbered messages that arrived in a file, in order: "SET SOURCE = <from>\r\nn <i>\r\n".
 std::vector<int> Numbers(const std::vector<std::string>& entries, const std::string& from) {
   std::vector<int> numbers;
@@ -370,6 +394,24 @@ TEST_F(LinkTest, EveryMessageOnceInOrderThroughBrokerRestartAndKilledRouters) {
     EXPECT_EQ(firsts, expected) << "from " << from;
     EXPECT_EQ(repeats, 0) << "from " << from;
   }
+}
+
+TEST_F(LinkTest, MessagesSentBeforeTheOtherComputersRouterEverRanArrive) {
+  // PC2 has joined but its router has never run: the join made its session at the broker.
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
+  ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", 3)), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string status = pc1_.ZunOutput({"router", "status"});
+    return status.find("sent 3\n") != std::string::npos &&
+           status.find("waiting 0\n") != std::string::npos;
+  }));
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 3; }));
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {

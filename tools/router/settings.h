@@ -7,6 +7,7 @@
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
+#include "framework/platform/queue_files.h"
 
 namespace Router {
 
@@ -38,6 +39,20 @@ struct BrokerSettings {
   std::string tls_ca;                         // host path; "" for a connection without TLS
   int keep_alive = kDefaultKeepAliveSeconds;  // seconds
 };
+
+// The topic that every message for a computer goes to, from any sender ("+").
+inline std::string InboxTopic(const std::string& computer) {
+  return "vorrik/to/" + computer + "/from/+";
+}
+
+// The password in its file, without the line end; false when the file cannot be read.
+inline bool ReadPassword(const std::string& password_file, std::string* password) {
+  if (!platform::ReadWholeHostFile(password_file, password)) return false;
+  while (!password->empty() && (password->back() == '\n' || password->back() == '\r')) {
+    password->pop_back();
+  }
+  return true;
+}
 
 // The settings as stored; false when this computer has joined no broker.
 inline bool ReadBrokerSettings(BrokerSettings* settings) {

@@ -11,7 +11,10 @@
 #include "framework/file/file.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/queue_files.h"
+#include "framework/platform/text.h"
+#include "framework/status/status.h"
 #include "tools/router/settings.h"
+#include "tools/zun/broker_session.h"
 #include "tools/zun/commands.h"
 
 namespace zun {
@@ -65,15 +68,24 @@ int Join(const std::string& address, std::string password_file, std::string tls_
     std::fprintf(stderr, "zun: the settings could not be written to %s\n", databank.c_str());
     return 1;
   }
-  std::printf("Joined the broker %s:%s; restart ZunRouter to connect.\n", host.c_str(),
-              port.c_str());
+  Router::BrokerSettings settings;
+  Router::ReadBrokerSettings(&settings);
+  const std::string why = MakeBrokerSession(settings, platform::Trim(STATUS::RetrieveLocalID()));
+  if (!why.empty()) {
+    std::fprintf(stderr,
+                 "zun router join: the broker keeps messages for this computer only from its "
+                 "router's first connection: %s\n",
+                 why.c_str());
+  }
+  std::printf("Joined the broker %s:%s; a running ZunRouter connects within a second.\n",
+              host.c_str(), port.c_str());
   return 0;
 }
 
 int Leave() {
   Data::DeleteDatabank(Router::SettingsDatabank());
   Data::DeleteDatabank(Router::PresenceDatabank());
-  std::printf("Left the broker; restart ZunRouter to play on this computer only.\n");
+  std::printf("Left the broker; messages are delivered on this computer only.\n");
   return 0;
 }
 
@@ -114,7 +126,7 @@ void AddRouterCommands(CLI::App* zun, int* status) {
   auto keep_alive = std::make_shared<int>(Router::kDefaultKeepAliveSeconds);
   CLI::App* join = AddCommand(group, "join", "HOST[:PORT]",
                               "uses the MQTT broker at HOST (port 1883 when not given) to carry "
-                              "messages to other computers, from the router's next start",
+                              "messages to other computers",
                               status, [password_file, tls_ca, keep_alive](const Words& a) {
                                 return Join(a[0], *password_file, *tls_ca, *keep_alive);
                               });
@@ -124,8 +136,8 @@ void AddRouterCommands(CLI::App* zun, int* status) {
   join->add_option("--keep-alive", *keep_alive,
                    "seconds of silence after which the broker takes this computer for gone "
                    "(default 10)");
-  AddCommand(group, "leave", "", "delivers messages on this computer only, from the next start",
-             status, [](const Words&) { return Leave(); });
+  AddCommand(group, "leave", "", "delivers messages on this computer only", status,
+             [](const Words&) { return Leave(); });
   AddCommand(group, "status", "", "shows the broker settings and the state of the link", status,
              [](const Words&) { return Status(); });
 }
