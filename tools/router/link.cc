@@ -69,7 +69,9 @@ struct Pending {
 struct Link {
   bool joined = false;
   BrokerSettings settings;
+  std::string settings_databank;
   platform::FileStamp settings_stamp;  // the settings databank as it was read
+  std::string queue_host;              // the input queue's host path
   std::string local_id;
   std::string input_queue;
   std::string outbox_host;
@@ -357,9 +359,14 @@ void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
 // before their acknowledgements leave, and the broker sends them again.
 bool WriteIncoming(Link& link) {
   if (link.incoming.empty()) return true;
-  const std::string host = platform::HostPath(File::ResolveInterfacePath(link.input_queue));
+  // The host path found at start, looked up again when it no longer opens.
   platform::AppendingFile file;
-  bool written = platform::OpenAppending(host, &file);
+  bool written = platform::OpenAppending(link.queue_host, &file);
+  if (!written) {
+    link.queue_host = platform::HostPath(File::ResolveInterfacePath(link.input_queue));
+    written = platform::OpenAppending(link.queue_host, &file);
+  }
+  const std::string& host = link.queue_host;
   if (written) {
     written = platform::WriteRecord(&link.received_file, FlightRecord(link, file)) &&
               platform::AppendBytes(&file, link.incoming);
@@ -459,14 +466,17 @@ std::string OutboxFileName(const std::string& queue) {
 bool StartLink(const std::string& input_queue) {
   Link& link = State();
   link = Link();  // a link started again begins afresh
-  // The stamp first: a change made while the settings are read is seen at the next look.
-  link.settings_stamp = platform::GetFileStamp(SettingsDatabank());
-  Data::Decache(SettingsDatabank());
+  // Named once: the router looks at its stamp at every wake-up. The stamp first: a change made
+  // while the settings are read is seen at the next look.
+  link.settings_databank = SettingsDatabank();
+  link.settings_stamp = platform::GetFileStamp(link.settings_databank);
+  Data::Decache(link.settings_databank);
   link.joined = ReadBrokerSettings(&link.settings);
   if (!link.joined) return false;
   link.local_id = platform::Trim(STATUS::RetrieveLocalID());
   link.input_queue = input_queue;
   const std::string queue_host = platform::HostPath(File::ResolveInterfacePath(input_queue));
+  link.queue_host = queue_host;
   link.outbox_host = platform::SiblingHostPath(queue_host, "", ".outbox");
   link.sent_host = platform::SiblingHostPath(queue_host, "", ".outbox.sent");
   link.received_host = platform::SiblingHostPath(queue_host, "", ".received");
@@ -503,7 +513,10 @@ bool StartLink(const std::string& input_queue) {
 }
 
 bool LinkSettingsChanged() {
-  return !(platform::GetFileStamp(SettingsDatabank()) == State().settings_stamp);
+  const Link& link = State();
+  const std::string& databank =
+      link.settings_databank.empty() ? SettingsDatabank() : link.settings_databank;
+  return !(platform::GetFileStamp(databank) == link.settings_stamp);
 }
 
 bool LinkJoined() {
