@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mosquitto.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -413,6 +414,84 @@ TEST_F(LinkTest, MessagesSentBeforeTheOtherComputersRouterEverRanArrive) {
   EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 3; }));
   EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{1, 2, 3}));
 }
+
+// The hash that the receiving router notes of the bytes it appends to its input queue (FNV-1a).
+uint64_t Fnv1a(const std::string& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// A receiving router was killed after noting that it appends messages 4 and 5 from PC1 to its
+// input queue (its record: new id 5, old id 3) and before noting that it did; the broker sends
+// them again, as their acknowledgements never left. Whether the append happened or not, each
+// message is delivered once.
+class KilledWhileReceivingTest : public LinkTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
+  const bool appended = GetParam();
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  std::string appending;
+  for (const int n : {4, 5}) {
+    std::string source = "PC1";
+    appending +=
+        File::FormatEntry(File::NewEntryHeader(),
+                          File::AddSourceHeader(source, "DO Vorrik City: n " + std::to_string(n)));
+  }
+  const std::string queue = pc2_.root() + "/c/Temp/ZUN Router.input.POF";
+  testenv::WriteHostFile(queue, appended ? appending : "");
+  struct stat st;
+  ASSERT_EQ(stat(queue.c_str(), &st), 0);
+  testenv::WriteHostFile(queue + ".received", "#flight " + std::to_string(st.st_ino) + " 0 " +
+                                                  std::to_string(appending.size()) + " " +
+                                                  std::to_string(Fnv1a(appending)) +
+                                                  "\tPC1\t5\t3\n");
+
+  // PC1 sends 4, 5 (again) and 6; the broker keeps them in PC2's session.
+  mosquitto_lib_init();
+  Client pc1;
+  pc1.handle = mosquitto_new("PC1-sender", true, &pc1);
+  ASSERT_NE(pc1.handle, nullptr);
+  mosquitto_username_pw_set(pc1.handle, "PC1", Broker::Password("PC1").c_str());
+  mosquitto_connect_callback_set(pc1.handle, [](mosquitto*, void* data, int rc) {
+    static_cast<Client*>(data)->connected = rc == 0;
+  });
+  mosquitto_publish_callback_set(
+      pc1.handle, [](mosquitto*, void* data, int) { ++static_cast<Client*>(data)->acknowledged; });
+  ASSERT_EQ(mosquitto_connect(pc1.handle, "127.0.0.1", broker_.port(), 10), MOSQ_ERR_SUCCESS);
+  ASSERT_EQ(mosquitto_loop_start(pc1.handle), MOSQ_ERR_SUCCESS);
+  ASSERT_TRUE(WaitFor([&] { return pc1.connected; }));
+  for (const int n : {4, 5, 6}) {
+    const std::string payload = std::to_string(n) + " Vorrik City: n " + std::to_string(n);
+    mosquitto_publish(pc1.handle, nullptr, "vorrik/to/PC2/from/PC1",
+                      static_cast<int>(payload.size()), payload.data(), 1, false);
+  }
+  ASSERT_TRUE(WaitFor([&] { return pc1.acknowledged == 3; }));
+  mosquitto_disconnect(pc1.handle);
+  mosquitto_loop_stop(pc1.handle, false);
+  mosquitto_destroy(pc1.handle);
+  mosquitto_lib_cleanup();
+
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  // In order per sender: once 6 is there, a repeat of 4 or 5 would be there too.
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<int> numbers = Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1");
+    return !numbers.empty() && numbers.back() == 6;
+  }));
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{4, 5, 6}));
+  EXPECT_NE(pc2_.RouterLog().find(appended ? "they stand in the input queue"
+                                           : "the broker sends them again"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppendedOrNot, KilledWhileReceivingTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Appended" : "NotAppended");
+                         });
 
 TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
   ASSERT_NO_FATAL_FAILURE(Connect());
