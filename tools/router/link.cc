@@ -603,7 +603,10 @@ void StopLink() {
   link.connected = false;
   link.subscribed = false;
   link.since = platform::DateTimeText();
-  NotePresence(link, link.local_id, kOffline);
+  // After `zun router leave` the presence databank is gone with the settings, and stays gone.
+  if (platform::GetFileStamp(link.settings_databank).length >= 0) {
+    NotePresence(link, link.local_id, kOffline);
+  }
   WriteStatus(link);
   platform::CloseRecordFile(&link.sent_file);
   platform::CloseRecordFile(&link.received_file);

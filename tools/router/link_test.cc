@@ -321,6 +321,8 @@ TEST_F(LinkTest, JoinAndLeaveTakeEffectWhileTheRouterRuns) {
   }));
   EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
             std::vector<std::string>{"SET SOURCE = PC1\r\njoined\r\n"});
+  // What PC1 heard of the computers went with the settings.
+  EXPECT_FALSE(std::filesystem::exists(pc1_.root() + "/c/Temp/ZUN Router.computers"));
 }
 
 // The numbered messages that arrived in a file, in order: "SET SOURCE = <from>\r\nn <i>\r\n".
