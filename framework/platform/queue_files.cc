@@ -102,13 +102,14 @@ void KeepReplaced(int fd) {
 }
 
 // Reads the file to its end; `length` is what it is expected to hold, -1 when not known.
-bool ReadAllFrom(int fd, std::string* content, int64_t length = -1) {
+// Reads from byte `start` to the end.
+bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start = 0) {
   content->clear();
   struct stat st;
-  if (length < 0 && sys::Fstat(fd, &st) == 0) length = static_cast<int64_t>(st.st_size);
+  if (length < 0 && sys::Fstat(fd, &st) == 0) length = static_cast<int64_t>(st.st_size) - start;
   if (length > 0) content->reserve(static_cast<size_t>(length) + 1);
   char buffer[65536];
-  off_t at = 0;
+  off_t at = start;
   for (;;) {
     ssize_t got = sys::Pread(fd, buffer, sizeof buffer, at);
     if (got < 0 && errno == EINTR) continue;
@@ -133,6 +134,14 @@ bool ReadWholeHostFile(const std::string& host_path, std::string* content) {
   int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ReadAllFrom(fd, content);
+  sys::Close(fd);
+  return ok;
+}
+
+bool ReadHostFileFrom(const std::string& host_path, int64_t offset, std::string* content) {
+  int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ReadAllFrom(fd, content, -1, static_cast<off_t>(offset));
   sys::Close(fd);
   return ok;
 }

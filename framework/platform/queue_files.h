@@ -18,6 +18,9 @@ std::string SiblingHostPath(const std::string& host_path, std::string_view prefi
 
 // The whole content of the regular file at a host path; false when it cannot be read.
 bool ReadWholeHostFile(const std::string& host_path, std::string* content);
+// The content of the file at a host path from byte `offset` to its end ("" past the end); false
+// when it cannot be read.
+bool ReadHostFileFrom(const std::string& host_path, int64_t offset, std::string* content);
 // Length of the regular file at a host path; -1 when there is none.
 int64_t HostFileLength(const std::string& host_path);
 // Makes an empty file at a host path unless a file is there; true when one is there afterwards.

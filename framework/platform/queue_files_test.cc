@@ -30,6 +30,22 @@ TEST_F(QueueFilesTest, SiblingIsBesideTheFileWithItsNameExactlyAsWritten) {
   EXPECT_EQ(SiblingHostPath("/r/c/Temp/", "", ".taken"), "");
 }
 
+TEST_F(QueueFilesTest, ReadFromAnOffsetGivesTheRestOfTheFile) {
+  std::string content = "left over";
+  EXPECT_FALSE(ReadHostFileFrom(queue_, 0, &content));
+  testenv::WriteHostFile(queue_, "one\r\ntwo\r\n");
+  const struct {
+    int64_t offset;
+    const char* rest;
+  } cases[] = {{0, "one\r\ntwo\r\n"}, {5, "two\r\n"}, {10, ""}, {99, ""}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ReadHostFileFrom(queue_, c.offset, &content)) << c.offset;
+    EXPECT_EQ(content, c.rest) << c.offset;
+  }
+  // The tests of this process share one root.
+  EXPECT_TRUE(RemoveHostFile(queue_));
+}
+
 TEST_F(QueueFilesTest, TakeMovesTheWholeFileAndNeverReplaces) {
   std::string content;
   EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kNoFile);

@@ -18,6 +18,7 @@
 #include "framework/qt/frame.h"
 #include "framework/status/status.h"
 #include "programs/main/databank_structure.h"
+#include "programs/main/multiplayer.h"
 #include "programs/main/turn_control.h"
 
 namespace vorrik_main {
@@ -88,9 +89,23 @@ void MainWindow::BuildLists() {
   weapon_files_->setGeometry(336, 136, 105, 45);
   weapon_files_->hide();
 
-  // Laid out for multiplayer games; nothing uses it.
   auto* multiplayer = qt_hooks::Place<qt_hooks::Frame>(this, "", QRect(16, 208, 241, 113));
   multiplayer->SetCaption("Multiplayer");
+  // The computers of the game, inside the frame's lines; the timer looks again every second.
+  computers_ = new QListWidget(multiplayer);
+  computers_->setObjectName("Computers");
+  computers_->setGeometry(8, 16, 225, 89);
+  computers_->setSelectionMode(QAbstractItemView::NoSelection);
+  presence_ = qt_hooks::AddTimer(this, "Presence", 1000);
+  connect(presence_, &QTimer::timeout, this, [this] { ShowComputers(); });
+}
+
+void MainWindow::ShowComputers() {
+  const std::vector<std::string> lines = ComputerLines();
+  if (lines == shown_computers_) return;
+  shown_computers_ = lines;
+  computers_->clear();
+  for (const std::string& line : lines) computers_->addItem(qt_hooks::Display(line));
 }
 
 void MainWindow::BuildTurnControl() {
@@ -137,6 +152,8 @@ void MainWindow::Load() {
   STATUS::RegisterApplication(kAppName);
   STATUS::RegisterInformation(kAppName, "Author", "Tavo Renn of Quorvel");
   STATUS::RegisterInformation(kAppName, "ID", "ZUN game Vorrik -- Main menu v100");
+  ShowComputers();
+  presence_->start();
 }
 
 void MainWindow::xCreateDatabankStructure() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/qt/program_window.h"
 
@@ -49,6 +50,8 @@ class MainWindow : public qt_hooks::ProgramWindow {
   void BuildLists();
   void BuildTurnControl();
   void OnTurnModeClicked();
+  // Shows the computers of the game in the "Multiplayer" frame when they changed.
+  void ShowComputers();
 
   QListWidget* maps_ = nullptr;
   QListWidget* weapon_ = nullptr;
@@ -58,6 +61,9 @@ class MainWindow : public qt_hooks::ProgramWindow {
   QRadioButton* auto_end_turn_ = nullptr;
   QLineEdit* turn_time_ = nullptr;
   QTimer* auto_turn_ = nullptr;
+  QListWidget* computers_ = nullptr;
+  QTimer* presence_ = nullptr;
+  std::vector<std::string> shown_computers_;
 
   std::string my_person_;
   int32_t last_turn_time_ = 0;

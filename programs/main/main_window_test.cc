@@ -29,6 +29,8 @@
 #include "framework/status/status.h"
 #include "tests/game_testing.h"
 #include "tests/support/test_env.h"
+#include "tools/router/router.h"
+#include "tools/router/settings.h"
 
 namespace vorrik_main {
 namespace {
@@ -97,6 +99,7 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
       {"EndTurn", "QPushButton", "End turn", QRect(16, 32, 153, 33)},
       {"AutoEndTurn", "QRadioButton", "Time based game", QRect(16, 72, 153, 17)},
       {"tTurnTime", "QLineEdit", "10", QRect(128, 88, 49, 19)},
+      {"Computers", "QListWidget", "", QRect(8, 16, 225, 89)},
   };
   for (const ControlCase& c : controls) {
     SCOPED_TRACE(c.name);
@@ -138,7 +141,9 @@ TEST_F(MainWindowTest, ProgramButtonsAndTurnControlSitInTheirFrames) {
     if (frame->Caption() == "Multiplayer") {
       multiplayer = true;
       EXPECT_EQ(frame->geometry(), QRect(16, 208, 241, 113));
-      EXPECT_TRUE(frame->children().isEmpty());
+      // It holds the list of the computers of the game, and nothing else.
+      EXPECT_EQ(frame->children().size(), 1);
+      EXPECT_EQ(Find<QWidget>("Computers")->parentWidget(), frame);
     }
   EXPECT_TRUE(multiplayer);
 }
@@ -217,6 +222,34 @@ TEST_F(MainWindowTest, LoadBuildsTheDatabankStructureAndRegisters) {
   EXPECT_EQ(Status("Vorrik Author"), "Tavo Renn of Quorvel");
   EXPECT_EQ(Status("Vorrik ID"), "ZUN game Vorrik -- Main menu v100");
   EXPECT_EQ(Status("Vorrik path"), "C:\\Program\\TestProgram.EXE");
+}
+
+TEST_F(MainWindowTest, MultiplayerFrameShowsTheComputersAndFollowsTheirChanges) {
+  window_.Load();
+  auto* computers = Find<QListWidget>("Computers");
+  EXPECT_EQ(ListTexts(computers),
+            (std::vector<std::string>{"This computer only: no broker joined"}));
+  EXPECT_TRUE(Find<QTimer>("Presence")->isActive());
+
+  // The computer joins a game; its router runs (this process holds the registration) and hears
+  // the others.
+  SetStatus("Local ID", "PC1");
+  Data::Set(Router::SettingsDatabank(), "Broker host", "127.0.0.1");
+  STATUS::RegisterApplication(Router::kAppName);
+  Data::Set(Router::PresenceDatabank(), "PC1", "online");
+  Data::Set(Router::PresenceDatabank(), "PC2", "online");
+  const std::vector<std::string> both = {"PC1 (this computer): online", "PC2: online"};
+  EXPECT_TRUE(testenv::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return ListTexts(computers) == both;
+  })) << ListTexts(computers).front();
+  Data::Set(Router::PresenceDatabank(), "PC2", "offline");
+  const std::vector<std::string> gone = {"PC1 (this computer): online", "PC2: offline"};
+  EXPECT_TRUE(testenv::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return ListTexts(computers) == gone;
+  })) << ListTexts(computers).back();
+  STATUS::UnregisterApplication(Router::kAppName);
 }
 
 TEST_F(MainWindowTest, LoadFromAnotherWorkingFolderMakesNoWeaponCompanion) {

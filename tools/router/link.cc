@@ -5,6 +5,10 @@
 // "vorrik/to/<ID>/from/+"; the broker's access list lets an account write only topics that end in
 // its own name, so the sender a receiver reads from the topic is the one the broker authenticated.
 // Payload: the message id, one blank, and "<addressee>: <message>".
+// Presence: each computer keeps "online" retained on "vorrik/presence/<ID>" while it is connected,
+// with "offline" as its last will, which the broker publishes when the computer drops off (its
+// connection breaks, or nothing is heard within the keep-alive). Every computer subscribes to all
+// of them and keeps what it hears in the presence databank for the main menu.
 //
 // Sending: a message for another computer is delivered by the drain, exactly once, into the
 // outbox file beside the input queue. Its entries are published with QoS 1 in order; a record
@@ -15,6 +19,11 @@
 // Receiving: each sender's highest delivered id is kept in a record file ("<sender>\t<id>"...); a
 // message with an id at or below it has been delivered and is dropped. A new message becomes a "DO"
 // entry in this router's input queue with the sender as its source, and the drain delivers it.
+// The messages of one read of the socket go into the input queue in one append, and their
+// acknowledgements leave only after it. Just before that append the record says what is in flight
+// ("#flight INODE LENGTH SIZE HASH" and, for each sender, its new and its old id: '#' cannot stand
+// in an ID): a router killed between the append and the record that follows it finds at its next
+// start whether those bytes stand in the input queue, and so delivers every message once.
 #include <mosquitto.h>
 
 #include <cinttypes>
@@ -26,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
 #include "framework/platform/clock.h"
@@ -42,7 +52,9 @@ namespace Router {
 namespace {
 
 constexpr char kTopicRoot[] = "vorrik/to/";
-constexpr int kKeepAliveSeconds = 10;
+constexpr char kPresenceRoot[] = "vorrik/presence/";
+constexpr char kOnline[] = "online";
+constexpr char kOffline[] = "offline";
 constexpr int64_t kReconnectNanoseconds = 1'000'000'000;
 
 // An outbox entry that the broker has not acknowledged yet.
@@ -58,6 +70,9 @@ struct Pending {
 struct Link {
   bool joined = false;
   BrokerSettings settings;
+  std::string settings_databank;
+  platform::FileStamp settings_stamp;  // the settings databank as it was read
+  std::string queue_host;              // the input queue's host path
   std::string local_id;
   std::string input_queue;
   std::string outbox_host;
@@ -71,6 +86,8 @@ struct Link {
   mosquitto* client = nullptr;
   bool connected = false;
   bool subscribed = false;  // the broker has confirmed the subscription to this computer's topic
+  int subscribe_mid = 0;    // the id of that subscription's request
+  std::map<std::string, std::string> presence;  // what the presence databank holds
   bool lost = false;
   std::string since;  // when the link last came up or went down
   int64_t next_connect = 0;
@@ -80,6 +97,10 @@ struct Link {
   int64_t parsed_offset = 0;  // the outbox is read up to here
   std::deque<Pending> pending;
   std::map<std::string, int64_t> received;  // highest delivered id per sender
+  // The messages of the current read of the socket, not yet in the input queue.
+  std::string incoming;                      // their entries
+  std::map<std::string, int64_t> accepting;  // the highest ids with them
+  int64_t incoming_count = 0;
 
   int64_t sent = 0;
   int64_t received_count = 0;
@@ -106,13 +127,79 @@ void WriteSent(Link& link) {
                                              std::to_string(link.next_id));  // Ignore error
 }
 
-void WriteReceived(Link& link) {
+// "<sender>\t<id>" for each sender, apart by tabs: IDs may hold blanks.
+std::string ReceivedText(const std::map<std::string, int64_t>& received) {
   std::string record;
-  for (const auto& [sender, id] : link.received) {
+  for (const auto& [sender, id] : received) {
     if (!record.empty()) record += '\t';
     record += sender + '\t' + std::to_string(id);
   }
-  platform::WriteRecord(&link.received_file, record);  // Ignore error: checked at the next start
+  return record;
+}
+
+bool WriteReceived(Link& link) {
+  return platform::WriteRecord(&link.received_file, ReceivedText(link.received));
+}
+
+// FNV-1a: tells whether the bytes found at a noted place are the ones that were written there.
+uint64_t Hash(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The flight record: where the append goes, its size and hash, and each sender's new and old id.
+std::string FlightRecord(const Link& link, const platform::AppendingFile& file) {
+  std::string record =
+      "#flight " + std::to_string(file.inode) + " " + std::to_string(file.length_at_open) + " " +
+      std::to_string(link.incoming.size()) + " " + std::to_string(Hash(link.incoming));
+  for (const auto& [sender, id] : link.accepting) {
+    const auto old = link.received.find(sender);
+    record += '\t' + sender + '\t' + std::to_string(id) + '\t' +
+              std::to_string(old == link.received.end() ? 0 : old->second);
+  }
+  return record;
+}
+
+// Reads the received record at start. After a flight record, looks whether the append it notes
+// stands in the input queue: then its messages count as delivered, else as not delivered (the
+// broker sends those again, as their acknowledgements never left).
+void ReadReceived(Link& link, const std::string& queue_host) {
+  const std::string record = platform::ReadRecord(link.received_host);
+  std::istringstream fields(record);
+  std::string first;
+  std::getline(fields, first, '\t');
+  unsigned long long inode = 0, hash = 0;
+  long long length = 0, size = 0;
+  const bool flight =
+      std::sscanf(first.c_str(), "#flight %llu %lld %lld %llu", &inode, &length, &size, &hash) == 4;
+  bool delivered = false;
+  if (flight) {
+    uint64_t inode_now = 0;
+    int64_t length_now = 0;
+    std::string bytes;
+    delivered = platform::HostFileIdentity(queue_host, &inode_now, &length_now) &&
+                inode_now == inode && length_now >= length + size &&
+                platform::ReadHostFileFrom(queue_host, length, &bytes) &&
+                bytes.size() >= static_cast<size_t>(size) &&
+                Hash(std::string_view(bytes).substr(0, static_cast<size_t>(size))) == hash;
+    WriteRouterLog(std::string("Received messages that were being written when the router "
+                               "stopped: ") +
+                   (delivered ? "they stand in the input queue" : "the broker sends them again"));
+  } else {
+    fields.clear();
+    fields.str(record);
+  }
+  std::string sender, id, old;
+  while (std::getline(fields, sender, '\t') && std::getline(fields, id, '\t')) {
+    if (flight && !std::getline(fields, old, '\t')) break;
+    const long long value = std::atoll((flight && !delivered ? old : id).c_str());
+    if (value > 0) link.received[sender] = value;
+  }
+  if (flight) WriteReceived(link);  // Ignore error: the flight record stays and is read again
 }
 
 void WriteStatus(Link& link) {
@@ -122,6 +209,13 @@ void WriteStatus(Link& link) {
           link.since + "\tsent " + std::to_string(link.sent) + "\treceived " +
           std::to_string(link.received_count) + "\twaiting " + std::to_string(link.pending.size()) +
           "\tdropped " + std::to_string(link.dropped));  // Ignore error: the status is only shown
+}
+
+// Notes a computer's presence in the presence databank when it changed.
+void NotePresence(Link& link, const std::string& computer, const std::string& state) {
+  auto known = link.presence.find(computer);
+  if (known != link.presence.end() && known->second == state) return;
+  if (Data::SetChecked(PresenceDatabank(), computer, state)) link.presence[computer] = state;
 }
 
 void Drop(Link& link, const std::string& why) {
@@ -134,6 +228,7 @@ void Drop(Link& link, const std::string& why) {
   link.connected = false;
   link.subscribed = false;
   link.lost = false;
+  NotePresence(link, link.local_id, kOffline);
   // A new client publishes again whatever is unacknowledged; the receivers drop what came twice.
   for (Pending& p : link.pending) p.mid = 0;
   link.next_connect = platform::MonotonicNanoseconds() + kReconnectNanoseconds;
@@ -149,16 +244,26 @@ void OnConnect(mosquitto* client, void*, int rc) {
   }
   link.connected = true;
   link.since = platform::DateTimeText();
-  const std::string topic = kTopicRoot + link.local_id + "/from/+";
-  mosquitto_subscribe(client, nullptr, topic.c_str(),
+  const std::string topic = InboxTopic(link.local_id);
+  mosquitto_subscribe(client, &link.subscribe_mid, topic.c_str(),
                       1);  // Ignore error: the loop sees a lost link
+  // Ignore errors: presence only shows in the main menu, and the loop sees a lost link.
+  const std::string presence = kPresenceRoot + link.local_id;
+  mosquitto_publish(client, nullptr, presence.c_str(), sizeof kOnline - 1, kOnline, 1, true);
+  mosquitto_subscribe(client, nullptr, (std::string(kPresenceRoot) + "+").c_str(), 1);
   WriteRouterLog("Connected to the broker [" + link.settings.host + ":" +
                  std::to_string(link.settings.port) + "] as [" + link.local_id + "]");
 }
 
 // Only from here on does the broker keep what other computers send to this one.
-void OnSubscribe(mosquitto*, void*, int, int count, const int* granted) {
+void OnSubscribe(mosquitto*, void*, int mid, int count, const int* granted) {
   Link& link = State();
+  if (mid != link.subscribe_mid) {
+    if (count != 1 || granted[0] != 1) {
+      WriteRouterLog("The broker refused the subscription to the computers' presence");
+    }
+    return;
+  }
   link.subscribed = count == 1 && granted[0] == 1;
   if (!link.subscribed)
     WriteRouterLog("The broker refused the subscription to this computer's topic");
@@ -201,6 +306,15 @@ void OnPublish(mosquitto*, void*, int mid) {
 void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
   Link& link = State();
   const std::string topic = message->topic == nullptr ? "" : message->topic;
+  if (topic.starts_with(kPresenceRoot)) {
+    const std::string computer = topic.substr(sizeof kPresenceRoot - 1);
+    const std::string state(static_cast<const char*>(message->payload),
+                            static_cast<size_t>(message->payloadlen > 0 ? message->payloadlen : 0));
+    if (TopicLevelOK(computer) && (state == kOnline || state == kOffline)) {
+      NotePresence(link, computer, state);
+    }
+    return;
+  }
   const std::string prefix = kTopicRoot + link.local_id + "/from/";
   const std::string payload(static_cast<const char*>(message->payload),
                             static_cast<size_t>(message->payloadlen > 0 ? message->payloadlen : 0));
@@ -227,34 +341,60 @@ void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
                    "]: dropped, a message with a line break");
     return;
   }
-  auto seen = link.received.find(sender);
-  if (seen != link.received.end() && id <= seen->second) {
+  if (link.incoming.empty()) link.accepting = link.received;
+  auto seen = link.accepting.find(sender);
+  if (seen != link.accepting.end() && id <= seen->second) {
     WriteRouterLog("From [" + sender + "] to [" + link.local_id + "]: message " +
                    std::to_string(id) + " was delivered before; dropped");
     return;
   }
   std::string source = sender;
-  const std::string entry = File::AddSourceHeader(source, "DO " + payload.substr(used));
-  if (!File::WriteEntryChecked(link.input_queue, entry)) {
-    ++link.dropped;
-    WriteRouterLog("From [" + sender + "] to [" + link.local_id +
-                   "]: dropped, the input queue could not be written");
-  } else {
-    ++link.received_count;
+  link.incoming += File::FormatEntry(File::NewEntryHeader(),
+                                     File::AddSourceHeader(source, "DO " + payload.substr(used)));
+  link.accepting[sender] = id;
+  ++link.incoming_count;
+}
+
+// Writes the messages of the last read into the input queue in one append, noting their ids
+// before and after it. false when they could not be written: the connection is then dropped
+// before their acknowledgements leave, and the broker sends them again.
+bool WriteIncoming(Link& link) {
+  if (link.incoming.empty()) return true;
+  // The host path found at start, looked up again when it no longer opens.
+  platform::AppendingFile file;
+  bool written = platform::OpenAppending(link.queue_host, &file);
+  if (!written) {
+    link.queue_host = platform::HostPath(File::ResolveInterfacePath(link.input_queue));
+    written = platform::OpenAppending(link.queue_host, &file);
   }
-  link.received[sender] = id;
-  WriteReceived(link);
+  const std::string& host = link.queue_host;
+  if (written) {
+    written = platform::WriteRecord(&link.received_file, FlightRecord(link, file)) &&
+              platform::AppendBytes(&file, link.incoming);
+    written = platform::CloseAppending(&file) && written;
+  }
+  if (written) {
+    link.received = link.accepting;
+    link.received_count += link.incoming_count;
+  }
+  // After a failure the record goes back to what was delivered before.
+  WriteReceived(link);  // Ignore error: a flight record left behind is checked at the next start
+  link.incoming.clear();
+  link.incoming_count = 0;
+  if (!written) {
+    WriteRouterLog("Cannot write received messages into the input queue [" + host +
+                   "]; the broker sends them again");
+    Drop(link, "the input queue could not be written");
+  }
+  return written;
 }
 
 void Connect(Link& link) {
   link.next_connect = platform::MonotonicNanoseconds() + kReconnectNanoseconds;
   std::string password;
-  if (!platform::ReadWholeHostFile(link.settings.password_file, &password)) {
+  if (!ReadPassword(link.settings.password_file, &password)) {
     WriteRouterLog("Cannot read the password file [" + link.settings.password_file + "]");
     return;
-  }
-  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
-    password.pop_back();
   }
   // The client id is the computer's: the broker keeps its session, and what waits for it, by it.
   link.client = mosquitto_new(link.local_id.c_str(), false, nullptr);
@@ -274,13 +414,17 @@ void Connect(Link& link) {
   mosquitto_message_callback_set(link.client, OnMessage);
   int rc = mosquitto_username_pw_set(link.client, link.local_id.c_str(), password.c_str());
   password.assign(password.size(), '\0');
+  const std::string presence = kPresenceRoot + link.local_id;
+  if (rc == MOSQ_ERR_SUCCESS) {
+    rc = mosquitto_will_set(link.client, presence.c_str(), sizeof kOffline - 1, kOffline, 1, true);
+  }
   if (rc == MOSQ_ERR_SUCCESS && !link.settings.tls_ca.empty()) {
     rc = mosquitto_tls_set(link.client, link.settings.tls_ca.c_str(), nullptr, nullptr, nullptr,
                            nullptr);
   }
   if (rc == MOSQ_ERR_SUCCESS) {
     rc = mosquitto_connect_async(link.client, link.settings.host.c_str(), link.settings.port,
-                                 kKeepAliveSeconds);
+                                 link.settings.keep_alive);
   }
   if (rc != MOSQ_ERR_SUCCESS) {
     mosquitto_destroy(link.client);
@@ -292,9 +436,10 @@ void Connect(Link& link) {
 void ReadOutbox(Link& link) {
   const int64_t length = platform::HostFileLength(link.outbox_host);
   if (length <= link.parsed_offset) return;
+  // Only what came since the last look: the outbox grows while the broker is slow or away.
   std::string content;
-  if (!platform::ReadWholeHostFile(link.outbox_host, &content)) return;
-  size_t at = static_cast<size_t>(link.parsed_offset);
+  if (!platform::ReadHostFileFrom(link.outbox_host, link.parsed_offset, &content)) return;
+  size_t at = 0;
   std::string text;
   while (at < content.size()) {
     const size_t before = at;
@@ -304,13 +449,13 @@ void ReadOutbox(Link& link) {
     const size_t line_end = text.find("\r\n");
     if (line_end == std::string::npos) continue;
     Pending p;
-    p.end = static_cast<int64_t>(at);
+    p.end = link.parsed_offset + static_cast<int64_t>(at);
     p.id = link.pending.empty() ? link.next_id : link.pending.back().id + 1;
     p.topic = kTopicRoot + text.substr(0, line_end) + "/from/" + link.local_id;
     p.payload = std::to_string(p.id) + " " + File::TrimLineBreaks(text.substr(line_end + 2));
     link.pending.push_back(std::move(p));
   }
-  link.parsed_offset = static_cast<int64_t>(at);
+  link.parsed_offset += static_cast<int64_t>(at);
 }
 
 }  // namespace
@@ -321,11 +466,18 @@ std::string OutboxFileName(const std::string& queue) {
 
 bool StartLink(const std::string& input_queue) {
   Link& link = State();
+  link = Link();  // a link started again begins afresh
+  // Named once: the router looks at its stamp at every wake-up. The stamp first: a change made
+  // while the settings are read is seen at the next look.
+  link.settings_databank = SettingsDatabank();
+  link.settings_stamp = platform::GetFileStamp(link.settings_databank);
+  Data::Decache(link.settings_databank);
   link.joined = ReadBrokerSettings(&link.settings);
   if (!link.joined) return false;
   link.local_id = platform::Trim(STATUS::RetrieveLocalID());
   link.input_queue = input_queue;
   const std::string queue_host = platform::HostPath(File::ResolveInterfacePath(input_queue));
+  link.queue_host = queue_host;
   link.outbox_host = platform::SiblingHostPath(queue_host, "", ".outbox");
   link.sent_host = platform::SiblingHostPath(queue_host, "", ".outbox.sent");
   link.received_host = platform::SiblingHostPath(queue_host, "", ".received");
@@ -353,17 +505,19 @@ bool StartLink(const std::string& input_queue) {
   if (link.sent_offset > platform::HostFileLength(link.outbox_host)) link.sent_offset = 0;
   link.parsed_offset = link.sent_offset;
   WriteSent(link);
-  // "<sender>\t<id>" for each sender, apart by tabs: IDs may hold blanks.
-  std::istringstream received(platform::ReadRecord(link.received_host));
-  std::string sender, id;
-  while (std::getline(received, sender, '\t') && std::getline(received, id, '\t')) {
-    link.received[sender] = std::atoll(id.c_str());
-  }
+  ReadReceived(link, queue_host);
   mosquitto_lib_init();
   link.since = platform::DateTimeText();
   WriteStatus(link);
   Connect(link);
   return true;
+}
+
+bool LinkSettingsChanged() {
+  const Link& link = State();
+  const std::string& databank =
+      link.settings_databank.empty() ? SettingsDatabank() : link.settings_databank;
+  return !(platform::GetFileStamp(databank) == link.settings_stamp);
 }
 
 bool LinkJoined() {
@@ -392,6 +546,12 @@ void ServiceLink(bool readable, bool writable) {
   } else {
     int rc = MOSQ_ERR_SUCCESS;
     if (readable) rc = mosquitto_loop_read(link.client, 1);
+    // The acknowledgements of what was read leave with the next write, so only once the
+    // messages stand in the input queue.
+    if (!WriteIncoming(link)) {
+      PublishOutbox();
+      return;
+    }
     if (rc == MOSQ_ERR_SUCCESS && (writable || mosquitto_want_write(link.client))) {
       rc = mosquitto_loop_write(link.client, 1);
     }
@@ -427,13 +587,27 @@ void StopLink() {
   Link& link = State();
   if (!link.joined) return;
   if (link.client != nullptr) {
+    if (link.connected) {
+      // A clean disconnect sends no last will: this computer says itself that it goes.
+      const std::string presence = kPresenceRoot + link.local_id;
+      mosquitto_publish(link.client, nullptr, presence.c_str(), sizeof kOffline - 1, kOffline, 1,
+                        true);  // Ignore error: the will is published when the link breaks
+    }
     mosquitto_disconnect(link.client);  // Ignore error: the broker keeps the session either way
+    // The client queues its packets: write them out before the socket closes.
+    for (int round = 0; round < 100 && mosquitto_want_write(link.client); ++round) {
+      if (mosquitto_loop_write(link.client, 1) != MOSQ_ERR_SUCCESS) break;
+    }
     mosquitto_destroy(link.client);
     link.client = nullptr;
   }
   link.connected = false;
   link.subscribed = false;
   link.since = platform::DateTimeText();
+  // After `zun router leave` the presence databank is gone with the settings, and stays gone.
+  if (platform::GetFileStamp(link.settings_databank).length >= 0) {
+    NotePresence(link, link.local_id, kOffline);
+  }
   WriteStatus(link);
   platform::CloseRecordFile(&link.sent_file);
   platform::CloseRecordFile(&link.received_file);

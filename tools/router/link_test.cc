@@ -1,14 +1,10 @@
 // Play between computers: two routers, each with its own ZUN_ROOT and Local ID, standing for two
 // computers, and a real mosquitto broker that the test starts on 127.0.0.1 with its own
 // configuration, password file and access list.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
-#include <netinet/in.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,35 +13,14 @@
 #include <vector>
 
 #include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "tests/support/test_env.h"
+#include "tools/router/test_broker.h"
 #include "tools/router/test_processes.h"
 
 namespace {
 
 using testenv::WaitFor;
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool PortTakesConnections(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return up;
-}
 
 // The tests of one process share its ZUN_ROOT: each test, and each repetition of it, works in a
 // folder of its own in it, which SetUp chooses.
@@ -55,56 +30,13 @@ std::string TestFolder() {
   return g_test_folder;
 }
 
-// The broker of the game: accounts PC1, PC2 and PC3, each allowed to write only topics that end
-// in its own name, and to read only its own.
-class Broker {
+// The broker of the game: accounts PC1, PC2 and PC3.
+class Broker : public testbroker::Broker {
  public:
   void Configure() {
-    dir_ = TestFolder() + "/broker";
-    std::filesystem::create_directories(dir_);
-    port_ = FreePort();
-    const std::string passwords = dir_ + "/passwords";
-    for (const char* account : {"PC1", "PC2", "PC3"}) {
-      std::vector<std::string> argv = {"/usr/bin/mosquitto_passwd", "-b"};
-      if (account == std::string("PC1")) argv.push_back("-c");
-      argv.insert(argv.end(), {passwords, account, Password(account)});
-      ASSERT_EQ(testproc::Run(argv), 0);
-    }
-    std::ofstream(dir_ + "/acl") << "pattern write vorrik/to/+/from/%u\n"
-                                 << "pattern read vorrik/to/%u/from/+\n";
-    std::ofstream(dir_ + "/mosquitto.conf")
-        << "listener " << port_ << " 127.0.0.1\n"
-        << "allow_anonymous false\n"
-        << "password_file " << passwords << "\n"
-        << "acl_file " << dir_ << "/acl\n"
-        << "persistence true\n"
-        << "persistence_location " << dir_ << "/\n"
-        << "max_queued_messages 100000\n"
-        << "log_dest file " << dir_ << "/mosquitto.log\n"
-        << "log_type all\n"
-        // Started by root, the broker would take another user's rights and lose its own files.
-        << "user " << getpwuid(geteuid())->pw_name << "\n";
+    ASSERT_TRUE(testbroker::Broker::Configure(TestFolder() + "/broker", {"PC1", "PC2", "PC3"}));
   }
-  static std::string Password(const std::string& account) { return "secret-of-" + account; }
-
-  void Start() {
-    pid_ = testproc::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"},
-                           dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
-    ASSERT_TRUE(WaitFor([&] { return PortTakesConnections(port_); }));
-  }
-  // A broker asked to stop writes its sessions and their waiting messages to its store.
-  void Stop() {
-    if (pid_ > 0) testproc::Stop(pid_);
-    pid_ = -1;
-  }
-  ~Broker() { Stop(); }
-  int port() const { return port_; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  int port_ = 0;
-  int pid_ = -1;
+  void Start() { ASSERT_TRUE(testbroker::Broker::Start()); }
 };
 
 // One computer: its own ZUN_ROOT with the console and the router installed in C:\Tools.
@@ -135,11 +67,11 @@ class Computer {
     Zun(args, &output);
     return output;
   }
-  void Join(const Broker& broker) {
+  void Join(const Broker& broker, const std::string& keep_alive = "10") {
     const std::string file = root_ + "/password";
-    std::ofstream(file) << Broker::Password(id_) << "\n";
+    Broker::WritePasswordFile(id_, file);
     ASSERT_EQ(Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()),
-                   "--password-file", file}),
+                   "--password-file", file, "--keep-alive", keep_alive}),
               0);
   }
   void StartRouter() {
@@ -154,6 +86,13 @@ class Computer {
   bool Connected() const {
     return ZunOutput({"router", "status"}).find("\nconnected\n") != std::string::npos;
   }
+  // What this computer's router has heard of another computer: "online", "offline" or "".
+  std::string Presence(const std::string& id) const {
+    std::string state;
+    Zun({"db", "query", "C:\\Temp\\ZUN Router.computers", id}, &state);
+    return state.empty() ? "" : state.substr(0, state.find('\n'));
+  }
+  void SignalRouter(int signal_number) const { testproc::Signal(pid_, signal_number); }
   void StopRouter(int signal_number = SIGTERM) {
     if (pid_ <= 0) return;
     if (signal_number == SIGKILL) testproc::Signal(pid_, SIGKILL);
@@ -240,6 +179,39 @@ TEST_F(LinkTest, QuestionFromAnotherComputerIsAnsweredToItsSource) {
   EXPECT_EQ(inbox, "From PC2: ZUN Vorrik game -- City managment v100\n");
 }
 
+TEST_F(LinkTest, EachComputerSeesWhetherTheOthersAreOnline) {
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_, "5"));
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_, "5"));
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  auto sees = [&](const Computer& c, const std::string& id, const std::string& state) {
+    return WaitFor([&] { return c.Presence(id) == state; }, 30000);
+  };
+  ASSERT_TRUE(sees(pc1_, "PC1", "online"));
+  ASSERT_TRUE(sees(pc1_, "PC2", "online"));
+  ASSERT_TRUE(sees(pc2_, "PC1", "online"));
+
+  // A killed router's connection breaks: the broker publishes its last will.
+  pc2_.StopRouter(SIGKILL);
+  EXPECT_TRUE(sees(pc1_, "PC2", "offline"));
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(sees(pc1_, "PC2", "online"));
+
+  // A computer that hangs keeps its connection open but goes silent: the broker takes it for
+  // gone after one and a half keep-alives, and it comes back when it goes on.
+  pc2_.SignalRouter(SIGSTOP);
+  EXPECT_TRUE(sees(pc1_, "PC2", "offline"));
+  pc2_.SignalRouter(SIGCONT);
+  EXPECT_TRUE(sees(pc1_, "PC2", "online"));
+
+  // A router that stops says so itself, and knows it is off.
+  pc2_.StopRouter();
+  EXPECT_TRUE(sees(pc1_, "PC2", "offline"));
+  EXPECT_EQ(pc2_.Presence("PC2"), "offline");
+  EXPECT_EQ(pc2_.Presence("PC1"), "online");  // the last it heard
+  EXPECT_EQ(pc1_.Presence("PC1"), "online");
+}
+
 // Receives on an account's own topic: the messages that the broker lets through to it.
 struct Client {
   mosquitto* handle = nullptr;
@@ -285,8 +257,7 @@ TEST_F(LinkTest, AComputerCannotSpeakAsAnother) {
   ASSERT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 1; }));
   EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
             std::vector<std::string>{"SET SOURCE = PC3\r\nhonest\r\n"});
-  EXPECT_NE(testenv::ReadHostFile(broker_.dir() + "/mosquitto.log").find("Denied PUBLISH"),
-            std::string::npos);
+  EXPECT_NE(broker_.Log().find("Denied PUBLISH"), std::string::npos);
 }
 
 TEST_F(LinkTest, WithoutSettingsNothingChanges) {
@@ -309,6 +280,10 @@ TEST_F(LinkTest, JoinAndLeave) {
   EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1", "--password-file", "/nonexistent"}), 2);
   EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1"}), 2);
   ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  // A keep-alive the client library does not take is refused, and the settings stay.
+  EXPECT_EQ(pc1_.Zun({"router", "join", "127.0.0.1:1", "--password-file", pc1_.root() + "/password",
+                      "--keep-alive", "4"}),
+            2);
   const std::string status = pc1_.ZunOutput({"router", "status"});
   EXPECT_EQ(status.rfind("Broker: 127.0.0.1:" + std::to_string(broker_.port()) + "\n", 0), 0u);
   // The password stays in its file: neither the settings nor the router's files hold it.
@@ -325,6 +300,32 @@ TEST_F(LinkTest, JoinAndLeave) {
   EXPECT_EQ(pc1_.ZunOutput({"router", "status"})
                 .rfind("No broker: messages are delivered on this computer only.\n", 0),
             0u);
+}
+
+TEST_F(LinkTest, JoinAndLeaveTakeEffectWhileTheRouterRuns) {
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  ASSERT_TRUE(WaitFor([&] { return pc2_.Connected(); }));
+
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  ASSERT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
+  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: joined"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() == 1; }));
+
+  ASSERT_EQ(pc1_.Zun({"router", "leave"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Presence("PC1") == "offline"; }));
+  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: left"}), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    return pc1_.RouterLog().find(
+               "From [PC1] to [PC2] for [Vorrik City]: dropped, delivery to "
+               "other computers is not available yet") != std::string::npos;
+  }));
+  EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
+            std::vector<std::string>{"SET SOURCE = PC1\r\njoined\r\n"});
+  // What PC1 heard of the computers went with the settings.
+  EXPECT_FALSE(std::filesystem::exists(pc1_.root() + "/c/Temp/ZUN Router.computers"));
 }
 
 // The numbered messages that arrived in a file, in order: "SET SOURCE = <from>\r\nn <i>\r\n".
@@ -381,9 +382,8 @@ TEST_F(LinkTest, EveryMessageOnceInOrderThroughBrokerRestartAndKilledRouters) {
     const std::string status = pc1_.ZunOutput({"router", "status"});
     return status.find("waiting 0\n") != std::string::npos;
   }));
-  // Every message arrives, in order. A router killed between writing a received message into
-  // its input queue and noting its id delivers that one message twice (docs/router.md): at most
-  // one repeat per killed router, right behind its first copy.
+  // Every message arrives once, in order: a router killed between writing received messages into
+  // its input queue and noting their ids finds at its start whether they stand there.
   for (const auto& [computer, from] : {std::pair{&pc2_, "PC1"}, std::pair{&pc1_, "PC2"}}) {
     const std::vector<int> numbers = Numbers(computer->Entries("Vorrik City.interface.POF"), from);
     std::vector<int> firsts;
@@ -398,9 +398,105 @@ TEST_F(LinkTest, EveryMessageOnceInOrderThroughBrokerRestartAndKilledRouters) {
     std::vector<int> expected;
     for (int i = 1; i <= kCount; ++i) expected.push_back(i);
     EXPECT_EQ(firsts, expected) << "from " << from;
-    EXPECT_LE(repeats, 1) << "from " << from;
+    EXPECT_EQ(repeats, 0) << "from " << from;
   }
 }
+
+TEST_F(LinkTest, MessagesSentBeforeTheOtherComputersRouterEverRanArrive) {
+  // PC2 has joined but its router has never run: the join made its session at the broker.
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  ASSERT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
+  ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", 3)), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string status = pc1_.ZunOutput({"router", "status"});
+    return status.find("sent 3\n") != std::string::npos &&
+           status.find("waiting 0\n") != std::string::npos;
+  }));
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 3; }));
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{1, 2, 3}));
+}
+
+// The hash that the receiving router notes of the bytes it appends to its input queue (FNV-1a).
+uint64_t Fnv1a(const std::string& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// A receiving router was killed after noting that it appends messages 4 and 5 from PC1 to its
+// input queue (its record: new id 5, old id 3) and before noting that it did; the broker sends
+// them again, as their acknowledgements never left. Whether the append happened or not, each
+// message is delivered once.
+class KilledWhileReceivingTest : public LinkTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
+  const bool appended = GetParam();
+  ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  std::string appending;
+  for (const int n : {4, 5}) {
+    std::string source = "PC1";
+    appending +=
+        File::FormatEntry(File::NewEntryHeader(),
+                          File::AddSourceHeader(source, "DO Vorrik City: n " + std::to_string(n)));
+  }
+  const std::string queue = pc2_.root() + "/c/Temp/ZUN Router.input.POF";
+  testenv::WriteHostFile(queue, appended ? appending : "");
+  struct stat st;
+  ASSERT_EQ(stat(queue.c_str(), &st), 0);
+  testenv::WriteHostFile(queue + ".received", "#flight " + std::to_string(st.st_ino) + " 0 " +
+                                                  std::to_string(appending.size()) + " " +
+                                                  std::to_string(Fnv1a(appending)) +
+                                                  "\tPC1\t5\t3\n");
+
+  // PC1 sends 4, 5 (again) and 6; the broker keeps them in PC2's session.
+  mosquitto_lib_init();
+  Client pc1;
+  pc1.handle = mosquitto_new("PC1-sender", true, &pc1);
+  ASSERT_NE(pc1.handle, nullptr);
+  mosquitto_username_pw_set(pc1.handle, "PC1", Broker::Password("PC1").c_str());
+  mosquitto_connect_callback_set(pc1.handle, [](mosquitto*, void* data, int rc) {
+    static_cast<Client*>(data)->connected = rc == 0;
+  });
+  mosquitto_publish_callback_set(
+      pc1.handle, [](mosquitto*, void* data, int) { ++static_cast<Client*>(data)->acknowledged; });
+  ASSERT_EQ(mosquitto_connect(pc1.handle, "127.0.0.1", broker_.port(), 10), MOSQ_ERR_SUCCESS);
+  ASSERT_EQ(mosquitto_loop_start(pc1.handle), MOSQ_ERR_SUCCESS);
+  ASSERT_TRUE(WaitFor([&] { return pc1.connected; }));
+  for (const int n : {4, 5, 6}) {
+    const std::string payload = std::to_string(n) + " Vorrik City: n " + std::to_string(n);
+    mosquitto_publish(pc1.handle, nullptr, "vorrik/to/PC2/from/PC1",
+                      static_cast<int>(payload.size()), payload.data(), 1, false);
+  }
+  ASSERT_TRUE(WaitFor([&] { return pc1.acknowledged == 3; }));
+  mosquitto_disconnect(pc1.handle);
+  mosquitto_loop_stop(pc1.handle, false);
+  mosquitto_destroy(pc1.handle);
+  mosquitto_lib_cleanup();
+
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  // In order per sender: once 6 is there, a repeat of 4 or 5 would be there too.
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<int> numbers = Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1");
+    return !numbers.empty() && numbers.back() == 6;
+  }));
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{4, 5, 6}));
+  EXPECT_NE(pc2_.RouterLog().find(appended ? "they stand in the input queue"
+                                           : "the broker sends them again"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppendedOrNot, KilledWhileReceivingTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Appended" : "NotAppended");
+                         });
 
 TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
   ASSERT_NO_FATAL_FAILURE(Connect());

@@ -112,13 +112,18 @@ void EnsureLocalID() {
 
 void Run(const Options& options) {
   std::string queue = InputQueue();
-  const bool linked = StartLink(queue);
+  bool linked = StartLink(queue);
   std::string folder;
   bool retried = false;
   while (!platform::TerminationRequested()) {
     // Router.log is opened by its name at each write, so a log rotated away is left already; the
     // record marks where the new log takes over.
     if (platform::TakeReopenRequest()) WriteRouterLog("Router log reopened (SIGHUP)");
+    // `zun router join` and `leave` take effect while the router runs.
+    if (LinkSettingsChanged()) {
+      if (linked) StopLink();
+      linked = StartLink(queue);
+    }
     const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
     if (!options.poll_only && folder_now != folder) {
       // The watch starts with the first wait; start it before draining, so that a message

@@ -73,6 +73,8 @@ std::string ProgressFileName(const std::string& queue);
 // given this computer broker settings. Starts connecting; false without settings (or when they
 // cannot be used), and the router then delivers on this computer only.
 bool StartLink(const std::string& input_queue);
+// True when the broker settings changed since StartLink read them (`zun router join`, `leave`).
+bool LinkSettingsChanged();
 // True when the link runs: messages for other computers go into the outbox.
 bool LinkJoined();
 // True when a computer ID can be a target of the link.

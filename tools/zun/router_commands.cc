@@ -19,11 +19,13 @@
 #include "framework/platform/paths.h"
 #include "framework/platform/program_lock.h"
 #include "framework/platform/queue_files.h"
+#include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
 #include "tools/router/router_state.h"
 #include "tools/router/service_unit.h"
 #include "tools/router/settings.h"
+#include "tools/zun/broker_session.h"
 #include "tools/zun/commands.h"
 
 namespace zun {
@@ -36,7 +38,8 @@ std::string AbsoluteHostPath(const std::string& path) {
   return error ? path : absolute.lexically_normal().string();
 }
 
-int Join(const std::string& address, std::string password_file, std::string tls_ca) {
+int Join(const std::string& address, std::string password_file, std::string tls_ca,
+         int keep_alive) {
   std::string host = address;
   std::string port = std::to_string(Router::kDefaultBrokerPort);
   const size_t colon = host.rfind(':');
@@ -50,6 +53,9 @@ int Join(const std::string& address, std::string password_file, std::string tls_
   }
   if (host.empty()) return Misuse("zun router join: no broker host");
   if (password_file.empty()) return Misuse("zun router join: --password-file FILE is needed");
+  if (keep_alive < Router::kMinimumKeepAliveSeconds || keep_alive > 65535) {
+    return Misuse("zun router join: the keep-alive must be from 5 to 65535 seconds");
+  }
   password_file = AbsoluteHostPath(password_file);
   if (!tls_ca.empty()) tls_ca = AbsoluteHostPath(tls_ca);
   // The password is only checked for being there: it stays in its file.
@@ -68,18 +74,29 @@ int Join(const std::string& address, std::string password_file, std::string tls_
   Data::Set(databank, "Broker port", port);
   Data::Set(databank, "Password file", password_file);
   Data::Set(databank, "TLS CA file", tls_ca);
+  Data::Set(databank, "Keep alive", std::to_string(keep_alive));
   if (Data::Query(databank, "Broker host") != host) {
     std::fprintf(stderr, "zun: the settings could not be written to %s\n", databank.c_str());
     return 1;
   }
-  std::printf("Joined the broker %s:%s; restart ZunRouter to connect.\n", host.c_str(),
-              port.c_str());
+  Router::BrokerSettings settings;
+  Router::ReadBrokerSettings(&settings);
+  const std::string why = MakeBrokerSession(settings, platform::Trim(STATUS::RetrieveLocalID()));
+  if (!why.empty()) {
+    std::fprintf(stderr,
+                 "zun router join: the broker keeps messages for this computer only from its "
+                 "router's first connection: %s\n",
+                 why.c_str());
+  }
+  std::printf("Joined the broker %s:%s; a running ZunRouter connects within a second.\n",
+              host.c_str(), port.c_str());
   return 0;
 }
 
 int Leave() {
   Data::DeleteDatabank(Router::SettingsDatabank());
-  std::printf("Left the broker; restart ZunRouter to play on this computer only.\n");
+  Data::DeleteDatabank(Router::PresenceDatabank());
+  std::printf("Left the broker; messages are delivered on this computer only.\n");
   return 0;
 }
 
@@ -336,17 +353,21 @@ void AddRouterCommands(CLI::App* zun, int* status) {
       ->check(CLI::PositiveNumber);
   auto password_file = std::make_shared<std::string>();
   auto tls_ca = std::make_shared<std::string>();
+  auto keep_alive = std::make_shared<int>(Router::kDefaultKeepAliveSeconds);
   CLI::App* join = AddCommand(group, "join", "HOST[:PORT]",
                               "uses the MQTT broker at HOST (port 1883 when not given) to carry "
-                              "messages to other computers, from the router's next start",
-                              status, [password_file, tls_ca](const Words& a) {
-                                return Join(a[0], *password_file, *tls_ca);
+                              "messages to other computers",
+                              status, [password_file, tls_ca, keep_alive](const Words& a) {
+                                return Join(a[0], *password_file, *tls_ca, *keep_alive);
                               });
   join->add_option("--password-file", *password_file,
                    "the file that holds this computer's password at the broker (kept there)");
   join->add_option("--tls-ca", *tls_ca, "a CA file: the broker is reached through TLS");
-  AddCommand(group, "leave", "", "delivers messages on this computer only, from the next start",
-             status, [](const Words&) { return Leave(); });
+  join->add_option("--keep-alive", *keep_alive,
+                   "seconds of silence after which the broker takes this computer for gone "
+                   "(default 10)");
+  AddCommand(group, "leave", "", "delivers messages on this computer only", status,
+             [](const Words&) { return Leave(); });
   AddCommand(group, "status", "",
              "shows whether the router runs (exit 1 when not), since when, its messages "
              "delivered, dropped and waiting, and the state of its link to the broker",

@@ -1,0 +1,46 @@
+// A real mosquitto broker for the tests and benchmarks of play between computers: started on
+// 127.0.0.1 with a free port and a configuration of its own, with a password file and the access
+// list that scripts/broker writes for a game.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testbroker {
+
+// A free TCP port on 127.0.0.1 (-1 when none could be had).
+int FreePort();
+// True when something takes connections on the port of 127.0.0.1.
+bool PortTakesConnections(int port);
+
+// The access list of a game: each account writes only topics that end in its own name and
+// reads only its own; every account reads every computer's presence.
+std::string AccessList();
+
+class Broker {
+ public:
+  // Writes the configuration, a password file with the given accounts and the access list into
+  // the host folder `dir` (made when missing); false when it could not.
+  bool Configure(const std::string& dir, const std::vector<std::string>& accounts);
+  // Each account's password.
+  static std::string Password(const std::string& account);
+  // Writes an account's password into a file for `zun router join --password-file`.
+  static void WritePasswordFile(const std::string& account, const std::string& path);
+
+  // Starts the broker and waits until it takes connections; false when it did not.
+  bool Start();
+  // Stops it (a broker asked to stop writes its sessions and their waiting messages to its store).
+  void Stop();
+  ~Broker() { Stop(); }
+
+  int port() const { return port_; }
+  int pid() const { return pid_; }
+  const std::string& dir() const { return dir_; }
+  std::string Log() const;
+
+ private:
+  std::string dir_;
+  int port_ = 0;
+  int pid_ = -1;
+};
+
+}  // namespace testbroker
