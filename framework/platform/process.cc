@@ -150,9 +150,11 @@ int FolderWatch(const std::string& path) {
   if (found != s.watches.end()) return found->second;
   if (path.empty()) return -1;
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // A written file counts once its writer has closed it, not at each of its writes: a waiter
+  // woken by the write itself would find the file still held by its writer.
   if (fd >= 0 && inotify_add_watch(fd, path.c_str(),
-                                   IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
-                                       IN_DELETE | IN_MOVED_FROM | IN_MOVE_SELF) < 0) {
+                                   IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
+                                       IN_MOVED_FROM | IN_MOVE_SELF) < 0) {
     close(fd);
     fd = -1;
   }

@@ -40,6 +40,7 @@
 #include "framework/file/source_header.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
+#include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/process.h"
 #include "framework/platform/queue_files.h"
@@ -71,6 +72,9 @@ struct Link {
   bool joined = false;
   BrokerSettings settings;
   std::string settings_databank;
+  // Its host path as written: the console writes it under that name, and a stat of that path is
+  // all a wake-up's look needs (a missing file is not searched for in its folder every time).
+  std::string settings_host;
   platform::FileStamp settings_stamp;  // the settings databank as it was read
   std::string queue_host;              // the input queue's host path
   std::string local_id;
@@ -470,7 +474,8 @@ bool StartLink(const std::string& input_queue) {
   // Named once: the router looks at its stamp at every wake-up. The stamp first: a change made
   // while the settings are read is seen at the next look.
   link.settings_databank = SettingsDatabank();
-  link.settings_stamp = platform::GetFileStamp(link.settings_databank);
+  link.settings_host = platform::HostPath(link.settings_databank);
+  link.settings_stamp = platform::GetHostFileStamp(link.settings_host);
   Data::Decache(link.settings_databank);
   link.joined = ReadBrokerSettings(&link.settings);
   if (!link.joined) return false;
@@ -515,9 +520,9 @@ bool StartLink(const std::string& input_queue) {
 
 bool LinkSettingsChanged() {
   const Link& link = State();
-  const std::string& databank =
-      link.settings_databank.empty() ? SettingsDatabank() : link.settings_databank;
-  return !(platform::GetFileStamp(databank) == link.settings_stamp);
+  if (link.settings_host.empty())
+    return !(platform::GetFileStamp(SettingsDatabank()) == link.settings_stamp);
+  return !(platform::GetHostFileStamp(link.settings_host) == link.settings_stamp);
 }
 
 bool LinkJoined() {

@@ -14,6 +14,9 @@ constexpr int64_t kLogGenerationBytes = 1 << 20;
 
 struct LogState {
   bool to_standard_error = true;
+  // The program folder does not change while the router runs: the log's names are made once.
+  std::string path;
+  std::string host;
 };
 
 LogState& State() {
@@ -41,19 +44,25 @@ void WriteRouterLog(const std::string& text) {
 
 void WriteRouterLogRecords(const std::vector<std::string>& texts) {
   if (texts.empty()) return;
-  const std::string path = platform::ProgramFolder() + "\\Router.log";
-  if (platform::FileLength(path) > kLogGenerationBytes) {
-    // Ignore errors: a log that cannot be turned over keeps growing rather than losing records.
-    platform::DeleteFile(path + ".x");
-    platform::MoveFile(path, path + ".x");
+  LogState& state = State();
+  if (state.path.empty()) {
+    state.path = platform::ProgramFolder() + "\\Router.log";
+    state.host = platform::HostPath(state.path);
   }
   // The records in one write, through the log's host path, as the router writes them often.
   const std::string records = File::UsageLogRecords(texts);
   platform::AppendingFile log;
-  if (platform::OpenAppending(platform::HostPath(path), &log)) {
-    platform::AppendBytes(&log, records);  // Ignore error: records are lost
+  bool open = platform::OpenAppending(state.host, &log);
+  if (open && log.length_at_open > kLogGenerationBytes) {
+    // A log past the size of a generation is turned over before the records go in. Ignore
+    // errors: a log that cannot be turned over keeps growing rather than losing records.
+    platform::CloseAppending(&log);
+    platform::DeleteFile(state.path + ".x");
+    platform::MoveFile(state.path, state.path + ".x");
+    open = platform::OpenAppending(state.host, &log);
   }
-  platform::CloseAppending(&log);  // Ignore error
+  if (open) platform::AppendBytes(&log, records);  // Ignore error: records are lost
+  platform::CloseAppending(&log);                  // Ignore error
   if (State().to_standard_error) WriteToStandardError(records);
 }
 
