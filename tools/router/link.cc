@@ -52,6 +52,9 @@
 namespace Router {
 namespace {
 
+// The most packets one service of the link reads before it hands their messages on.
+constexpr int kReadsAtOnce = 256;
+
 constexpr char kTopicRoot[] = "vorrik/to/";
 constexpr char kPresenceRoot[] = "vorrik/presence/";
 constexpr char kOnline[] = "online";
@@ -551,6 +554,14 @@ void ServiceLink(bool readable, bool writable) {
   } else {
     int rc = MOSQ_ERR_SUCCESS;
     if (readable) rc = mosquitto_loop_read(link.client, 1);
+    // What has arrived meanwhile is read as well, so that one append to the input queue and one
+    // drain carry every message of a burst.
+    for (int more = 0; readable && rc == MOSQ_ERR_SUCCESS && more < kReadsAtOnce; ++more) {
+      const int socket = mosquitto_socket(link.client);
+      if (socket < 0 || !platform::WaitForFolderOrSocket("", socket, false, 0).socket_readable)
+        break;
+      rc = mosquitto_loop_read(link.client, 1);
+    }
     // The acknowledgements of what was read leave with the next write, so only once the
     // messages stand in the input queue.
     if (!WriteIncoming(link)) {
