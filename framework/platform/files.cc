@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/host_stamp.h"
 #include "framework/platform/locked_open.h"
 #include "framework/platform/path_internal.h"
 #include "framework/platform/paths.h"
@@ -200,13 +201,9 @@ int64_t FileLength(std::string_view name) {
 }
 
 FileStamp GetFileStamp(std::string_view name) {
-  FileStamp stamp;
   struct stat st;
-  if (!StatName(name, &st) || !S_ISREG(st.st_mode)) return stamp;
-  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.length = static_cast<int64_t>(st.st_size);
-  stamp.inode = static_cast<uint64_t>(st.st_ino);
-  return stamp;
+  if (!StatName(name, &st) || !S_ISREG(st.st_mode)) return FileStamp();
+  return StampOfStat(st);
 }
 
 std::string FileDateTime(std::string_view name) {

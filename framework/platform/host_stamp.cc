@@ -12,9 +12,7 @@
 
 namespace platform {
 
-namespace {
-
-FileStamp StampOf(const struct stat& st) {
+FileStamp StampOfStat(const struct stat& st) {
   FileStamp stamp;
   stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.length = static_cast<int64_t>(st.st_size);
@@ -22,12 +20,10 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
-}  // namespace
-
 FileStamp GetHostFileStamp(const std::string& host_path) {
   struct stat st;
   if (sys::Stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileStamp();
-  return StampOf(st);
+  return StampOfStat(st);
 }
 
 HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp) {
@@ -55,7 +51,7 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
     sys::Close(fd);
     return HostRead::kFailed;
   }
-  *stamp = StampOf(st);
+  *stamp = StampOfStat(st);
   // One read of the whole file, one byte more than its length: a read of a regular file that
   // comes back short has met the end. A file that grew since the fstat is read on to its end.
   size_t have = 0;

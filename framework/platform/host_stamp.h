@@ -1,12 +1,16 @@
 // The freshness stamp and the whole content of a file named by its host path, for a caller that
 // keeps the host path of a name it asks about often (the databank store's caches and reads).
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 
 #include "framework/platform/files.h"
 
 namespace platform {
 
+// The stamp that a stat of a regular file tells.
+FileStamp StampOfStat(const struct stat& st);
 // Stamp of the regular file at a host path; length -1 when there is none.
 FileStamp GetHostFileStamp(const std::string& host_path);
 
