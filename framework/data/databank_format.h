@@ -7,8 +7,6 @@
 // lines without "=" are kept but are no entries. A value that is blank is no entry. A file written
 // by something else may end its lines with a bare LF or a bare CR: the store reads those as line
 // ends too, so that no write runs over into the next line.
-//
-// An activity-log record is "mm-dd-yyyy hh:mm:ss" + fraction + "| " + text + CR LF.
 #pragma once
 #include <cstring>
 #include <string_view>
@@ -25,9 +23,8 @@ inline constexpr char kFlagDeleted[] = "DELETED!";
 inline constexpr char kStampKey[] = "TDS";
 inline constexpr char kUnrealDeleteKey[] = "Unreal delete";
 
-// The activity log in the program's folder, and the record's separator after the time.
+// The activity log in the program's folder (its records as platform::LogRecords makes them).
 inline constexpr char kLogFile[] = "Database_IO.log";
-inline constexpr char kLogSeparator[] = "| ";
 
 // One line of a databank's bytes: its text is [begin, end), the next line starts at `next`.
 struct LineSpan {

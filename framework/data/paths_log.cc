@@ -11,6 +11,7 @@
 #include "framework/platform/clock.h"
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
+#include "framework/platform/log_file.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/private_folder.h"
 #include "framework/platform/text.h"
@@ -149,10 +150,7 @@ std::string RunPath() {
 }
 
 void WriteDatabankLog(const std::string& text) {
-  // Date, time and fraction come from one reading, so that they name the same moment.
-  platform::ClockReading clock = platform::ReadClock();
-  std::string line = clock.date + " " + clock.time + platform::LogFraction(clock.seconds) +
-                     format::kLogSeparator + text + format::kLineEnd;
+  const std::string line = platform::LogRecords({text});
   int file =
       platform::OpenFile(internal::ProgramFile(format::kLogFile), platform::OpenMode::kAppend);
   if (file == 0) return;  // The line is lost; the operation that logged goes on.
@@ -161,14 +159,7 @@ void WriteDatabankLog(const std::string& text) {
 }
 
 void StartDatabankLog(bool keepPrevious) {
-  std::string log = internal::ProgramFile(format::kLogFile);
-  std::string previous = log + ".x";
-  if (keepPrevious) {
-    if (platform::FileExists(previous)) platform::DeleteFile(previous);  // Ignore error
-    if (platform::FileExists(log)) platform::MoveFile(log, previous);    // Ignore error
-  } else if (platform::FileExists(log)) {
-    platform::DeleteFile(log);  // Ignore error: logging appends to whatever file is there
-  }
+  platform::StartLogFile(internal::ProgramFile(format::kLogFile), keepPrevious);
   State().logging_on = true;
 }
 

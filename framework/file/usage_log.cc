@@ -4,6 +4,7 @@
 #include "framework/file/file.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
+#include "framework/platform/log_file.h"
 #include "framework/platform/paths.h"
 
 namespace File {
@@ -33,13 +34,7 @@ void WriteUsageLogRecords(const std::string& name, const std::vector<std::string
 }
 
 std::string UsageLogRecords(const std::vector<std::string>& texts) {
-  // Date, time and fraction come from one clock reading, so that they name the same moment even
-  // when the second turns while the record is formed.
-  platform::ClockReading now = platform::ReadClock();
-  const std::string stamp = now.date + " " + now.time + platform::LogFraction(now.seconds) + "| ";
-  std::string records;
-  for (const std::string& text : texts) records += stamp + text + "\r\n";
-  return records;
+  return platform::LogRecords(texts);
 }
 
 void AppendLine(const std::string& path, const std::string& line) {
@@ -51,15 +46,7 @@ void AppendLine(const std::string& path, const std::string& line) {
 }
 
 void StartUsageLog(const std::string& name, bool keepPrevious) {
-  std::string log = internal::InProgramFolder(name);
-  std::string previous = log + ".x";
-  // A failed delete or rename leaves the files as they are; the log is switched on all the same.
-  if (keepPrevious) {
-    if (platform::FileExists(previous)) platform::DeleteFile(previous);
-    if (platform::FileExists(log)) platform::MoveFile(log, previous);
-  } else if (platform::FileExists(log)) {
-    platform::DeleteFile(log);
-  }
+  platform::StartLogFile(internal::InProgramFolder(name), keepPrevious);
 }
 
 void StartCfpLog(bool keepPrevious) {

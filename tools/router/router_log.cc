@@ -2,6 +2,7 @@
 
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "framework/platform/log_file.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/queue_files.h"
 #include "framework/platform/text.h"
@@ -57,8 +58,7 @@ void WriteRouterLogRecords(const std::vector<std::string>& texts) {
     // A log past the size of a generation is turned over before the records go in. Ignore
     // errors: a log that cannot be turned over keeps growing rather than losing records.
     platform::CloseAppending(&log);
-    platform::DeleteFile(state.path + ".x");
-    platform::MoveFile(state.path, state.path + ".x");
+    platform::StartLogFile(state.path, true);
     open = platform::OpenAppending(state.host, &log);
   }
   if (open) platform::AppendBytes(&log, records);  // Ignore error: records are lost
