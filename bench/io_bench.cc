@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "framework/data/data.h"
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
@@ -43,7 +44,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr char kInput[] = "C:\\Temp\\in.POF";
 constexpr char kBacklog[] = "C:\\Stage\\backlog.POF";
@@ -54,21 +55,9 @@ constexpr int kLatencyMessages = 1000;
 
 std::string g_root;
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double Percentile(std::vector<double> samples, double fraction) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const size_t index = std::min(samples.size() - 1, static_cast<size_t>(fraction * samples.size()));
-  return samples[index];
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using bench::Percentile;
+using bench::ReadFile;
+using bench::Seconds;
 
 int CountEntries(const std::string& windows_name) {
   const std::string bytes = ReadFile(platform::HostPath(windows_name));

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "framework/data/data.h"
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kThroughputMessages = 10000;
 // PC2's root lies inside PC1's (the bench's own), so that the bench can watch PC2's queue folder
@@ -48,21 +49,9 @@ constexpr char kQueueInRoot[] = "C:\\Bench\\one.POF";  // the addressee's queue 
 
 std::string g_root;
 
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double Percentile(std::vector<double> samples, double fraction) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const size_t index = std::min(samples.size() - 1, static_cast<size_t>(fraction * samples.size()));
-  return samples[index];
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using bench::Percentile;
+using bench::ReadFile;
+using bench::Seconds;
 
 // Counts the entries of a queue file that only grows, reading only what came since the last look.
 class EntryCounter {
