@@ -22,6 +22,14 @@ struct LinePair {
 // Settles the temp dir (from "C:\FileLoc", else ZUN, TEMP, TMP, the program folder, written back
 // into "C:\FileLoc") and the run path, once; later calls settle them again.
 void InitDatabankAccess();
+// The folder for temporary files as the master databank names it ("Temporary path"; `recorded`
+// true), else the first of the environment's ZUN, TEMP and TMP and the program folder, which the
+// caller records there. The rule of every module that makes temporary files.
+struct TemporaryFolder {
+  std::string folder;
+  bool recorded = false;
+};
+TemporaryFolder NamedTemporaryFolder();
 // The path of a named databank: names without ":" lie below the run path, a leading "\" below the
 // temp dir. Runs InitDatabankAccess first when needed; never fails, never checks the file.
 std::string ResolveDatabankPath(const std::string& name);

@@ -112,18 +112,23 @@ const std::string& ResolvePath(const std::string& name) {
 
 using internal::State;
 
+TemporaryFolder NamedTemporaryFolder() {
+  TemporaryFolder named;
+  named.folder = Query(master::kDatabank, master::kTemporaryPath);
+  named.recorded = !named.folder.empty();
+  if (named.folder.empty()) named.folder = platform::GetEnvironment("ZUN");
+  if (named.folder.empty()) named.folder = platform::GetEnvironment("TEMP");
+  if (named.folder.empty()) named.folder = platform::GetEnvironment("TMP");
+  if (named.folder.empty()) named.folder = platform::ProgramFolder();
+  return named;
+}
+
 void InitDatabankAccess() {
   internal::ModuleState& s = State();
   s.initializing = true;
-  std::string temp = Query(master::kDatabank, master::kTemporaryPath);
-  bool master_has_none = false;
-  if (temp.empty()) {
-    temp = platform::GetEnvironment("ZUN");
-    master_has_none = true;
-  }
-  if (temp.empty()) temp = platform::GetEnvironment("TEMP");
-  if (temp.empty()) temp = platform::GetEnvironment("TMP");
-  if (temp.empty()) temp = platform::ProgramFolder();
+  const TemporaryFolder named = NamedTemporaryFolder();
+  const std::string& temp = named.folder;
+  const bool master_has_none = !named.recorded;
   // A folder that others can write is not used as it is: they could plant files there.
   platform::TempFolderChoice choice = platform::ChoosePrivateTempFolder(temp);
   s.temp_dir = choice.folder;

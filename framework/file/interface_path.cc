@@ -47,12 +47,9 @@ std::string OwnName(const std::string& path) {
 void InitInterfaceFileAccess() {
   FileState& state = State();
   state.interface_init_busy = true;
-  std::string dir = Data::Query(Data::master::kDatabank, Data::master::kTemporaryPath);
-  bool databank_had_none = dir.empty();
-  if (databank_had_none) dir = platform::GetEnvironment("ZUN");
-  if (dir.empty()) dir = platform::GetEnvironment("TEMP");
-  if (dir.empty()) dir = platform::GetEnvironment("TMP");
-  if (dir.empty()) dir = platform::ProgramFolder();
+  const Data::TemporaryFolder named = Data::NamedTemporaryFolder();
+  const std::string& dir = named.folder;
+  const bool databank_had_none = !named.recorded;
   // A folder that others can write is not used as it is: they could plant queue or swap files.
   platform::TempFolderChoice choice = platform::ChoosePrivateTempFolder(dir);
   state.interface_temp_dir = choice.folder;
