@@ -11,6 +11,7 @@
 #include "framework/data/data.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
+#include "framework/platform/text.h"
 
 namespace Data::internal {
 
@@ -119,9 +120,7 @@ void StoreCountCache(const std::string& name, const platform::FileStamp& stamp, 
 std::string_view TrimView(std::string_view text);
 // Letters compared without regard to case by the system's one capital rule (Windows-1252), other
 // bytes exactly.
-bool EqualNoCase(std::string_view a, std::string_view b);
-// platform::UpperCaseChar of every byte, as a table for the store's scans.
-const std::array<char, 256>& UpperTable();
+using platform::EqualNoCase;
 bool ContainsNoCase(std::string_view haystack, std::string_view needle);
 // The key of a line with "=" (trimmed), compared with a trimmed key without regard to case.
 bool LineHasKey(std::string_view line, std::string_view trimmed_key);

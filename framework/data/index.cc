@@ -59,7 +59,7 @@ Indexes& TheIndexes() {
 }
 
 uint32_t HashKey(std::string_view trimmed_key) {
-  const std::array<char, 256>& upper = UpperTable();
+  const std::array<char, 256>& upper = platform::UpperCaseTable();
   uint32_t hash = 2166136261u;
   for (char c : trimmed_key) {
     hash ^= static_cast<unsigned char>(upper[static_cast<unsigned char>(c)]);

@@ -37,25 +37,6 @@ std::string ProgramFile(const std::string& file) {
 
 }  // namespace
 
-const std::array<char, 256>& UpperTable() {
-  static const std::array<char, 256> table = [] {
-    std::array<char, 256> upper;
-    for (int c = 0; c < 256; ++c) upper[c] = platform::UpperCaseChar(static_cast<char>(c));
-    return upper;
-  }();
-  return table;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const std::array<char, 256>& upper = UpperTable();
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] &&
-        upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
-      return false;
-  return true;
-}
-
 bool ContainsNoCase(std::string_view haystack, std::string_view needle) {
   // An empty text is found in every text that is not itself empty, and in no empty text.
   if (haystack.empty()) return false;

@@ -8,6 +8,7 @@
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
 #include "framework/platform/host_stamp.h"
+#include "framework/platform/text.h"
 
 namespace Data::internal {
 
@@ -95,7 +96,7 @@ KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
   if (m == 0 || trimmed_key.find_first_of("=\r\n") != std::string_view::npos ||
       trimmed_key.front() == ' ' || trimmed_key.back() == ' ')
     return FindKeyByLines(bytes, trimmed_key);
-  const std::array<char, 256>& upper = UpperTable();
+  const std::array<char, 256>& upper = platform::UpperCaseTable();
   auto capital = [&](char c) {
     return static_cast<unsigned char>(upper[static_cast<unsigned char>(c)]);
   };
@@ -111,7 +112,7 @@ KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
   // The longest run of bytes that only match themselves.
   static const std::array<bool, 256> exact = [] {
     std::array<bool, 256> table{};
-    const std::array<char, 256>& up = UpperTable();
+    const std::array<char, 256>& up = platform::UpperCaseTable();
     for (int b = 0; b < 256; ++b) {
       table[static_cast<size_t>(b)] = true;
       for (int other = 0; other < 256; ++other)

@@ -118,6 +118,25 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
+const std::array<char, 256>& UpperCaseTable() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> upper;
+    for (int c = 0; c < 256; ++c) upper[c] = UpperCaseChar(static_cast<char>(c));
+    return upper;
+  }();
+  return table;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::array<char, 256>& upper = UpperCaseTable();
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] &&
+        upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
+      return false;
+  return true;
+}
+
 std::string Trim(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return "";

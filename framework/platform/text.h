@@ -1,5 +1,6 @@
 // Text helpers on 8-bit text; one home for the system's number reading.
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ std::string ShortestGeneral(double value);
 // page (sharp s, micro sign), unchanged.
 char UpperCaseChar(char c);
 std::string UpperCase(std::string_view text);
+// UpperCaseChar of every byte, as a table for scans.
+const std::array<char, 256>& UpperCaseTable();
+// The texts are the same but for the case of their letters (by UpperCaseChar).
+bool EqualNoCase(std::string_view a, std::string_view b);
 // Spaces (only spaces) removed at both ends.
 std::string Trim(std::string_view text);
 // Windows-1252 to UTF-8, for display.
