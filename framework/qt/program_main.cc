@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "framework/cli/command_line.h"
+
 #include "framework/platform/paths.h"
 #include "framework/platform/signals.h"
 #include "framework/qt/game_icon.h"
@@ -24,17 +26,7 @@ int AnswerCommandLine(int argc, char** argv, const char* about) {
                name);
   app.set_version_flag("--version", name + " (Vorrik) " + VORRIK_VERSION,
                        "Print the version and exit");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s (%s --help explains)\n", name.c_str(), e.what(), name.c_str());
-    return 2;
-  }
-  return -1;
+  return cli::ParseCommandLine(app, argc, argv, name);
 }
 
 int RunProgram(const char* program_name, const char* app_name,

@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "framework/cli/command_line.h"
+
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
@@ -32,16 +34,8 @@ int main(int argc, char** argv) {
   bool log_file_only = false;
   app.add_flag("--log-file-only", log_file_only,
                "Write the log records to Router.log only, not to standard error as well");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "ZunRouter: %s (ZunRouter --help explains)\n", e.what());
-    return 2;
-  }
+  if (const int ended = cli::ParseCommandLine(app, argc, argv, "ZunRouter"); ended >= 0)
+    return ended;
 
   Router::LogToStandardError(!log_file_only);
   // SIGHUP reopens the log, as a service's log rotation expects; SIGTERM and SIGINT end it.

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "framework/cli/command_line.h"
+
 #include "framework/data/data.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/signals.h"
@@ -28,16 +30,7 @@ int main(int argc, char** argv) {
       "Upkeep");
   app.set_version_flag("--version", std::string("Upkeep (Vorrik) ") + VORRIK_VERSION,
                        "Print the version and exit");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "Upkeep: %s (Upkeep --help explains)\n", e.what());
-    return 2;
-  }
+  if (const int ended = cli::ParseCommandLine(app, argc, argv, "Upkeep"); ended >= 0) return ended;
   // The guard waits for this program; it must not wait for itself.
   STATUS::SetSizeGuardOff(true);
   // Programs that start together may each start Upkeep; one copy does the work.
