@@ -67,6 +67,16 @@ sqlite3* MakeDatabase(int64_t lines) {
   return db;
 }
 
+// The floor's read of a whole file: open, fstat, one read, close.
+void ReadWhole(const std::string& host, std::string* buffer) {
+  int fd = open(host.c_str(), O_RDONLY);
+  struct stat st;
+  fstat(fd, &st);
+  buffer->resize(static_cast<size_t>(st.st_size));
+  benchmark::DoNotOptimize(read(fd, buffer->data(), buffer->size()));
+  close(fd);
+}
+
 // Keys spread over the file, more than the read cache's three slots.
 std::string SpreadKey(int64_t lines, int64_t turn) {
   return Key(1 + (turn * 7919) % lines);
@@ -122,12 +132,7 @@ void BM_FloorReadMemmem(benchmark::State& state) {
   std::string needle = "\n" + Key(state.range(0)) + "=";
   std::string buffer;
   for (auto _ : state) {
-    int fd = open(host.c_str(), O_RDONLY);
-    struct stat st;
-    fstat(fd, &st);
-    buffer.resize(static_cast<size_t>(st.st_size));
-    benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
-    close(fd);
+    ReadWhole(host, &buffer);
     benchmark::DoNotOptimize(memmem(buffer.data(), buffer.size(), needle.data(), needle.size()));
   }
 }
@@ -212,12 +217,7 @@ void BM_FloorReadTempRename(benchmark::State& state) {
   std::string temp = host + ".new";
   std::string buffer;
   for (auto _ : state) {
-    int fd = open(host.c_str(), O_RDONLY);
-    struct stat st;
-    fstat(fd, &st);
-    buffer.resize(static_cast<size_t>(st.st_size));
-    benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
-    close(fd);
+    ReadWhole(host, &buffer);
     int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     benchmark::DoNotOptimize(write(out, buffer.data(), buffer.size()));
     close(out);
