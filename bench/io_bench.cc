@@ -12,7 +12,8 @@
 // - latency: SendMessage until the entry stands in the addressee's queue, against a QoS 1
 //   publish until the subscriber holds it; 1,000 messages each, median and 99th percentile.
 //
-//   io_bench [--quick]     --quick leaves out the 50,000 backlog
+//   io_bench [--quick | --latency]   --quick leaves out the 50,000 backlog; --latency leaves out
+//                                    every drain and measures latency alone
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <mosquitto.h>
@@ -368,7 +369,9 @@ void PrintLatencyRow(const char* what, const std::vector<double>& milliseconds) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const std::string option = argc > 1 ? argv[1] : "";
+  const bool quick = option == "--quick";
+  const bool latency_only = option == "--latency";
   g_root = testenv::MakeTempRoot("zun-bench", "Program", "io_bench");
   if (g_root.empty()) return 1;
   for (const char* folder : {"/c/Bench", "/c/Stage", "/c/Bare"}) {
@@ -387,9 +390,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<int> sizes = {1000, 10000};
-  if (!quick) sizes.push_back(50000);
-  std::printf("Drain of a backlog (median of 3 runs; 50,000: one run)\n");
+  std::vector<int> sizes;
+  if (!latency_only) sizes = {1000, 10000};
+  if (!quick && !latency_only) sizes.push_back(50000);
+  if (!sizes.empty()) std::printf("Drain of a backlog (median of 3 runs; 50,000: one run)\n");
   double per_message_first = 0, per_message_last = 0;
   for (int count : sizes) {
     const int runs = count >= 50000 ? 1 : 3;

@@ -131,21 +131,15 @@ bool WriteEntryChecked(const std::string& path, const std::string& text) {
   platform::ClockReading written = platform::ReadClock();
   std::string fraction = platform::LogFraction(written.seconds);
   // One open, one write: a reader or a concurrent writer never sees half an entry.
-  int number = platform::OpenFile(resolved, platform::OpenMode::kAppend);
-  int shown_number = number;
-  bool appended = false;
-  if (number != 0) {
-    platform::WriteText(number, FormatEntry(NewEntryHeader(written), text));
-    appended = platform::CloseFile(number);
-  } else {
-    shown_number = platform::NextFreeFileNumber();
-  }
+  const bool appended =
+      platform::AppendToFile(resolved, FormatEntry(NewEntryHeader(written), text));
   if (internal::CfpLogOn()) {
     // The record shows the date and time read again, with the fraction of the header line.
     platform::ClockReading logged = platform::ReadClock();
-    internal::WriteCfpLog("Wrote down (" + resolved + "," + internal::FileNumberText(shown_number) +
-                          "):\r\n " + kEntryHeader + logged.date + " " + logged.time + fraction +
-                          "| " + text);
+    // The number is the one the open took, which is free again now.
+    internal::WriteCfpLog("Wrote down (" + resolved + "," +
+                          internal::FileNumberText(platform::NextFreeFileNumber()) + "):\r\n " +
+                          kEntryHeader + logged.date + " " + logged.time + fraction + "| " + text);
   }
   return appended;
 }

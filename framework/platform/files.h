@@ -62,6 +62,10 @@ enum class OpenMode {
 // Opens a file and returns its file number: the lowest number from 1 that no open file of this
 // program holds. 0 when the file cannot be opened.
 int OpenFile(std::string_view name, OpenMode mode);
+// Appends `text` to a file (created when missing) in one write under the locks of a kAppend open,
+// as OpenFile, WriteText and CloseFile would, with fewer system calls. The text lands whole or
+// not at all, unless a later writer appended behind a part of it; false when it did not land.
+bool AppendToFile(std::string_view name, std::string_view text);
 // The number the next OpenFile would take.
 int NextFreeFileNumber();
 // The number an open would take while file number `taken` is open as well.

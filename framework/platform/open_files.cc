@@ -85,10 +85,22 @@ bool Refill(OpenFileEntry& entry) {
   return got > 0;
 }
 
+// Appends in one write; an append that fails part way is taken back, so that it lands whole or
+// not at all, unless another writer has appended behind it meanwhile.
+bool AppendWhole(int fd, std::string_view text) {
+  struct stat before;
+  const bool sized = sys::Fstat(fd, &before) == 0;
+  size_t written = 0;
+  if (internal::WriteAll(fd, text.data(), text.size(), &written)) return true;
+  struct stat after;
+  if (sized && written > 0 && sys::Fstat(fd, &after) == 0 &&
+      after.st_size == before.st_size + static_cast<off_t>(written))
+    sys::Ftruncate(fd, before.st_size);  // Ignore error: nothing better can be done
+  return false;
+}
+
 // Writes the queued text of an output file; a file moved away from an appender since it was
-// opened is opened again at its path, so the text lands where its name now is. An append that
-// fails part way is taken back, so that it lands whole or not at all, unless another writer has
-// appended behind it meanwhile.
+// opened is opened again at its path, so the text lands where its name now is.
 bool Flush(OpenFileEntry& entry) {
   if (entry.mode == OpenMode::kAppend && !internal::StillAtPath(entry.fd, entry.host_path)) {
     int fd = internal::OpenShared(entry.host_path, FlagsFor(OpenMode::kAppend));
@@ -97,16 +109,8 @@ bool Flush(OpenFileEntry& entry) {
     entry.fd = fd;
   }
   if (entry.pending.empty()) return true;
-  struct stat before;
-  bool sized = entry.mode == OpenMode::kAppend && sys::Fstat(entry.fd, &before) == 0;
-  size_t written = 0;
-  if (internal::WriteAll(entry.fd, entry.pending.data(), entry.pending.size(), &written))
-    return true;
-  struct stat after;
-  if (sized && written > 0 && sys::Fstat(entry.fd, &after) == 0 &&
-      after.st_size == before.st_size + static_cast<off_t>(written))
-    sys::Ftruncate(entry.fd, before.st_size);  // Ignore error: nothing better can be done
-  return false;
+  if (entry.mode == OpenMode::kAppend) return AppendWhole(entry.fd, entry.pending);
+  return internal::WriteAll(entry.fd, entry.pending.data(), entry.pending.size());
 }
 
 }  // namespace
@@ -127,6 +131,24 @@ int OpenFile(std::string_view name, OpenMode mode) {
   if (slot == table.slots.size()) table.slots.emplace_back();
   table.slots[slot] = std::move(entry);
   return static_cast<int>(slot) + 1;
+}
+
+bool AppendToFile(std::string_view name, std::string_view text) {
+  // A name that exists as written is what HostPath maps it to: opening it without creating it
+  // saves the mapping's stat. A missing one is mapped in full and created.
+  std::string host = HostPathAsWritten(name);
+  int fd = host.empty() ? -1 : internal::OpenShared(host, O_WRONLY | O_APPEND);
+  if (fd < 0) {
+    host = HostPath(name);
+    if (host.empty()) return false;
+    fd = internal::OpenShared(host, FlagsFor(OpenMode::kAppend));
+    if (fd < 0) return false;
+  }
+  // Readers that move a file away hold it alone first: the shared lock, held since the open,
+  // keeps the file at its name until the close.
+  bool ok = AppendWhole(fd, text);
+  if (sys::Close(fd) != 0) ok = false;
+  return ok;
 }
 
 int NextFreeFileNumber() {

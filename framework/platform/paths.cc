@@ -276,41 +276,67 @@ std::string NormalizeHostPath(std::string_view path) {
   return out;
 }
 
-std::string HostPathWithStat(std::string_view windows_name, struct stat* st, bool* have_stat) {
-  *have_stat = false;
+namespace {
+
+// A Windows name taken apart for the mapping: its drive folder, its components as host names and
+// as the system wrote them, and the host path with every component as written.
+struct NameParts {
   char drive = 0;
+  std::string base;
   std::vector<std::string_view> parts;
   std::string storage;
-  if (!SplitWindowsName(windows_name, &drive, &parts, &storage)) return "";
+  std::vector<std::string_view> written_parts;
+  std::vector<std::string> utf8_parts;
+  const std::vector<std::string_view>* windows_parts = &parts;
+  std::string written;
+};
 
-  PathState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
+// Fills `out` (which must stay where it is: its views point into it) from a name that
+// SplitWindowsName took apart into it; false when the name cannot be mapped. The drive folder is
+// made on first use.
+bool MapPartsLocked(PathState& s, std::string_view windows_name, NameParts* out) {
   bool ok = false;
-  const std::string& base = DriveFolderLocked(s, drive, &ok);
-  if (!ok) return "";
-  if (parts.empty()) return base.empty() ? "/" : base;
-
+  out->base = DriveFolderLocked(s, out->drive, &ok);
+  if (!ok) return false;
   // Host names are UTF-8: a component with letters beyond ASCII is converted from Windows-1252;
   // `windows_parts` keeps the components as the system wrote them, for the search by case. An
   // ASCII name (the usual one) needs neither copy.
-  const std::vector<std::string_view>* windows_parts = &parts;
-  std::vector<std::string_view> written_parts;
-  std::vector<std::string> utf8_parts;
-  if (HasHighByte(windows_name) || HasHighByte(storage)) {
-    written_parts = parts;
-    windows_parts = &written_parts;
-    utf8_parts.reserve(parts.size());
-    for (std::string_view part : parts) utf8_parts.push_back(Cp1252ToUtf8(part));
-    for (size_t i = 0; i < parts.size(); ++i) parts[i] = utf8_parts[i];
+  if (HasHighByte(windows_name) || HasHighByte(out->storage)) {
+    out->written_parts = out->parts;
+    out->windows_parts = &out->written_parts;
+    out->utf8_parts.reserve(out->parts.size());
+    for (std::string_view part : out->parts) out->utf8_parts.push_back(Cp1252ToUtf8(part));
+    for (size_t i = 0; i < out->parts.size(); ++i) out->parts[i] = out->utf8_parts[i];
   }
+  if (out->parts.empty()) {
+    out->written = out->base.empty() ? "/" : out->base;
+    return true;
+  }
+  out->written.reserve(out->base.size() + windows_name.size() + 8);
+  out->written = out->base;
+  for (std::string_view part : out->parts) {
+    out->written += '/';
+    out->written += part;
+  }
+  return true;
+}
 
-  std::string written;
-  written.reserve(base.size() + windows_name.size() + 8);
-  written = base;
-  for (std::string_view part : parts) {
-    written += '/';
-    written += part;
-  }
+}  // namespace
+
+std::string HostPathWithStat(std::string_view windows_name, struct stat* st, bool* have_stat) {
+  *have_stat = false;
+  NameParts name;
+  if (!SplitWindowsName(windows_name, &name.drive, &name.parts, &name.storage)) return "";
+  PathState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!MapPartsLocked(s, windows_name, &name)) return "";
+  if (name.parts.empty()) return name.written;
+  const std::string& base = name.base;
+  const char drive = name.drive;
+  const std::vector<std::string_view>& parts = name.parts;
+  const std::vector<std::string_view>* windows_parts = name.windows_parts;
+  const std::string& written = name.written;
+  bool ok = false;
   if (sys::Stat(written.c_str(), st) == 0) {
     *have_stat = true;
     return written;
@@ -360,6 +386,15 @@ std::string ZunRoot() {
   PathState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   return RootLocked(s);
+}
+
+std::string HostPathAsWritten(std::string_view windows_name) {
+  internal::NameParts name;
+  if (!SplitWindowsName(windows_name, &name.drive, &name.parts, &name.storage)) return "";
+  PathState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!internal::MapPartsLocked(s, windows_name, &name)) return "";
+  return name.written;
 }
 
 std::string HostPath(std::string_view windows_name) {

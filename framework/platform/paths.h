@@ -19,6 +19,10 @@ std::string ZunRoot();
 // (o with diaeresis) in a name is the host's "\xc3\xb6".
 std::string HostPath(std::string_view windows_name);
 
+// The host path of a Windows name with every component as written: what HostPath gives when the
+// name exists as written, made without a system call. "" when the name cannot be mapped.
+std::string HostPathAsWritten(std::string_view windows_name);
+
 // Windows name of a host path: inside a drive folder it takes that drive's letter, elsewhere Z:.
 // A relative host path is taken from the current folder. "" when the path is no UTF-8 text that
 // Windows-1252 can hold.

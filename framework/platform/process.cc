@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -168,6 +169,9 @@ int FolderWatch(const std::string& path) {
 void DrainFolderWatch(const std::string& path, int fd) {
   alignas(struct inotify_event) char events[4096];
   bool watch_ended = false;
+  // A read returns as many whole events as fit; with room left for the largest one, there was
+  // no more, and the read that would say so is saved.
+  constexpr ssize_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
   ssize_t got;
   while ((got = read(fd, events, sizeof events)) > 0) {
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got;) {
@@ -175,6 +179,7 @@ void DrainFolderWatch(const std::string& path, int fd) {
       if ((event->mask & (IN_IGNORED | IN_MOVE_SELF)) != 0) watch_ended = true;
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
     }
+    if (got + kLargestEvent <= static_cast<ssize_t>(sizeof events)) break;
   }
   if (watch_ended) {
     ProcessState& s = State();

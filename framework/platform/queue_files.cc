@@ -101,9 +101,10 @@ void KeepReplaced(int fd) {
   replaced.fd = fd;
 }
 
-// Reads the file to its end; `length` is what it is expected to hold, -1 when not known.
-// Reads from byte `start` to the end.
-bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start = 0) {
+// Reads the file from byte `start` to its end. `length` is what it is expected to hold, -1 when
+// not known; a file held alone stays at its length, so reading stops there.
+bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start = 0,
+                 bool held_alone = false) {
   content->clear();
   struct stat st;
   if (length < 0 && sys::Fstat(fd, &st) == 0) length = static_cast<int64_t>(st.st_size) - start;
@@ -117,6 +118,7 @@ bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start 
     if (got == 0) return true;
     content->append(buffer, static_cast<size_t>(got));
     at += got;
+    if (held_alone && at - start >= length) return true;
   }
 }
 
@@ -177,9 +179,14 @@ TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_
     if (missing) return TakeResult::kNoFile;
     return held_by_others ? TakeResult::kHeld : TakeResult::kFailed;
   }
+  if (length == 0) {
+    content->clear();
+    sys::Close(fd);
+    return TakeResult::kEmpty;
+  }
   // Under the exclusive lock no writer is inside the file, and none gets in: what is read now is
   // what moves. Writers that wait find that the file left its name and open the name again.
-  bool ok = ReadAllFrom(fd, content, length);
+  bool ok = ReadAllFrom(fd, content, length, 0, /*held_alone=*/true);
   ok = ok && sys::Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0;
   sys::Close(fd);
   return ok ? TakeResult::kTaken : TakeResult::kFailed;
@@ -235,10 +242,11 @@ void LetGo(HeldFile* held) {
   held->fd = -1;
 }
 
-bool OpenAppending(const std::string& host_path, AppendingFile* file) {
+bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create) {
   // As OpenShared opens, with the one fstat that also tells the file's inode and length.
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = sys::Open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = sys::Open(host_path.c_str(), flags, 0666);
     if (fd < 0) return false;
     int locked;
     do {

@@ -33,11 +33,13 @@ bool RemoveHostFile(const std::string& host_path);
 enum class TakeResult {
   kTaken,   // the file now stands under the new name
   kNoFile,  // there was nothing to take
+  kEmpty,   // the file is empty: it stays where it is
   kHeld,    // writers held it for the whole wait
   kFailed,  // the new name exists, or the move failed
 };
 // Moves the file at `from` to the new name `to` (never replacing) once no writer holds it,
 // waiting up to `timeout_milliseconds` for momentary holders; `content` receives what it holds.
+// An empty file is left in its place.
 TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
                     std::string* content);
 
@@ -65,8 +67,9 @@ struct AppendingFile {
   uint64_t inode = 0;
   int64_t length_at_open = 0;
 };
-// Opens (creating when missing) the file at a host path for appending; false on failure.
-bool OpenAppending(const std::string& host_path, AppendingFile* file);
+// Opens the file at a host path for appending, creating it when missing if `create` is set;
+// false on failure.
+bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create = true);
 // Appends bytes at the end in one write; false when they did not all arrive.
 bool AppendBytes(AppendingFile* file, std::string_view bytes);
 // Closes the file; false when the close reported a failure.

@@ -49,6 +49,11 @@ TEST_F(QueueFilesTest, ReadFromAnOffsetGivesTheRestOfTheFile) {
 TEST_F(QueueFilesTest, TakeMovesTheWholeFileAndNeverReplaces) {
   std::string content;
   EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kNoFile);
+  // An empty queue stays at its name: there is nothing to take.
+  testenv::WriteHostFile(queue_, "");
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kEmpty);
+  EXPECT_EQ(HostFileLength(queue_), 0);
+  EXPECT_EQ(HostFileLength(taken_), -1);
   testenv::WriteHostFile(queue_, "one");
   EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kTaken);
   EXPECT_EQ(content, "one");

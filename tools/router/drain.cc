@@ -92,7 +92,14 @@ struct OpenProgress {
   std::string host;
   std::string taken_host;
   platform::RecordFile file;
+  bool fresh = false;  // it holds no progress (new, or "done 0"): a take may start at once
 };
+
+// The taken file that this run knows is not there: only this run makes one, and it removed it.
+std::string& KnownNoTaken() {
+  static std::string taken_host;
+  return taken_host;
+}
 
 DrainCounts& TheCounts() {
   static DrainCounts counts;
@@ -109,6 +116,7 @@ void CloseProgress() {
   OpenProgress& opened = Opened();
   if (opened.file.fd < 0) return;
   platform::CloseRecordFile(&opened.file);
+  KnownNoTaken().clear();
   if (platform::HostFileLength(opened.taken_host) < 0) {
     platform::RemoveHostFile(opened.host);  // Ignore error
   }
@@ -128,6 +136,7 @@ platform::RecordFile* ProgressOf(const Drain& drain) {
   if (!platform::OpenRecordFile(drain.progress_host, &opened.file, &created)) return nullptr;
   opened.host = drain.progress_host;
   opened.taken_host = drain.taken_host;
+  opened.fresh = created;
   return &opened.file;
 }
 
@@ -193,7 +202,14 @@ void FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
 // around it, and adds their log records.
 void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>& batch) {
   platform::AppendingFile file;
-  bool ok = platform::OpenAppending(batch.front().host, &file);
+  // The addressee's queue is opened where its name stands as written; only a queue that is not
+  // there is mapped in full, and made.
+  std::string host = batch.front().host;
+  bool ok = platform::OpenAppending(host, &file, /*create=*/false);
+  if (!ok) {
+    host = platform::HostPath(File::ResolveInterfacePath(batch.front().queue));
+    ok = platform::OpenAppending(host, &file);
+  }
   if (ok) {
     Progress p;
     p.done = static_cast<int64_t>(begin);
@@ -201,7 +217,7 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     p.inode = file.inode;
     p.length = file.length_at_open;
     p.header = File::NewEntryHeader();
-    p.host = batch.front().host;
+    p.host = host;
     std::string bytes;
     for (const Delivery& d : batch) bytes += File::FormatEntry(p.header, d.text);
     // Without the note of the delivery, a kill could not be told from a delivery that never was.
@@ -282,9 +298,10 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   WriteRouterLogRecords(drain.records);
   drain.records.clear();
   if (stopped) return false;
-  // With the taken file gone, the progress file's record is only a leftover until the next take
-  // starts it afresh.
-  platform::RemoveHostFile(drain.taken_host);  // Ignore error
+  // With the taken file gone, the progress starts afresh for the next take, here rather than just
+  // before it, where it would hold the next message back.
+  if (platform::RemoveHostFile(drain.taken_host)) KnownNoTaken() = drain.taken_host;
+  Opened().fresh = platform::WriteRecord(drain.progress, DoneRecord(0));
   return true;
 }
 
@@ -298,11 +315,14 @@ std::string ProgressFileName(const std::string& queue) {
   return File::ResolveInterfacePath(queue) + ".progress";
 }
 
-bool DrainQueue(const std::string& queue) {
+namespace {
+
+// Drains the queue whose host path is `queue_host`; `no_file` tells that there was no queue file.
+bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_file) {
+  *no_file = false;
   Drain drain;
   drain.queue = queue;
-  // Host paths are resolved once per wake-up, not per message.
-  drain.queue_host = platform::HostPath(File::ResolveInterfacePath(queue));
+  drain.queue_host = queue_host;
   drain.taken_host = platform::SiblingHostPath(drain.queue_host, "", ".taken");
   drain.progress_host = platform::SiblingHostPath(drain.queue_host, "", ".progress");
   if (drain.queue_host.empty() || drain.taken_host.empty()) return false;
@@ -316,7 +336,8 @@ bool DrainQueue(const std::string& queue) {
   bool just_taken = false;
   std::string content;
   while (!platform::TerminationRequested()) {
-    if (just_taken || platform::HostFileLength(drain.taken_host) >= 0) {
+    if (just_taken ||
+        (KnownNoTaken() != drain.taken_host && platform::HostFileLength(drain.taken_host) >= 0)) {
       if (!RouteTaken(drain, just_taken, content)) break;
       // An empty queue stays at the name, as after the removal of its last entry, so that
       // writers find the file instead of searching its folder for another spelling of it.
@@ -325,23 +346,49 @@ bool DrainQueue(const std::string& queue) {
       just_taken = false;
       continue;
     }
-    if (platform::HostFileLength(drain.queue_host) <= 0) break;
+    KnownNoTaken() = drain.taken_host;
+    // After a routed take, an empty queue is told by its length, without holding it.
+    if (routed && platform::HostFileLength(drain.queue_host) <= 0) break;
     // The progress starts afresh before the take, so that a taken file never meets the progress
     // of an earlier one.
-    if (!platform::WriteRecord(drain.progress, DoneRecord(0))) {
-      WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
-      break;
+    OpenProgress& opened = Opened();
+    if (!opened.fresh) {
+      if (!platform::WriteRecord(drain.progress, DoneRecord(0))) {
+        WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
+        break;
+      }
+      opened.fresh = true;
     }
     const platform::TakeResult taken =
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
     if (taken == platform::TakeResult::kTaken) {
+      opened.fresh = false;
+      KnownNoTaken().clear();
       just_taken = true;
       continue;
     }
-    if (taken != platform::TakeResult::kNoFile) {
+    *no_file = taken == platform::TakeResult::kNoFile;
+    if (taken != platform::TakeResult::kNoFile && taken != platform::TakeResult::kEmpty) {
       WriteRouterLog("Could not take [" + queue + "]; trying again later");
     }
     break;
+  }
+  return routed;
+}
+
+}  // namespace
+
+bool DrainQueue(const std::string& queue) {
+  // Host paths are resolved once per wake-up, not per message. A queue that exists as written is
+  // found without a search, which the router's own re-making of the queue keeps so; only when
+  // there is none at that path is the name mapped in full.
+  const std::string resolved = File::ResolveInterfacePath(queue);
+  const std::string as_written = platform::HostPathAsWritten(resolved);
+  bool no_file = false;
+  bool routed = DrainAt(queue, as_written, &no_file);
+  if (no_file) {
+    const std::string host = platform::HostPath(resolved);
+    if (host != as_written) routed = DrainAt(queue, host, &no_file) || routed;
   }
   return routed;
 }

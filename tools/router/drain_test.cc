@@ -137,4 +137,26 @@ TEST_F(DrainTest, ProgressLeftWithoutItsTakenQueueIsNotUsedForTheNextOne) {
   ExpectNoFilesLeft();
 }
 
+TEST_F(DrainTest, QueuesStandingUnderAnotherSpellingAreTakenAndFilledThere) {
+  // Neither queue exists as its name is written: writers, the take and the delivery all find the
+  // file that differs only in case, wake-up after wake-up.
+  const std::string folder = testenv::Host("C:\\Temp");
+  testenv::WriteHostFile(folder + "/ROUTER.pof", "");
+  testenv::WriteHostFile(folder + "/CITY.pof", "");
+  for (int round = 0; round < 2; ++round) {
+    File::WriteEntry(kInput, "SET SOURCE = a\r\nDO Vorrik City: x" + std::to_string(round));
+    EXPECT_TRUE(Router::DrainQueue(kInput)) << round;
+  }
+  std::vector<std::string> texts;
+  for (const std::string& text : EntryTexts("C:\\Temp\\CITY.pof")) {
+    texts.push_back(File::TrimLineBreaks(text));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"SET SOURCE = a\r\nx0", "SET SOURCE = a\r\nx1"}));
+  EXPECT_EQ(testenv::ReadHostFile(folder + "/ROUTER.pof"), "");
+  struct stat st;
+  EXPECT_NE(stat((folder + "/router.POF").c_str(), &st), 0);
+  EXPECT_NE(stat((folder + "/city.POF").c_str(), &st), 0);
+  ExpectNoFilesLeft();
+}
+
 }  // namespace

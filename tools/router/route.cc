@@ -103,7 +103,7 @@ void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* 
       d->dropped = "dropped, the computer ID cannot name a topic of the broker";
     } else {
       d->queue = OutboxFileName(input_queue);
-      d->host = platform::HostPath(OutboxFileName(input_queue));
+      d->host = platform::HostPathAsWritten(OutboxFileName(input_queue));
     }
     return;
   }
@@ -118,7 +118,8 @@ void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* 
     } else if (SameFile(lookup.queue, input_queue)) {
       lookup.dropped = "dropped, the addressee's queue is the router's own input queue";
     } else {
-      lookup.host = platform::HostPath(File::ResolveInterfacePath(lookup.queue));
+      // Where the name stands as written; the delivery maps it in full when no file is there.
+      lookup.host = platform::HostPathAsWritten(File::ResolveInterfacePath(lookup.queue));
     }
     found = lookups->emplace(key, lookup).first;
   }
