@@ -119,7 +119,8 @@ void Run(const Options& options) {
     // Router.log is opened by its name at each write, so a log rotated away is left already; the
     // record marks where the new log takes over.
     if (platform::TakeReopenRequest()) WriteRouterLog("Router log reopened (SIGHUP)");
-    // `zun router join` and `leave` take effect while the router runs.
+    // `zun router join` and `leave` take effect while the router runs, before the drain, so that
+    // a message sent right after a join goes out.
     if (LinkSettingsChanged()) {
       if (linked) StopLink();
       linked = StartLink(queue);
@@ -140,6 +141,13 @@ void Run(const Options& options) {
           platform::WaitForFolderOrSocket("", LinkSocket(), LinkWantsWrite(), 0);
       ServiceLink(ready.socket_readable, ready.socket_writable);
     }
+    // A player may register another queue while the router runs. It is looked up after the drain,
+    // not before it, where the lookup would hold back the message that ended the wait.
+    const std::string registered = InputQueue();
+    if (registered != queue && !options.once) {
+      queue = registered;
+      continue;
+    }
     if (options.once) break;
     if (!options.poll_only) {
       // The drain's own moves and files have woken the watch: let those changes pass, then look
@@ -159,8 +167,6 @@ void Run(const Options& options) {
     } else {
       WaitForChange(folder, options.poll_milliseconds);
     }
-    // A player may register another queue while the router runs.
-    queue = InputQueue();
   }
   EndDraining();
   if (linked) StopLink();
