@@ -88,6 +88,19 @@ TEST_F(RouterProcessTest, EndTurnArrivesInTheCityQueue) {
   EXPECT_EQ(output, "end turn\nSource: " + host + "\n");
 }
 
+TEST_F(RouterProcessTest, AQueueRegisteredWhileTheRouterRunsIsReadFromThen) {
+  StartRouter({"--poll-ms", "200"});
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);
+  ASSERT_EQ(Zun({"send", "Vorrik City: first"}), 0);
+  ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
+  // A queue in another folder: nothing there wakes the router, its next look finds it.
+  std::filesystem::create_directories(testenv::Root() + "/c/Elsewhere");
+  ASSERT_EQ(Zun({"db", "set", "C:\\FileLoc", "ZUNC PO Input", "C:\\Elsewhere\\in.POF"}), 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: second"}), 0);
+  ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 2; }));
+  EXPECT_NE(EntryTexts(kCityQueue)[1].find("second"), std::string::npos);
+}
+
 TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
   StartRouter();
   const std::string inbox_out = testenv::Root() + "/inbox.out";
