@@ -95,28 +95,25 @@ struct OpenProgress {
   bool fresh = false;  // it holds no progress (new, or "done 0"): a take may start at once
 };
 
-// The taken file that this run knows is not there: only this run makes one, and it removed it.
-std::string& KnownNoTaken() {
-  static std::string taken_host;
-  return taken_host;
-}
+// What one run of the router keeps between its drains.
+struct DrainState {
+  DrainCounts counts;
+  OpenProgress opened;
+  // The taken file that this run knows is not there: only this run makes one, and it removed it.
+  std::string known_no_taken;
+};
 
-DrainCounts& TheCounts() {
-  static DrainCounts counts;
-  return counts;
-}
-
-OpenProgress& Opened() {
-  static OpenProgress opened;
-  return opened;
+DrainState& State() {
+  static DrainState state;
+  return state;
 }
 
 // Closes the open progress file; deletes it unless a taken queue that it belongs to is left.
 void CloseProgress() {
-  OpenProgress& opened = Opened();
+  OpenProgress& opened = State().opened;
   if (opened.file.fd < 0) return;
   platform::CloseRecordFile(&opened.file);
-  KnownNoTaken().clear();
+  State().known_no_taken.clear();
   if (platform::HostFileLength(opened.taken_host) < 0) {
     platform::RemoveHostFile(opened.host);  // Ignore error
   }
@@ -126,7 +123,7 @@ void CloseProgress() {
 // The progress file of the drain's queue, opened when this run has not opened it yet. A progress
 // file without a taken file is left by a run that stopped between the two: it says nothing.
 platform::RecordFile* ProgressOf(const Drain& drain) {
-  OpenProgress& opened = Opened();
+  OpenProgress& opened = State().opened;
   if (opened.file.fd >= 0 && opened.host == drain.progress_host) return &opened.file;
   CloseProgress();
   if (platform::HostFileLength(drain.taken_host) < 0) {
@@ -231,7 +228,7 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
   } else {
     platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(end)));  // Ignore error
   }
-  DrainCounts& counts = TheCounts();
+  DrainCounts& counts = State().counts;
   for (const Delivery& d : batch) {
     drain.records.push_back(Record(d, ok ? Delivered(d) : CouldNotWrite(d)));
     ++(!ok ? counts.dropped : d.remote ? counts.forwarded : counts.delivered);
@@ -291,7 +288,7 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
       batch.push_back(std::move(d));
     } else {
       drain.records.push_back(Record(d, d.dropped));
-      ++TheCounts().dropped;
+      ++State().counts.dropped;
     }
   }
   if (!stopped) flush(content.size());
@@ -300,8 +297,8 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   if (stopped) return false;
   // With the taken file gone, the progress starts afresh for the next take, here rather than just
   // before it, where it would hold the next message back.
-  if (platform::RemoveHostFile(drain.taken_host)) KnownNoTaken() = drain.taken_host;
-  Opened().fresh = platform::WriteRecord(drain.progress, DoneRecord(0));
+  if (platform::RemoveHostFile(drain.taken_host)) State().known_no_taken = drain.taken_host;
+  State().opened.fresh = platform::WriteRecord(drain.progress, DoneRecord(0));
   return true;
 }
 
@@ -336,8 +333,8 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
   bool just_taken = false;
   std::string content;
   while (!platform::TerminationRequested()) {
-    if (just_taken ||
-        (KnownNoTaken() != drain.taken_host && platform::HostFileLength(drain.taken_host) >= 0)) {
+    if (just_taken || (State().known_no_taken != drain.taken_host &&
+                       platform::HostFileLength(drain.taken_host) >= 0)) {
       if (!RouteTaken(drain, just_taken, content)) break;
       // An empty queue stays at the name, as after the removal of its last entry, so that
       // writers find the file instead of searching its folder for another spelling of it.
@@ -346,12 +343,12 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
       just_taken = false;
       continue;
     }
-    KnownNoTaken() = drain.taken_host;
+    State().known_no_taken = drain.taken_host;
     // After a routed take, an empty queue is told by its length, without holding it.
     if (routed && platform::HostFileLength(drain.queue_host) <= 0) break;
     // The progress starts afresh before the take, so that a taken file never meets the progress
     // of an earlier one.
-    OpenProgress& opened = Opened();
+    OpenProgress& opened = State().opened;
     if (!opened.fresh) {
       if (!platform::WriteRecord(drain.progress, DoneRecord(0))) {
         WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
@@ -363,7 +360,7 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
     if (taken == platform::TakeResult::kTaken) {
       opened.fresh = false;
-      KnownNoTaken().clear();
+      State().known_no_taken.clear();
       just_taken = true;
       continue;
     }
@@ -394,7 +391,7 @@ bool DrainQueue(const std::string& queue) {
 }
 
 const DrainCounts& Counts() {
-  return TheCounts();
+  return State().counts;
 }
 
 void EndDraining() {

@@ -25,28 +25,21 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-// Waits for a change in the folder for up to `milliseconds`, in short slices, so that a stop
-// request ends the wait soon even with a long poll interval.
-void WaitForChange(const std::string& folder, int milliseconds) {
+// Waits for a change in the folder ("" for none) for up to `milliseconds`, in short slices, so
+// that a stop request ends the wait soon even with a long poll interval. While the link to the
+// broker runs, the wait also ends when the broker's socket has something; the socket is served
+// and the connection kept alive.
+void WaitForChange(const std::string& folder, int milliseconds, bool linked) {
   constexpr int kSliceMilliseconds = 200;
   const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
   while (!platform::TerminationRequested() && !platform::ReopenRequested()) {
     const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
     if (left <= 0) return;
     const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
-    if (platform::WaitForFolderChange(folder, slice)) return;
-  }
-}
-
-// The wait while the link to the broker runs: also ends when the broker's socket has something,
-// serves the socket, and keeps the connection alive.
-void WaitWithLink(const std::string& folder, int milliseconds) {
-  constexpr int kSliceMilliseconds = 200;
-  const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
-  while (!platform::TerminationRequested() && !platform::ReopenRequested()) {
-    const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
-    if (left <= 0) return;
-    const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
+    if (!linked) {
+      if (platform::WaitForFolderChange(folder, slice)) return;
+      continue;
+    }
     const platform::FolderOrSocket ready =
         platform::WaitForFolderOrSocket(folder, LinkSocket(), LinkWantsWrite(), slice);
     ServiceLink(ready.socket_readable, ready.socket_writable);
@@ -160,12 +153,10 @@ void Run(const Options& options) {
       }
       retried = false;
     }
-    if (linked) {
-      WaitWithLink(options.poll_only ? "" : folder, options.poll_milliseconds);
-    } else if (options.poll_only) {
+    if (options.poll_only && !linked) {
       platform::WaitForTerminationRequest(options.poll_milliseconds);
     } else {
-      WaitForChange(folder, options.poll_milliseconds);
+      WaitForChange(options.poll_only ? "" : folder, options.poll_milliseconds, linked);
     }
   }
   EndDraining();
