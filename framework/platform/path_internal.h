@@ -18,7 +18,4 @@ std::string NormalizeHostPath(std::string_view absolute_path);
 // The current working folder as a host path; "" when it cannot be read.
 std::string CurrentHostFolder();
 
-// ASCII letters compared without regard to case.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace platform::internal

@@ -204,7 +204,7 @@ std::string FindNoCase(const std::string& folder, std::string_view windows_part)
   while (struct dirent* entry = readdir(dir)) {
     bool equal = false;
     if (!HasHighByte(entry->d_name)) {
-      equal = ascii && internal::EqualsNoCase(entry->d_name, windows_part);
+      equal = ascii && EqualNoCase(entry->d_name, windows_part);
     } else if (!ascii && Utf8ToCp1252Exact(entry->d_name, &converted)) {
       equal = UpperCase(converted) == upper;
     }
@@ -238,13 +238,6 @@ std::string WindowsNameUnder(const std::string& path, const std::string& root) {
 }  // namespace
 
 namespace internal {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 std::string CurrentHostFolder() {
   char buffer[PATH_MAX];

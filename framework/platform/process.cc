@@ -54,7 +54,7 @@ std::string FindExecutable(std::string_view command_line) {
     name = name.substr(1, name.size() - 2);
   std::string path = HostPath(name);
   if (IsExecutableFile(path)) return path;
-  if (name.size() > 4 && internal::EqualsNoCase(name.substr(name.size() - 4), ".exe")) {
+  if (name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".exe")) {
     path = HostPath(name.substr(0, name.size() - 4));
     if (IsExecutableFile(path)) return path;
   }
