@@ -307,7 +307,7 @@ void PrintLink() {
 int Status() {
   PrintLink();
   const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Router::LockName());
-  const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  const std::string queue = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
   const int64_t waiting = queue.empty() ? 0 : Router::CountWaiting(queue);
   if (holder.holder != platform::LockHolder::kLive) {
     const bool unknown = holder.holder == platform::LockHolder::kUnknown;
