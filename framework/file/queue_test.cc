@@ -166,6 +166,21 @@ TEST(DeleteTopEntry, RestThatCannotBeWrittenIsNotLost) {
   EXPECT_TRUE(SwapFiles().empty());
 }
 
+TEST(WriteEntry, EntryCutShortByTheFileSizeLimitIsTakenBack) {
+  const std::string queue = "---h1\r\nfirst\r\n";
+  SetQueue(queue);
+  signal(SIGXFSZ, SIG_IGN);
+  // Room for the start of the entry only: the part that got in must not stay.
+  struct rlimit limit = {queue.size() + 30, RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  EXPECT_FALSE(File::WriteEntryChecked("q.POF", std::string(200, 'y')));
+  EXPECT_EQ(QueueBytes(), queue);
+  limit.rlim_cur = RLIM_INFINITY;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  EXPECT_TRUE(File::WriteEntryChecked("q.POF", "z"));
+  EXPECT_EQ(File::ReadTopEntry("q.POF"), "first\r\n");
+}
+
 TEST(QueueLog, RecordsWritesReadsAndRemovals) {
   File::StartCfpLog(false);
   File::WriteEntry("q.POF", "hello");

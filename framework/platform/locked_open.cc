@@ -31,13 +31,14 @@ bool StillAtPath(int fd, const std::string& host_path) {
   return sys::Fstat(fd, &held) == 0 && StillAtPath(held, host_path);
 }
 
-bool StillAtPath(const struct stat& held, const std::string& host_path) {
-  struct stat named;
-  if (sys::Stat(host_path.c_str(), &named) != 0) return false;
-  return held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+bool StillAtPath(const struct stat& held, const std::string& host_path, struct stat* named) {
+  struct stat now;
+  if (named == nullptr) named = &now;
+  if (sys::Stat(host_path.c_str(), named) != 0) return false;
+  return held.st_ino == named->st_ino && held.st_dev == named->st_dev;
 }
 
-int OpenShared(const std::string& host_path, int flags, struct stat* opened) {
+int OpenShared(const std::string& host_path, int flags, struct stat* locked) {
   if (host_path.empty()) return -1;
   bool truncate = (flags & O_TRUNC) != 0;
   flags = (flags & ~O_TRUNC) | O_CLOEXEC;
@@ -61,7 +62,8 @@ int OpenShared(const std::string& host_path, int flags, struct stat* opened) {
       return -1;
     }
     // The lock does not change which file the descriptor holds: the fstat above still tells it.
-    if (!StillAtPath(st, host_path)) {
+    struct stat named;
+    if (!StillAtPath(st, host_path, &named)) {
       sys::Close(fd);  // moved away or deleted while we waited: open what the path names now
       continue;
     }
@@ -69,7 +71,10 @@ int OpenShared(const std::string& host_path, int flags, struct stat* opened) {
       sys::Close(fd);
       return -1;
     }
-    if (opened != nullptr) *opened = st;
+    if (locked != nullptr) {
+      *locked = named;
+      if (truncate) locked->st_size = 0;
+    }
     return fd;
   }
   return -1;

@@ -86,10 +86,16 @@ bool Refill(OpenFileEntry& entry) {
 }
 
 // Appends in one write; an append that fails part way is taken back, so that it lands whole or
-// not at all, unless another writer has appended behind it meanwhile.
-bool AppendWhole(int fd, std::string_view text) {
+// not at all, unless another writer has appended behind it meanwhile. `locked` is the file's
+// stat since the lock was held (nullptr: taken here).
+bool AppendWhole(int fd, std::string_view text, const struct stat* locked = nullptr) {
   struct stat before;
-  const bool sized = sys::Fstat(fd, &before) == 0;
+  bool sized = true;
+  if (locked != nullptr) {
+    before = *locked;
+  } else {
+    sized = sys::Fstat(fd, &before) == 0;
+  }
   size_t written = 0;
   if (internal::WriteAll(fd, text.data(), text.size(), &written)) return true;
   struct stat after;
@@ -137,16 +143,17 @@ bool AppendToFile(std::string_view name, std::string_view text) {
   // A name that exists as written is what HostPath maps it to: opening it without creating it
   // saves the mapping's stat. A missing one is mapped in full and created.
   std::string host = HostPathAsWritten(name);
-  int fd = host.empty() ? -1 : internal::OpenShared(host, O_WRONLY | O_APPEND);
+  struct stat locked;
+  int fd = host.empty() ? -1 : internal::OpenShared(host, O_WRONLY | O_APPEND, &locked);
   if (fd < 0) {
     host = HostPath(name);
     if (host.empty()) return false;
-    fd = internal::OpenShared(host, FlagsFor(OpenMode::kAppend));
+    fd = internal::OpenShared(host, FlagsFor(OpenMode::kAppend), &locked);
     if (fd < 0) return false;
   }
   // Readers that move a file away hold it alone first: the shared lock, held since the open,
   // keeps the file at its name until the close.
-  bool ok = AppendWhole(fd, text);
+  bool ok = AppendWhole(fd, text, &locked);
   if (sys::Close(fd) != 0) ok = false;
   return ok;
 }
