@@ -19,6 +19,7 @@
 #include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
 #include "framework/status/status.h"
+#include "tests/support/child_process.h"
 #include "tools/router/test_processes.h"
 
 namespace {
@@ -202,24 +203,18 @@ TEST_F(RouterServiceTest, StartSaysWhyARouterCannotStart) {
 
 TEST_F(RouterServiceTest, StopEndsARouterThatIgnoresSigtermWithSigkill) {
   // A stand-in for a router that hangs: it holds the router's lock and ignores SIGTERM.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  child::Holder hung([] {
     signal(SIGTERM, SIG_IGN);
-    const char outcome = platform::TakeProgramLock(kLock).outcome == platform::LockOutcome::kTaken;
-    if (write(ready[1], &outcome, 1) != 1) _exit(1);
-    for (;;) pause();
-  }
-  char taken = 0;
-  ASSERT_EQ(read(ready[0], &taken, 1), 1);
-  ASSERT_EQ(taken, 1);
+    return static_cast<char>(platform::TakeProgramLock(kLock).outcome ==
+                             platform::LockOutcome::kTaken);
+  });
+  ASSERT_EQ(hung.answer(), 1);
   const Result stop = Zun({"router", "stop", "--wait", "1"});
   EXPECT_EQ(stop.status, 0);
   EXPECT_TRUE(Has(stop.errors, "did not end within 1 seconds of SIGTERM; ending it with SIGKILL"))
       << stop.errors;
   int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, &status); }));
+  ASSERT_TRUE(WaitFor([&] { return hung.HasEnded(&status); }));
   EXPECT_EQ(status, 128 + SIGKILL);
   EXPECT_EQ(Zun({"router", "stop", "--wait", "0"}).status, 2) << "at least a second";
 }
