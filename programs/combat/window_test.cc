@@ -48,6 +48,12 @@ class CombatWindowTest : public qttest::WindowTest<Window> {
     WriteDatabank("C:\\Game\\axe.wpn", {"Attack=12", "Defense=1", "Weight=7 stone"});
     WriteDatabank("C:\\Game\\notes.txt", {"Attack=99"});
   }
+  // Loads that game with a player of speed 1 and returns the player's weapon chooser.
+  QComboBox* LoadWeapons() {
+    WriteGame({"Speed=1"});
+    window_.Load();
+    return Find<QComboBox>("Weapon");
+  }
 
   const gametest::Messaging messaging_{kAppName, kQueue, kRouterQueue};
 };
@@ -152,10 +158,8 @@ TEST_F(CombatWindowTest, DatabankTextsAreShownAsWindows1252) {
 }
 
 TEST_F(CombatWindowTest, ListsTheWeaponsInFileListOrderWithNoneChosen) {
-  WriteGame({"Speed=1"});
-  window_.Load();
+  auto* weapon = LoadWeapons();
   auto* files = Find<QListWidget>("WeaponFiles");
-  auto* weapon = Find<QComboBox>("Weapon");
   ASSERT_EQ(files->count(), 2);  // notes.txt is no weapon
   ASSERT_EQ(weapon->count(), 2);
   for (int i = 0; i < files->count(); ++i) {
@@ -166,9 +170,7 @@ TEST_F(CombatWindowTest, ListsTheWeaponsInFileListOrderWithNoneChosen) {
 }
 
 TEST_F(CombatWindowTest, ChoosingAWeaponShowsItsThreeValues) {
-  WriteGame({"Speed=1"});
-  window_.Load();
-  auto* weapon = Find<QComboBox>("Weapon");
+  auto* weapon = LoadWeapons();
   const int axe = weapon->findText("axe");
   ASSERT_GE(axe, 0);
   // Choose by keyboard from the top of the list, as a player does.
@@ -186,9 +188,7 @@ TEST_F(CombatWindowTest, ChoosingAWeaponShowsItsThreeValues) {
 }
 
 TEST_F(CombatWindowTest, AWeaponWithoutDatabankShowsEmptyValues) {
-  WriteGame({"Speed=1"});
-  window_.Load();
-  auto* weapon = Find<QComboBox>("Weapon");
+  auto* weapon = LoadWeapons();
   weapon->addItem("club", QByteArray("club"));  // listed, but club.wpn is not there
   weapon->setCurrentIndex(weapon->count() - 1);
   window_.WeaponChosen();
