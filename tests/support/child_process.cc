@@ -27,6 +27,14 @@ int StatusOf(int raw) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
+// poll() again when a signal interrupted it (the timeout starts afresh).
+int PollRetried(pollfd* fds, nfds_t count, int timeout_ms) {
+  int ready;
+  while ((ready = poll(fds, count, timeout_ms)) < 0 && errno == EINTR) {
+  }
+  return ready;
+}
+
 void CloseAll(std::initializer_list<int> fds) {
   for (int fd : fds)
     if (fd >= 0) close(fd);
@@ -96,7 +104,7 @@ void Exchange(int in, int out, int err, const std::string& input, Result* result
   }
   pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
   std::string* targets[2] = {&result->out, &result->err};
-  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && poll(fds, 3, 30000) > 0) {
+  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && PollRetried(fds, 3, 30000) > 0) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char chunk[4096];
@@ -248,7 +256,7 @@ std::string Conversation::ReadLine() {
       return line;
     }
     pollfd fd = {out_, POLLIN, 0};
-    if (poll(&fd, 1, 10000) <= 0) return "";
+    if (PollRetried(&fd, 1, 10000) <= 0) return "";
     char chunk[4096];
     const ssize_t got = read(out_, chunk, sizeof chunk);
     if (got <= 0) return "";

@@ -25,7 +25,8 @@ struct RunOptions {
 
 // Runs argv[0] (a host path) with the other words as arguments to its end, reading its standard
 // output and error together so that neither pipe fills up. Gives up reading after 30 seconds
-// without a byte from it, and then still waits for it.
+// without a byte from it, and then still waits for it. Leaves SIGPIPE ignored in the test, so
+// that a program that ends before it has read its input does not end the test.
 Result Run(const std::vector<std::string>& argv, const RunOptions& options = {});
 // Starts argv[0] beside the test in the host folder `folder` ("" keeps the test's), standard
 // output and error written to the given host files ("" leaves them as the test's). Returns its
@@ -46,7 +47,8 @@ int Stop(int pid, int grace_ms = 10000);
 void Kill(int pid);
 
 // A program with pipes on its standard input and output, for a conversation line by line; its
-// standard error is the test's. Ended (input closed, then waited for) when destroyed.
+// standard error is the test's. Ended (input closed, then waited for) when destroyed. Leaves
+// SIGPIPE ignored in the test, as Run does.
 class Conversation {
  public:
   explicit Conversation(const std::vector<std::string>& argv);
