@@ -3,7 +3,6 @@
 // STATUS, and SIGTERM, SIGINT and SIGHUP end a program as its close box does.
 #include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>

@@ -1,7 +1,6 @@
 #include "framework/platform/process.h"
 
 #include <errno.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
