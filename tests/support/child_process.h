@@ -19,8 +19,9 @@ struct Result {
 struct RunOptions {
   std::string input;   // bytes on its standard input, followed by its end
   std::string folder;  // host working folder; "" keeps the test's
-  long file_size_limit =
-      -1;  // RLIMIT_FSIZE in bytes, so that writes fail as on a full disk; -1: none
+  // The largest file it may write (RLIMIT_FSIZE), so that its writes fail as on a full disk;
+  // -1: no limit.
+  long file_size_limit = -1;
 };
 
 // Runs argv[0] (a host path) with the other words as arguments to its end, reading its standard
