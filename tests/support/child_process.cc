@@ -185,6 +185,7 @@ int Fork(const std::function<void()>& body) {
 }
 
 int Wait(int pid) {
+  if (pid <= 0) return -1;  // waitpid would take any child
   int raw = 0;
   pid_t result;
   while ((result = waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
@@ -193,6 +194,7 @@ int Wait(int pid) {
 }
 
 bool HasEnded(int pid, int* status) {
+  if (pid <= 0) return true;  // no child; waitpid would take any
   int raw = 0;
   const pid_t result = waitpid(pid, &raw, WNOHANG);
   if (result < 0) return true;  // not (or no longer) a child: reaped before

@@ -37,7 +37,7 @@ int Start(const std::vector<std::string>& argv, const std::string& folder = "",
 // Runs `body` in a forked copy of this process, which ends with status 0 once body returns (body
 // may end it sooner with _exit). Returns the copy's process id, or -1.
 int Fork(const std::function<void()>& body);
-// Waits for a child to end and reaps it; returns its status.
+// Waits for a child to end and reaps it; returns its status (-1 for a pid not above 0).
 int Wait(int pid);
 // True when the child has ended (then reaped, its status in `status` when given) or is no child
 // of this process (nothing is stored then).
