@@ -18,6 +18,12 @@ void WriteDatabank(const std::string& windows_name, const std::vector<std::strin
   testenv::WriteHostFile(host, bytes);
 }
 
+void PublishGame() {
+  WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Game\\"});
+  WriteDatabank("C:\\Game\\People",
+                {"Ann=" + std::string(kPlayerDatabank), "I=" + std::string(kPlayerDatabank)});
+}
+
 std::string Status(const std::string& key) {
   STATUS::LocateStatusDatabank();
   return Data::Query(STATUS::StatusDatabankPath(), key);

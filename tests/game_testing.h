@@ -11,6 +11,12 @@ namespace gametest {
 // Writes a databank (Windows name) with the given lines, each ending in CR LF, making its folder.
 void WriteDatabank(const std::string& windows_name, const std::vector<std::string>& lines);
 
+// The person databank of the player that PublishGame names.
+inline constexpr char kPlayerDatabank[] = "C:\\Game\\ann.psn";
+// Publishes the game folder "C:\Game\" in "C:\FileLoc" as the main menu does, with a "People"
+// databank there that names Ann (kPlayerDatabank) as this computer's player ("I").
+void PublishGame();
+
 // Reads and writes an entry of this computer's STATUS databank.
 std::string Status(const std::string& key);
 void SetStatus(const std::string& key, const std::string& value);

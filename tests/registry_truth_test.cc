@@ -1,12 +1,8 @@
 // The STATUS registry tells the truth about the real programs: a program killed with SIGKILL is
 // not running and is started again, a second copy of a program ends at once without touching
 // STATUS, and SIGTERM, SIGINT and SIGHUP end a program as its close box does.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -20,9 +16,8 @@
 #include "framework/status/status.h"
 #include "tests/e2e_processes.h"
 #include "tests/game_testing.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
-
-extern char** environ;
 
 namespace {
 
@@ -56,31 +51,11 @@ std::string StatusFile() {
   return testenv::Host("C:\\Temp\\STATUS");
 }
 
-// How a program run to its end finished, and what it wrote to standard error.
-struct Finished {
-  int exit_code = -1;
-  std::string error;
-};
-
-Finished RunToEnd(const std::string& program, const std::string& folder) {
-  const std::string error_file = testenv::Host("C:\\Temp\\stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  fs::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  Finished finished;
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return finished;
-  if (WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
-  finished.error = testenv::ReadHostFile(error_file);
-  return finished;
+// Runs an installed program in the game folder to its end.
+child::Result RunToEnd(const std::string& program, const std::string& folder) {
+  child::RunOptions options;
+  options.folder = folder;
+  return child::Run({program}, options);
 }
 
 class RegistryTruthTest : public testing::Test {
@@ -174,11 +149,11 @@ TEST_P(SecondCopyTest, EndsAtOnceWithoutTouchingStatusWhileTheFirstKeepsRunning)
   const Program program = GetParam();
   const pid_t first = StartRegistered(program);
   const std::string before = testenv::ReadHostFile(StatusFile());
-  const Finished second = RunToEnd(Installed(program), folder_);
-  EXPECT_EQ(second.exit_code, 1);
-  EXPECT_NE(second.error.find(std::string(program.app) + " is already running on this computer"),
+  const child::Result second = RunToEnd(Installed(program), folder_);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find(std::string(program.app) + " is already running on this computer"),
             std::string::npos)
-      << second.error;
+      << second.err;
   EXPECT_EQ(testenv::ReadHostFile(StatusFile()), before);
   EXPECT_FALSE(processes_.Ended(first));
   EXPECT_TRUE(STATUS::IsRunning(program.app));
@@ -195,10 +170,10 @@ TEST_F(RegistryTruthTest, SecondUpkeepEndsAtOnceWithoutTouchingStatus) {
   SetStatus("Upkeep running", "Yes");
   ASSERT_TRUE(STATUS::ClaimOneCopy("Upkeep"));
   const std::string before = testenv::ReadHostFile(StatusFile());
-  const Finished second = RunToEnd(Installed(kUpkeep), folder_);
-  EXPECT_EQ(second.exit_code, 1);
-  EXPECT_NE(second.error.find("Upkeep is already running on this computer"), std::string::npos)
-      << second.error;
+  const child::Result second = RunToEnd(Installed(kUpkeep), folder_);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("Upkeep is already running on this computer"), std::string::npos)
+      << second.err;
   EXPECT_EQ(testenv::ReadHostFile(StatusFile()), before);
 }
 
@@ -244,12 +219,12 @@ TEST_F(RegistryTruthTest, SighupReopensTheRoutersLogAndLeavesItRunning) {
 TEST_F(RegistryTruthTest, RouterThatCannotStartSaysWhy) {
   // Something that is no lock file stands where the router's lock belongs.
   fs::create_directories(testenv::Host("C:\\Temp\\ZUN Router.lock"));
-  const Finished router = RunToEnd(Installed(kRouter), folder_);
-  EXPECT_EQ(router.exit_code, 1);
-  EXPECT_NE(router.error.find("cannot take the router's lock C:\\Temp\\ZUN Router.lock (Is a "
-                              "directory)"),
+  const child::Result router = RunToEnd(Installed(kRouter), folder_);
+  EXPECT_EQ(router.status, 1);
+  EXPECT_NE(router.err.find("cannot take the router's lock C:\\Temp\\ZUN Router.lock (Is a "
+                            "directory)"),
             std::string::npos)
-      << router.error;
+      << router.err;
   EXPECT_EQ(Status("ZUN Router running"), "");
 }
 

@@ -9,6 +9,7 @@
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace datatest {
@@ -81,11 +82,11 @@ TEST(Caches, AChangeOfTheFileByAnotherProgramIsSeen) {
     WriteFile(kBank, "a=1\r\nb=2\r\n");
     EXPECT_EQ(Data::Query(kBank, "a"), "1");
     EXPECT_EQ(Data::Query(kBank, "a"), "1");
-    int child = Spawn([&] {
+    int child = child::Fork([&] {
       Data::ClearCaches();
       Data::Set(kBank, "a", c.value);
     });
-    ASSERT_EQ(Join(child), 0);
+    ASSERT_EQ(child::Wait(child), 0);
     EXPECT_EQ(Data::Query(kBank, "a"), c.value) << c.name;
   }
 }
@@ -96,11 +97,11 @@ TEST(Caches, AnotherProgramsAppendIsSeenByEveryCache) {
   EXPECT_EQ(Data::NextFreeSerial(kBank, "Object"), 2);
   EXPECT_EQ(Data::CountLines(kBank), 1);
   EXPECT_EQ(Data::QueryByLineNumber(kBank, 2).Key, "");
-  int child = Spawn([&] {
+  int child = child::Fork([&] {
     Data::Set(kBank, "Object2", "b");
     Data::Set(kBank, "new", "here");
   });
-  ASSERT_EQ(Join(child), 0);
+  ASSERT_EQ(child::Wait(child), 0);
   EXPECT_EQ(Data::Query(kBank, "new"), "here");
   EXPECT_EQ(Data::NextFreeSerial(kBank, "Object"), 3);
   EXPECT_EQ(Data::CountLines(kBank), 3);

@@ -1,14 +1,12 @@
 #include "framework/data/data_test_util.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "framework/data/data.h"
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace datatest {
@@ -55,27 +53,12 @@ void StartLog() {
   Data::StartDatabankLog(false);
 }
 
-int Spawn(const std::function<void()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    body();
-    _exit(0);
-  }
-  return pid;
-}
-
 int SpawnSwapHolder(const std::string& swap) {
   WriteFile(swap, "");
-  return Spawn([swap] {
+  return child::Fork([swap] {
     testenv::WaitFor(LogShowsWaiting);
     std::filesystem::remove(platform::HostPath(swap));
   });
-}
-
-int Join(int pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 }  // namespace datatest

@@ -1,7 +1,6 @@
 // Helpers for the tests of module Data: databank files by their Windows names, the texts of the
 // activity log without their time prefix, and a second process. The tests live in this namespace.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +22,8 @@ bool LogShowsWaiting();
 // Settles the temp dir and run path, then starts the log afresh, so that the log holds only what
 // the test does next.
 void StartLog();
-// Runs `body` in a forked child process and returns its pid; the child ends with status 0.
-int Spawn(const std::function<void()>& body);
-// Waits for a child started by Spawn; returns its exit status (-1 when it did not exit normally).
-int Join(int pid);
 // Starts another writer that holds a swap file until this program is seen waiting for it, then
-// deletes it as at the end of its rewrite. Returns its pid, for Join.
+// deletes it as at the end of its rewrite. Returns its pid, for child::Wait.
 int SpawnSwapHolder(const std::string& swap);
 
 }  // namespace datatest

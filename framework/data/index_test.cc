@@ -6,6 +6,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
+#include "tests/support/child_process.h"
 
 namespace datatest {
 namespace {
@@ -19,7 +20,7 @@ TEST(KeyIndex, AnotherProgramsChangeOfTheSameSizeAtOnceIsSeen) {
     EXPECT_EQ(Data::Query(kBank, "a"), mine);
     EXPECT_EQ(Data::Query(kBank, "b").size(), 4u);
     // Same length, same inode, within the same tick of the file's time stamp as often as not.
-    ASSERT_EQ(Join(Spawn([&] {
+    ASSERT_EQ(child::Wait(child::Fork([&] {
                 Data::Set(kBank, "a", theirs);
                 Data::Set(kBank, "b", theirs);
               })),

@@ -1,8 +1,6 @@
 // Real processes on one databank: several writers at once, readers beside them, and a rewriter
 // killed at random moments. Nothing written is lost or doubled, and a reader never misses an
 // entry that was always there.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace datatest {
@@ -107,12 +106,6 @@ int Reader(const std::string& bank, int reads) {
   return empty;
 }
 
-int ExitStatus(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 TEST(StoreProcesses, ConcurrentWritersLoseNothingAndReadersMissNothing) {
   const int kWriters = 4;
   const int operations = 250 * Scale();
@@ -125,15 +118,14 @@ TEST(StoreProcesses, ConcurrentWritersLoseNothingAndReadersMissNothing) {
   Data::InitDatabankAccess();
   std::vector<pid_t> writers, readers;
   for (int id = 0; id < kWriters; ++id)
-    writers.push_back(Spawn([&, id] { Writer(id, spellings[id], operations); }));
+    writers.push_back(child::Fork([&, id] { Writer(id, spellings[id], operations); }));
   for (int r = 0; r < 2; ++r) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(std::min(Reader(spellings[r], 1500 * Scale()), 255));
-    readers.push_back(pid);
+    readers.push_back(
+        child::Fork([&, r] { _exit(std::min(Reader(spellings[r], 1500 * Scale()), 255)); }));
   }
   WriteFile(kGo, "");
-  for (pid_t pid : writers) ASSERT_EQ(ExitStatus(pid), 0);
-  for (pid_t pid : readers) EXPECT_EQ(ExitStatus(pid), 0) << "empty answers for fixed entries";
+  for (pid_t pid : writers) ASSERT_EQ(child::Wait(pid), 0);
+  for (pid_t pid : readers) EXPECT_EQ(child::Wait(pid), 0) << "empty answers for fixed entries";
 
   std::map<std::string, std::vector<std::string>> entries = Entries(ReadFile(kBank));
   for (int i = 0; i < kFixed; ++i)
@@ -189,7 +181,7 @@ TEST(StoreProcesses, ARewriterKilledAtAnyMomentLeavesTheOldContentOrTheNew) {
   for (int round = 0; round < kills; ++round) {
     const std::string started = "C:\\Temp\\started";
     std::filesystem::remove(platform::HostPath(started));
-    pid_t pid = Spawn([&] {
+    pid_t pid = child::Fork([&] {
       WriteFile(started, "");
       // Each value is longer than the room of its line: every Set is a rewrite of the whole file.
       for (int i = 0;; ++i)
@@ -198,8 +190,7 @@ TEST(StoreProcesses, ARewriterKilledAtAnyMomentLeavesTheOldContentOrTheNew) {
     });
     ASSERT_TRUE(testenv::WaitFor([&] { return Exists(started); }));
     usleep(static_cast<useconds_t>(random() % 60000));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    child::Kill(pid);
 
     std::map<std::string, std::vector<std::string>> entries = Entries(ReadFile(kBank));
     int bad = 0;

@@ -11,6 +11,7 @@
 #include "framework/data/data_test_util.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace datatest {
@@ -53,11 +54,11 @@ TEST(SwapProcesses, TwoRewritersNeverBothRewrite) {
   Data::InitDatabankAccess();
   WriteFile(kBank, KeepLines());
   const int kRewrites = 1000;
-  int first = Spawn([&] { GrowingRewrites("writerA", kRewrites); });
-  int second = Spawn([&] { GrowingRewrites("writerB", kRewrites); });
+  int first = child::Fork([&] { GrowingRewrites("writerA", kRewrites); });
+  int second = child::Fork([&] { GrowingRewrites("writerB", kRewrites); });
   WriteFile(kGo, "");
-  ASSERT_EQ(Join(first), 0);
-  ASSERT_EQ(Join(second), 0);
+  ASSERT_EQ(child::Wait(first), 0);
+  ASSERT_EQ(child::Wait(second), 0);
 
   std::map<std::string, int> counts = LineCounts(ReadFile(kBank));
   for (int i = 0; i < kKeep; ++i)
@@ -72,14 +73,14 @@ TEST(SwapProcesses, AppendsDuringRewritesAreNeverLost) {
   Data::InitDatabankAccess();
   WriteFile(kBank, KeepLines());
   const int kAppends = 500;
-  int appender = Spawn([&] {
+  int appender = child::Fork([&] {
     testenv::WaitFor([] { return Exists(kGo); });
     for (int i = 0; i < kAppends; ++i) Data::Set(kBank, "new" + std::to_string(i), "v");
   });
-  int rewriter = Spawn([&] { GrowingRewrites("rewritten", 300); });
+  int rewriter = child::Fork([&] { GrowingRewrites("rewritten", 300); });
   WriteFile(kGo, "");
-  ASSERT_EQ(Join(appender), 0);
-  ASSERT_EQ(Join(rewriter), 0);
+  ASSERT_EQ(child::Wait(appender), 0);
+  ASSERT_EQ(child::Wait(rewriter), 0);
 
   std::map<std::string, int> counts = LineCounts(ReadFile(kBank));
   for (int i = 0; i < kAppends; ++i) EXPECT_EQ(counts["new" + std::to_string(i) + "=v"], 1) << i;
@@ -92,7 +93,7 @@ TEST(SwapProcesses, AReaderKeepsTheOldContentWhileARewriteReplacesIt) {
   StartLog();
   const std::string release = "C:\\Temp\\release";
   const std::string seen = "C:\\Temp\\seen";
-  int holder = Spawn([&] {
+  int holder = child::Fork([&] {
     int file = platform::OpenFile(kBank, platform::OpenMode::kInput);
     if (file == 0) _exit(1);
     WriteFile(kHeld, "");
@@ -108,7 +109,7 @@ TEST(SwapProcesses, AReaderKeepsTheOldContentWhileARewriteReplacesIt) {
   EXPECT_EQ(ReadFile(kBank), "z=2\r\nk=longer\r\n");
   EXPECT_FALSE(LogShowsWaiting());
   WriteFile(release, "");
-  EXPECT_EQ(Join(holder), 0);
+  EXPECT_EQ(child::Wait(holder), 0);
   EXPECT_EQ(ReadFile(seen), "k=1\r\nz=2\r\n");
   EXPECT_FALSE(Exists(kSwap));
 }

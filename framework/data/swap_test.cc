@@ -11,6 +11,7 @@
 #include "framework/data/data_test_util.h"
 #include "framework/platform/fault_injection.h"
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace datatest {
@@ -84,7 +85,7 @@ TEST(AllocateSwap, ReturnsWhenTheOtherWriterDeletesItsSwapFile) {
   const std::string swap = "C:\\Temp\\DSP.Game.People.TMP";
   int child = SpawnSwapHolder(swap);
   EXPECT_EQ(Data::AllocateSwap("C:\\Game\\People"), swap);
-  EXPECT_EQ(Join(child), 0);
+  EXPECT_EQ(child::Wait(child), 0);
   for (const std::string& text : LogTexts()) EXPECT_EQ(text.find("TIMEOUT"), std::string::npos);
   EXPECT_EQ(LogTexts().back(), "Database [C:\\Game\\People] ==>> allocated swap [" + swap + "]");
 }
@@ -95,7 +96,7 @@ TEST(AllocateSwap, SetWaitsForTheSwapFileOfAnotherWriter) {
   StartLog();
   int child = SpawnSwapHolder(swap);
   Data::Set("People", "k", "longer");
-  EXPECT_EQ(Join(child), 0);
+  EXPECT_EQ(child::Wait(child), 0);
   EXPECT_EQ(ReadFile("C:\\Program\\People"), "z=2\r\nk=longer\r\n");
   EXPECT_FALSE(Exists(swap));
 }

@@ -1,7 +1,4 @@
 // Two writer processes append to one queue while a reader process removes its entries.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -10,26 +7,10 @@
 
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
-extern char** environ;
-
 namespace {
-
-pid_t Start(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(QueueProcesses, EveryEntryIsReadExactlyOnceAndEachWritersOrderIsKept) {
   const int kPerWriter = 1000;
@@ -39,17 +20,16 @@ TEST(QueueProcesses, EveryEntryIsReadExactlyOnceAndEachWritersOrderIsKept) {
   // Settle the shared temp dir first, as the first program on a machine does.
   File::InitInterfaceFileAccess();
 
-  std::string reader_command = std::string(QUEUE_WORKER) + " read '" + queue + "' " +
-                               std::to_string(2 * kPerWriter) + " 120 > " + out;
-  pid_t reader = Start({"/bin/sh", "-c", reader_command});
-  pid_t a = Start({QUEUE_WORKER, "write", queue, "A", std::to_string(kPerWriter)});
-  pid_t b = Start({QUEUE_WORKER, "write", queue, "B", std::to_string(kPerWriter)});
+  const int reader =
+      child::Start({QUEUE_WORKER, "read", queue, std::to_string(2 * kPerWriter), "120"}, "", out);
+  const int a = child::Start({QUEUE_WORKER, "write", queue, "A", std::to_string(kPerWriter)});
+  const int b = child::Start({QUEUE_WORKER, "write", queue, "B", std::to_string(kPerWriter)});
   ASSERT_GT(reader, 0);
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
-  EXPECT_EQ(Wait(a), 0);
-  EXPECT_EQ(Wait(b), 0);
-  EXPECT_EQ(Wait(reader), 0);
+  EXPECT_EQ(child::Wait(a), 0);
+  EXPECT_EQ(child::Wait(b), 0);
+  EXPECT_EQ(child::Wait(reader), 0);
 
   std::map<std::string, int> seen;
   int last_a = 0, last_b = 0;

@@ -121,20 +121,54 @@ TEST(ReadLineTest, OnlyInputFilesAreRead) {
   EXPECT_TRUE(CloseFile(number));
 }
 
-TEST(WriteTextTest, AppendCreatesAndWritesAtCloseAtTheEnd) {
-  int number = OpenFile("C:\\Temp\\Log", OpenMode::kAppend);
-  ASSERT_NE(number, 0);
-  EXPECT_TRUE(fs::exists(testenv::Host("C:\\Temp\\Log")));  // created at the open
-  EXPECT_TRUE(WriteText(number, "one\r\n"));
-  EXPECT_TRUE(WriteText(number, "two\r\n"));
-  EXPECT_EQ(Contents("C:\\Temp\\Log"), "");  // nothing before the close
-  EXPECT_TRUE(CloseFile(number));
-  EXPECT_EQ(Contents("C:\\Temp\\Log"), "one\r\ntwo\r\n");
-
-  number = OpenFile("C:\\TEMP\\LOG", OpenMode::kAppend);
-  EXPECT_TRUE(WriteText(number, "three"));
-  EXPECT_TRUE(CloseFile(number));
-  EXPECT_EQ(Contents("C:\\Temp\\Log"), "one\r\ntwo\r\nthree");
+// The open creates a missing file, and an output file is emptied there; what is written is queued
+// and lands at the close, an append's at the end of the file.
+TEST(WriteTextTest, AppendAndOutputCreateAtTheOpenAndWriteAtTheClose) {
+  struct Case {
+    OpenMode mode;
+    const char* file;    // the file, by the name it has
+    const char* before;  // its contents before the open; nullptr: no file
+    const char* name;    // the name it is opened by, found without regard to case
+    std::vector<std::string> texts;
+    const char* opened;  // its contents from the open to the close
+    const char* closed;
+  } cases[] = {
+      {OpenMode::kAppend,
+       "C:\\Temp\\Log",
+       nullptr,
+       "C:\\Temp\\Log",
+       {"one\r\n", "two\r\n"},
+       "",
+       "one\r\ntwo\r\n"},
+      {OpenMode::kAppend,
+       "C:\\Temp\\Log",
+       "one\r\ntwo\r\n",
+       "C:\\TEMP\\LOG",
+       {"three"},
+       "one\r\ntwo\r\n",
+       "one\r\ntwo\r\nthree"},
+      {OpenMode::kOutput,
+       "C:\\Temp\\Bank",
+       "old contents\r\n",
+       "C:\\Temp\\Bank",
+       {"a=1\r\n"},
+       "",
+       "a=1\r\n"},
+      {OpenMode::kOutput, "C:\\Temp\\New", nullptr, "C:\\Temp\\New", {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(testenv::Host(c.file));
+    if (c.before != nullptr) Put(c.file, c.before);
+    const int number = OpenFile(c.name, c.mode);
+    ASSERT_NE(number, 0);
+    EXPECT_TRUE(fs::exists(testenv::Host(c.file)));  // made at the open
+    EXPECT_EQ(Contents(c.file), c.opened);
+    for (const std::string& text : c.texts) EXPECT_TRUE(WriteText(number, text));
+    EXPECT_EQ(Contents(c.file), c.opened);  // nothing before the close
+    EXPECT_TRUE(CloseFile(number));
+    EXPECT_EQ(Contents(c.file), c.closed);
+  }
 }
 
 TEST(WriteTextTest, AppendsOfTwoOpenFilesDoNotOverwriteEachOther) {
@@ -146,19 +180,6 @@ TEST(WriteTextTest, AppendsOfTwoOpenFilesDoNotOverwriteEachOther) {
   EXPECT_TRUE(CloseFile(second));
   EXPECT_TRUE(CloseFile(first));
   EXPECT_EQ(Contents("C:\\Temp\\Log"), "start\r\nsecond\r\nfirst\r\n");
-}
-
-TEST(WriteTextTest, OutputEmptiesTheFileAtTheOpen) {
-  Put("C:\\Temp\\Bank", "old contents\r\n");
-  int number = OpenFile("C:\\Temp\\Bank", OpenMode::kOutput);
-  ASSERT_NE(number, 0);
-  EXPECT_EQ(Contents("C:\\Temp\\Bank"), "");
-  EXPECT_TRUE(WriteText(number, "a=1\r\n"));
-  EXPECT_TRUE(CloseFile(number));
-  EXPECT_EQ(Contents("C:\\Temp\\Bank"), "a=1\r\n");
-  number = OpenFile("C:\\Temp\\New", OpenMode::kOutput);
-  EXPECT_TRUE(CloseFile(number));
-  EXPECT_TRUE(fs::exists(testenv::Host("C:\\Temp\\New")));
 }
 
 TEST(WriteTextTest, InputAndBinaryFilesTakeNoText) {

@@ -1,7 +1,6 @@
 #include "framework/platform/process.h"
 
 #include <errno.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace platform {
@@ -121,32 +121,19 @@ TEST(StartShowStateTest, ReadsTheEnvironment) {
 }
 
 TEST(InstanceLockTest, OnlyOneLiveProgramHoldsIt) {
-  int to_parent[2];
-  ASSERT_EQ(pipe(to_parent), 0);
-  pid_t other = fork();
-  if (other == 0) {
-    char answer = HoldInstanceLock("C:\\Temp\\Router.lock") ? 'y' : 'n';
-    if (write(to_parent[1], &answer, 1) != 1) _exit(1);
-    pause();  // hold it until killed
-    _exit(0);
-  }
-  ASSERT_GT(other, 0);
-  char answer = 0;
-  ASSERT_EQ(read(to_parent[0], &answer, 1), 1);
-  EXPECT_EQ(answer, 'y');
+  child::Holder other([] { return HoldInstanceLock("C:\\Temp\\Router.lock") ? 'y' : 'n'; });
+  ASSERT_GT(other.pid(), 0);
+  EXPECT_EQ(other.answer(), 'y');
   EXPECT_FALSE(HoldInstanceLock("C:\\TEMP\\router.lock"));
 
   // A killed holder leaves its file behind, but not its lock.
-  kill(other, SIGKILL);
-  ASSERT_EQ(waitpid(other, nullptr, 0), other);
+  other.Kill();
   EXPECT_TRUE(HoldInstanceLock("C:\\Temp\\Router.lock"));
   EXPECT_TRUE(HoldInstanceLock("C:\\Temp\\Router.lock"));  // we hold it already
   // The lock file can still be read while the lock is held.
   int number = OpenFile("C:\\Temp\\Router.lock", OpenMode::kInput);
   EXPECT_NE(number, 0);
   EXPECT_TRUE(CloseFile(number));
-  close(to_parent[0]);
-  close(to_parent[1]);
 }
 
 TEST(InstanceLockTest, FailsWhereNoFileCanBeMade) {

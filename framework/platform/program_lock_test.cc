@@ -1,8 +1,6 @@
 #include "framework/platform/program_lock.h"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace platform {
@@ -18,40 +17,15 @@ namespace {
 
 constexpr char kLock[] = "C:\\Temp\\App.lock";
 
-// A child process that takes the lock, reports the outcome through a pipe and then waits to be
-// killed: a program holding its lock for its life.
-class Holder {
+// A child process that takes the lock, reports the outcome and then waits to be killed: a
+// program holding its lock for its life.
+class Holder : public child::Holder {
  public:
-  explicit Holder(const std::string& name) {
-    int report[2];
-    if (pipe(report) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(report[0]);
-      char outcome = static_cast<char>(TakeProgramLock(name).outcome);
-      if (write(report[1], &outcome, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(report[1]);
-    char outcome = -1;
-    if (read(report[0], &outcome, 1) == 1) outcome_ = static_cast<LockOutcome>(outcome);
-    close(report[0]);
+  explicit Holder(const std::string& name)
+      : child::Holder([name] { return static_cast<char>(TakeProgramLock(name).outcome); }) {}
+  LockOutcome outcome() const {
+    return answer() < 0 ? LockOutcome::kFailed : static_cast<LockOutcome>(answer());
   }
-  ~Holder() { Kill(); }
-  pid_t pid() const { return pid_; }
-
-  // SIGKILL: the holder ends without a chance to let go.
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  LockOutcome outcome() const { return outcome_; }
-
- private:
-  pid_t pid_ = -1;
-  LockOutcome outcome_ = LockOutcome::kFailed;
 };
 
 TEST(ProgramLock, HeldUntilItsHolderIsKilled) {

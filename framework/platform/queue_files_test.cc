@@ -2,7 +2,6 @@
 // the stamp it had, and a record rewritten in place.
 #include "framework/platform/queue_files.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace platform {
@@ -89,14 +89,13 @@ TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {
   // before the hold, which it would otherwise inherit.
   int go[2];
   ASSERT_EQ(pipe(go), 0);
-  const pid_t writer = fork();
-  if (writer == 0) {
+  const int writer = child::Fork([&] {
     char byte;
     if (read(go[0], &byte, 1) != 1) _exit(2);
     const int number = OpenFile("C:\\Temp\\q.POF", OpenMode::kAppend);
     WriteText(number, "new\r\n");
     _exit(number != 0 && CloseFile(number) ? 0 : 1);
-  }
+  });
   ASSERT_GT(writer, 0);
   HeldFile held;
   ASSERT_TRUE(HoldFile(queue_, 100, &held));
@@ -105,9 +104,7 @@ TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {
   EXPECT_EQ(content, "top\r\nrest\r\n");
   ASSERT_EQ(write(go[1], "g", 1), 1);
   EXPECT_TRUE(ReplaceHeldFile(&held, staging_, "rest\r\n"));
-  int status = 0;
-  ASSERT_EQ(waitpid(writer, &status, 0), writer);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(child::Wait(writer), 0);
   EXPECT_EQ(testenv::ReadHostFile(queue_), "rest\r\nnew\r\n");
   EXPECT_EQ(HostFileLength(staging_), -1);
   close(go[0]);

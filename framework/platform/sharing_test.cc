@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace platform {
@@ -28,8 +28,7 @@ class Holder {
  public:
   Holder(const std::string& name, OpenMode mode) {
     if (pipe(ready_) != 0 || pipe(release_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid_ = child::Fork([&] {
       int number = OpenFile(name, mode);
       char answer = number != 0 ? 'y' : 'n';
       if (write(ready_[1], &answer, 1) != 1) _exit(2);
@@ -37,7 +36,7 @@ class Holder {
       if (read(release_[0], &go, 1) != 1) _exit(3);
       if (mode == OpenMode::kAppend) WriteText(number, "held\r\n");
       _exit(CloseFile(number) ? 0 : 4);
-    }
+    });
     char answer = 0;
     opened_ = pid_ > 0 && read(ready_[0], &answer, 1) == 1 && answer == 'y';
   }
@@ -48,8 +47,7 @@ class Holder {
     if (pid_ <= 0) return false;
     char go = 'g';
     bool ok = write(release_[1], &go, 1) == 1;
-    int status = 0;
-    ok = waitpid(pid_, &status, 0) == pid_ && ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ok = child::Wait(pid_) == 0 && ok;
     pid_ = -1;
     for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) close(fd);
     return ok;
@@ -162,8 +160,7 @@ TEST(SharingTest, NoAppendIsLostOrTornWhileAReaderMovesTheFileAway) {
   constexpr int kEntries = 150;
   std::vector<pid_t> writers;
   for (int w = 0; w < kWriters; ++w) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    const int pid = child::Fork([w] {
       for (int e = 0; e < kEntries; ++e) {
         int number = OpenFile("C:\\Temp\\Queue", OpenMode::kAppend);
         if (number == 0) _exit(1);
@@ -172,8 +169,7 @@ TEST(SharingTest, NoAppendIsLostOrTornWhileAReaderMovesTheFileAway) {
                               std::string(3000, static_cast<char>('a' + w)) + "\r\n");
         if (!CloseFile(number)) _exit(2);
       }
-      _exit(0);
-    }
+    });
     ASSERT_GT(pid, 0);
     writers.push_back(pid);
   }
@@ -184,14 +180,12 @@ TEST(SharingTest, NoAppendIsLostOrTornWhileAReaderMovesTheFileAway) {
     collected += testenv::ReadHostFile(testenv::Host("C:\\Temp\\Swap"));
     EXPECT_TRUE(DeleteFile("C:\\Temp\\Swap"));
   };
-  size_t running = writers.size();
-  while (running > 0) {
+  while (!writers.empty()) {
     take();
-    int status = 0;
-    pid_t done = waitpid(-1, &status, WNOHANG);
-    if (done > 0) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      --running;
+    int status = -1;
+    if (child::HasEnded(writers.back(), &status)) {
+      EXPECT_EQ(status, 0);
+      writers.pop_back();
     }
   }
   take();

@@ -3,8 +3,11 @@
 #include <QCloseEvent>
 #include <QFont>
 
+#include "framework/data/data.h"
+#include "framework/data/master_databank.h"
 #include "framework/platform/hooks.h"
 #include "framework/qt/game_icon.h"
+#include "framework/status/status.h"
 
 namespace qt_hooks {
 
@@ -28,6 +31,15 @@ void ProgramWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   Unload();
   platform::EndProgram(0);
+}
+
+std::string StartBesideMainMenu(const char* app, const char* author, const char* version_id) {
+  STATUS::RegisterApplication(app);
+  STATUS::RegisterInformation(app, "Author", author);
+  STATUS::RegisterInformation(app, "ID", version_id);
+  // Shown normally without taking the focus (show state 4).
+  STATUS::EnsureRunning("Vorrik", 4);
+  return Data::Query(Data::master::kDatabank, Data::master::kVorrikDatabanksAt);
 }
 
 }  // namespace qt_hooks

@@ -4,6 +4,7 @@
 #pragma once
 #include <QSize>
 #include <QWidget>
+#include <string>
 
 class QCloseEvent;
 
@@ -24,5 +25,10 @@ class ProgramWindow : public QWidget {
   // runs, even when the close came inside a wait that processes events.
   void closeEvent(QCloseEvent* event) override;
 };
+
+// The start-up of a game program that runs beside the main menu: registers `app` as running with
+// its "Author" and "ID" information, makes sure the main menu runs (it publishes the databank
+// folder before it registers) and returns that folder; "" when none was published.
+std::string StartBesideMainMenu(const char* app, const char* author, const char* version_id);
 
 }  // namespace qt_hooks

@@ -1,7 +1,3 @@
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <regex>
 #include <string>
 
@@ -13,6 +9,7 @@
 #include "framework/platform/paths.h"
 #include "framework/status/status.h"
 #include "framework/status/status_test_util.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -72,35 +69,11 @@ TEST(RegisterApplication, OnlyAnExeExtensionIsDropped) {
 
 // Another copy of a program, in a process of its own (forked before this process claims the
 // same name), that holds the app's place until the test ends or kills it.
-class OtherCopy {
+class OtherCopy : public child::Holder {
  public:
-  explicit OtherCopy(const std::string& app) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      char claimed = STATUS::ClaimOneCopy(app) ? 1 : 0;
-      if (write(ready[1], &claimed, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char claimed = 0;
-    claimed_ = read(ready[0], &claimed, 1) == 1 && claimed == 1;
-    close(ready[0]);
-  }
-  ~OtherCopy() { Kill(); }
-  bool claimed() const { return claimed_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool claimed_ = false;
+  explicit OtherCopy(const std::string& app)
+      : child::Holder([app] { return static_cast<char>(STATUS::ClaimOneCopy(app) ? 1 : 0); }) {}
+  bool claimed() const { return answer() == 1; }
 };
 
 TEST(ClaimOneCopy, OnlyOneLiveCopyHoldsAnAppName) {

@@ -16,7 +16,7 @@
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
 #include "framework/qt/frame.h"
-#include "framework/qt/test_application.h"
+#include "framework/qt/window_test_fixture.h"
 #include "framework/status/status.h"
 #include "programs/city/city.h"
 #include "tests/game_testing.h"
@@ -25,45 +25,32 @@
 namespace city {
 namespace {
 
+using gametest::kPlayerDatabank;
 using gametest::WriteDatabank;
 
 constexpr char kQueue[] = "C:\\Program\\Vorrik City.interface.POF";
 constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
-constexpr char kPerson[] = "C:\\Game\\ann.psn";
 
-class CityWindowTest : public ::testing::Test {
+class CityWindowTest : public qttest::WindowTest<Window> {
  protected:
-  static void SetUpTestSuite() { qttest::Application(); }
-
-  template <typename Control = QWidget>
-  Control* Find(const char* name) {
-    auto* control = window_.findChild<Control*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
   std::string Caption() { return Find<qt_hooks::Frame>("Frame2")->Caption().toStdString(); }
 
   // A game folder "C:\Game\" published as the main menu does, the player at (x, y).
   void WriteGame(const std::string& x, const std::string& y) {
-    WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Game\\"});
-    WriteDatabank("C:\\Game\\People", {"Ann=" + std::string(kPerson), "I=" + std::string(kPerson)});
+    gametest::PublishGame();
     MovePlayer(x, y);
   }
   void MovePlayer(const std::string& x, const std::string& y) {
-    Data::Set(kPerson, "World X", x);
-    Data::Set(kPerson, "World Y", y);
+    Data::Set(kPlayerDatabank, "World X", x);
+    Data::Set(kPlayerDatabank, "World Y", y);
   }
 
   const gametest::Messaging messaging_{kAppName, kQueue, kRouterQueue};
   int Interval() { return Find<QTimer>("Reciever")->interval(); }
-
-  Window window_;
 };
 
 TEST_F(CityWindowTest, IsLaidOutWithItsDesignTimeTexts) {
-  EXPECT_EQ(window_.windowTitle().toStdString(), "Vorrik game -- City managment");
-  EXPECT_EQ(window_.size(), QSize(537, 329));
-  EXPECT_EQ(window_.minimumSize(), window_.maximumSize());  // cannot be resized
+  ExpectFixedWindow("Vorrik game -- City managment", QSize(537, 329));
 
   struct Control {
     const char* name;
@@ -81,11 +68,9 @@ TEST_F(CityWindowTest, IsLaidOutWithItsDesignTimeTexts) {
       {"CityFiles", "Window", {0, 288, 121, 32}, true},
   };
   for (const Control& c : controls) {
-    auto* control = Find(c.name);
-    if (control == nullptr) continue;
-    EXPECT_EQ(control->parentWidget()->objectName().toStdString(), c.parent) << c.name;
-    EXPECT_EQ(control->geometry(), c.place) << c.name;
-    EXPECT_EQ(control->isHidden(), c.hidden) << c.name;
+    if (QWidget* control = ExpectPlaced(c.name, c.parent, c.hidden)) {
+      EXPECT_EQ(control->geometry(), c.place) << c.name;
+    }
   }
   EXPECT_EQ(Caption(), "");
   EXPECT_EQ(Find<qt_hooks::Frame>("Frame1")->Caption().toStdString(), "");

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "framework/data/data.h"
-#include "framework/data/master_databank.h"
 #include "framework/io/io.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/file_list.h"
@@ -130,13 +129,7 @@ void Window::BuildEnemyHalf() {
 }
 
 void Window::Load() {
-  STATUS::RegisterApplication(kAppName);
-  STATUS::RegisterInformation(kAppName, "Author", kAuthor);
-  STATUS::RegisterInformation(kAppName, "ID", kVersionId);
-  // The main menu publishes the databank folder before it registers, so once it runs the entry
-  // below is in place.
-  STATUS::EnsureRunning("Vorrik", 4);
-  folder_ = Data::Query(Data::master::kDatabank, Data::master::kVorrikDatabanksAt);
+  folder_ = qt_hooks::StartBesideMainMenu(kAppName, kAuthor, kVersionId);
   LoadMyData();
 }
 

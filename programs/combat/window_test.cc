@@ -16,7 +16,7 @@
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
 #include "framework/qt/frame.h"
-#include "framework/qt/test_application.h"
+#include "framework/qt/window_test_fixture.h"
 #include "framework/status/status.h"
 #include "programs/combat/combat.h"
 #include "tests/game_testing.h"
@@ -36,37 +36,30 @@ std::string Text(QWidget* control) {
   return "";
 }
 
-class CombatWindowTest : public ::testing::Test {
+class CombatWindowTest : public qttest::WindowTest<Window> {
  protected:
-  static void SetUpTestSuite() { qttest::Application(); }
-
-  template <typename Control = QWidget>
-  Control* Find(const char* name) {
-    auto* control = window_.findChild<Control*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
   std::string Shown(const char* label) { return Find<QLabel>(label)->text().toStdString(); }
 
   // A game folder "C:\Game\" published as the main menu does, with a player and two weapons.
   void WriteGame(const std::vector<std::string>& person) {
-    WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Game\\"});
-    WriteDatabank("C:\\Game\\People", {"Ann=C:\\Game\\ann.psn", "I=C:\\Game\\ann.psn"});
-    WriteDatabank("C:\\Game\\ann.psn", person);
+    gametest::PublishGame();
+    WriteDatabank(gametest::kPlayerDatabank, person);
     WriteDatabank("C:\\Game\\sword.wpn", {"Attack=9", "Defense=2", "Weight=4"});
     WriteDatabank("C:\\Game\\axe.wpn", {"Attack=12", "Defense=1", "Weight=7 stone"});
     WriteDatabank("C:\\Game\\notes.txt", {"Attack=99"});
   }
+  // Loads that game with a player of speed 1 and returns the player's weapon chooser.
+  QComboBox* LoadWeapons() {
+    WriteGame({"Speed=1"});
+    window_.Load();
+    return Find<QComboBox>("Weapon");
+  }
 
   const gametest::Messaging messaging_{kAppName, kQueue, kRouterQueue};
-
-  Window window_;
 };
 
 TEST_F(CombatWindowTest, IsLaidOutWithItsDesignTimeTexts) {
-  EXPECT_EQ(window_.windowTitle().toStdString(), "Vorrik game -- Combat");
-  EXPECT_EQ(window_.size(), QSize(473, 377));
-  EXPECT_EQ(window_.minimumSize(), window_.maximumSize());  // cannot be resized
+  ExpectFixedWindow("Vorrik game -- Combat", QSize(473, 377));
 
   struct Control {
     const char* name;
@@ -115,12 +108,10 @@ TEST_F(CombatWindowTest, IsLaidOutWithItsDesignTimeTexts) {
       {"Outcome", "Window", {32, 352}, "You have defeated the enemy!", false},
   };
   for (const Control& c : controls) {
-    auto* control = Find(c.name);
+    QWidget* control = ExpectPlaced(c.name, c.parent, c.hidden);
     if (control == nullptr) continue;
-    EXPECT_EQ(control->parentWidget()->objectName().toStdString(), c.parent) << c.name;
     EXPECT_EQ(control->pos(), c.place) << c.name;
     EXPECT_EQ(Text(control), c.text) << c.name;
-    EXPECT_EQ(control->isHidden(), c.hidden) << c.name;
   }
   EXPECT_EQ(Find("Weapon")->size(), QSize(193, 21));
   // The player's weapon list is choose only; the enemy's takes typed text as well.
@@ -167,10 +158,8 @@ TEST_F(CombatWindowTest, DatabankTextsAreShownAsWindows1252) {
 }
 
 TEST_F(CombatWindowTest, ListsTheWeaponsInFileListOrderWithNoneChosen) {
-  WriteGame({"Speed=1"});
-  window_.Load();
+  auto* weapon = LoadWeapons();
   auto* files = Find<QListWidget>("WeaponFiles");
-  auto* weapon = Find<QComboBox>("Weapon");
   ASSERT_EQ(files->count(), 2);  // notes.txt is no weapon
   ASSERT_EQ(weapon->count(), 2);
   for (int i = 0; i < files->count(); ++i) {
@@ -181,9 +170,7 @@ TEST_F(CombatWindowTest, ListsTheWeaponsInFileListOrderWithNoneChosen) {
 }
 
 TEST_F(CombatWindowTest, ChoosingAWeaponShowsItsThreeValues) {
-  WriteGame({"Speed=1"});
-  window_.Load();
-  auto* weapon = Find<QComboBox>("Weapon");
+  auto* weapon = LoadWeapons();
   const int axe = weapon->findText("axe");
   ASSERT_GE(axe, 0);
   // Choose by keyboard from the top of the list, as a player does.
@@ -201,9 +188,7 @@ TEST_F(CombatWindowTest, ChoosingAWeaponShowsItsThreeValues) {
 }
 
 TEST_F(CombatWindowTest, AWeaponWithoutDatabankShowsEmptyValues) {
-  WriteGame({"Speed=1"});
-  window_.Load();
-  auto* weapon = Find<QComboBox>("Weapon");
+  auto* weapon = LoadWeapons();
   weapon->addItem("club", QByteArray("club"));  // listed, but club.wpn is not there
   weapon->setCurrentIndex(weapon->count() - 1);
   window_.WeaponChosen();

@@ -25,7 +25,7 @@
 #include "framework/platform/text.h"
 #include "framework/qt/file_list.h"
 #include "framework/qt/frame.h"
-#include "framework/qt/test_application.h"
+#include "framework/qt/window_test_fixture.h"
 #include "framework/status/status.h"
 #include "tests/game_testing.h"
 #include "tests/support/test_env.h"
@@ -56,15 +56,8 @@ std::vector<std::string> ListTexts(const QListWidget* list) {
   return texts;
 }
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public qttest::WindowTest<MainWindow> {
  protected:
-  template <typename T>
-  T* Find(const char* name) {
-    T* widget = window_.findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-
   // A small game: Ann is the player, two maps and one weapon.
   void WriteGame() {
     Data::EnsureDatabank(kDir + "\\People");
@@ -73,9 +66,6 @@ class MainWindowTest : public testing::Test {
     WriteFile("south.map", "Title=South\r\n");
     WriteFile("sword.wdn", "Title=Sword\r\n");
   }
-
-  QApplication& app_ = qttest::Application();  // before the window: widgets need the application
-  MainWindow window_;
 };
 
 struct ControlCase {
@@ -177,10 +167,7 @@ TEST_F(MainWindowTest, LabelsShowTheirTextsAtTheirPlaces) {
 
 TEST_F(MainWindowTest, WindowHasAFixedSizeAndNoMaximizeButton) {
   EXPECT_EQ(window_.objectName(), "Window");
-  EXPECT_EQ(window_.windowTitle(), "Vorrik game -- Main menu");
-  EXPECT_EQ(window_.size(), QSize(465, 337));
-  EXPECT_EQ(window_.minimumSize(), QSize(465, 337));
-  EXPECT_EQ(window_.maximumSize(), QSize(465, 337));
+  ExpectFixedWindow("Vorrik game -- Main menu", QSize(465, 337));
   EXPECT_FALSE(window_.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(window_.windowFlags() & Qt::WindowCloseButtonHint);
 }

@@ -1,6 +1,7 @@
 #include "tests/support/test_env.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -35,6 +36,13 @@ std::string ReadHostFile(const std::string& host_path) {
 void WriteHostFile(const std::string& host_path, const std::string& bytes) {
   std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::map<std::string, std::string> RootFiles() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Root()))
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadHostFile(entry.path().string());
+  return files;
 }
 
 void SleepBriefly() {

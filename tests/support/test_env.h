@@ -2,6 +2,7 @@
 // program folder at "C:\Program" and TEMP at "C:\Temp" (both created), and works from the
 // program folder.
 #pragma once
+#include <map>
 #include <string>
 
 namespace testenv {
@@ -14,6 +15,8 @@ std::string Host(const std::string& windows_name);
 // Whole file as bytes; "" when missing.
 std::string ReadHostFile(const std::string& host_path);
 void WriteHostFile(const std::string& host_path, const std::string& bytes);
+// Every file below the test root (host path) with its bytes, to see that nothing was written.
+std::map<std::string, std::string> RootFiles();
 // Waits until a condition holds or the timeout passes; true when it held.
 template <typename Condition>
 bool WaitFor(Condition condition, int timeout_ms = 10000);

@@ -19,68 +19,38 @@
 #include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
 #include "framework/status/status.h"
+#include "tests/support/child_process.h"
+#include "tools/router/router_test_fixture.h"
 #include "tools/router/test_processes.h"
 
+namespace routertest {
 namespace {
 
-using iotest::EntryTexts;
-using iotest::LogTexts;
-using testenv::WaitFor;
+using Result = child::Result;
 
-constexpr char kCityQueue[] = "C:\\Tools\\Vorrik City.interface.POF";
 constexpr char kLock[] = "C:\\Temp\\ZUN Router.lock";
-constexpr char kRouterLog[] = "C:\\Tools\\Router.log";
 
-struct Result {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
-
-class RouterServiceTest : public testing::Test {
+class RouterServiceTest : public routertest::RouterTest {
  protected:
   void SetUp() override {
+    RouterTest::SetUp();
     // No user manager here, whatever the machine runs: start and stop work without one.
     const std::string runtime = testenv::Root() + "/run";
     std::filesystem::create_directories(runtime);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     iotest::SetLocalID(iotest::kLocalID);
-    router_ = testproc::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
-    zun_ = testproc::Install(ZUN_EXE, testenv::Root() + "/c/Tools");
-    writer_ = testproc::Install(WRITER_EXE, testenv::Root() + "/c/Tools");
+    writer_ = testproc::Install(WRITER_EXE, Tools());
     // The city's queue is registered, as the city registers it when it starts.
     Data::Set("C:\\FileLoc", "Vorrik City interface", kCityQueue);
   }
 
   void TearDown() override {
-    for (int pid : pids_) testproc::Stop(pid);
+    RouterTest::TearDown();
     // A router that `zun router start` left running is not a child of the test.
     Zun({"router", "stop"});
   }
 
-  Result Zun(const std::vector<std::string>& args) {
-    Result r;
-    std::vector<std::string> argv = {zun_};
-    argv.insert(argv.end(), args.begin(), args.end());
-    r.status = testproc::Run(argv, &r.output, "", &r.errors);
-    return r;
-  }
-
-  // Starts the router as the test's child, its standard error into `errors` when given.
-  int StartRouter(const std::string& errors = "") {
-    const std::string out = testenv::Root() + "/router" + std::to_string(pids_.size()) + ".out";
-    const int pid = testproc::Start({router_}, out, errors);
-    pids_.push_back(pid);
-    EXPECT_TRUE(WaitFor([&] {
-      return testenv::ReadHostFile(out).find("ZunRouter: routing messages") != std::string::npos;
-    }));
-    return pid;
-  }
-
-  std::string router_;
-  std::string zun_;
   std::string writer_;
-  std::vector<int> pids_;
 };
 
 bool Has(const std::string& text, const std::string& part) {
@@ -96,17 +66,16 @@ TEST_F(RouterServiceTest, StatusOfARunningRouterCountsItsMessages) {
   Result status;
   ASSERT_TRUE(WaitFor([&] {
     status = Zun({"router", "status"});
-    return Has(status.output, "1 dropped");
-  })) << status.output;
-  EXPECT_EQ(status.status, 0) << status.errors;
-  EXPECT_TRUE(
-      Has(status.output, "ZunRouter: running as process " + std::to_string(pid) + " since "))
-      << status.output;
-  EXPECT_TRUE(Has(status.output,
+    return Has(status.out, "1 dropped");
+  })) << status.out;
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_TRUE(Has(status.out, "ZunRouter: running as process " + std::to_string(pid) + " since "))
+      << status.out;
+  EXPECT_TRUE(Has(status.out,
                   "Messages: 2 delivered, 0 forwarded to other computers, 1 "
                   "dropped, 0 waiting in its queue\n"))
-      << status.output;
-  EXPECT_EQ(status.errors, "");
+      << status.out;
+  EXPECT_EQ(status.err, "");
 }
 
 TEST_F(RouterServiceTest, KilledRouterIsNotRunningThoughStatusStillSaysYes) {
@@ -121,13 +90,13 @@ TEST_F(RouterServiceTest, KilledRouterIsNotRunningThoughStatusStillSaysYes) {
   ASSERT_EQ(Zun({"send", "Vorrik City: two"}).status, 0);
   const Result status = Zun({"router", "status"});
   EXPECT_EQ(status.status, 1);
-  EXPECT_TRUE(Has(status.output, "ZunRouter: not running\nMessages: 2 waiting in its queue\n"))
-      << status.output;
-  EXPECT_TRUE(Has(status.errors, "the router is not running")) << status.errors;
+  EXPECT_TRUE(Has(status.out, "ZunRouter: not running\nMessages: 2 waiting in its queue\n"))
+      << status.out;
+  EXPECT_TRUE(Has(status.err, "the router is not running")) << status.err;
   // Stopping a router that does not run is done at once.
   const Result stop = Zun({"router", "stop"});
   EXPECT_EQ(stop.status, 0);
-  EXPECT_EQ(stop.output, "ZunRouter is not running.\n");
+  EXPECT_EQ(stop.out, "ZunRouter is not running.\n");
 }
 
 TEST_F(RouterServiceTest, WaitingCountsTheQueueAndWhatATakenQueueStillHolds) {
@@ -146,40 +115,40 @@ TEST_F(RouterServiceTest, WaitingCountsTheQueueAndWhatATakenQueueStillHolds) {
   testenv::WriteHostFile(testenv::Host(queue) + ".progress",
                          "done " + std::to_string(second) + "\n");
   ASSERT_EQ(Zun({"send", "Vorrik City: d"}).status, 0);
-  EXPECT_TRUE(Has(Zun({"router", "status"}).output, "Messages: 3 waiting in its queue\n"));
+  EXPECT_TRUE(Has(Zun({"router", "status"}).out, "Messages: 3 waiting in its queue\n"));
   // The next router delivers just those, once.
   StartRouter();
   ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 3; }));
-  EXPECT_TRUE(Has(Zun({"router", "status"}).output, "3 delivered"));
-  EXPECT_TRUE(Has(Zun({"router", "status"}).output, "0 waiting in its queue"));
+  EXPECT_TRUE(Has(Zun({"router", "status"}).out, "3 delivered"));
+  EXPECT_TRUE(Has(Zun({"router", "status"}).out, "0 waiting in its queue"));
 }
 
 TEST_F(RouterServiceTest, StartThenStatusThenStop) {
   const Result start = Zun({"router", "start"});
-  ASSERT_EQ(start.status, 0) << start.errors;
-  EXPECT_TRUE(Has(start.output, "ZunRouter started (process ")) << start.output;
+  ASSERT_EQ(start.status, 0) << start.err;
+  EXPECT_TRUE(Has(start.out, "ZunRouter started (process ")) << start.out;
   // Started means running: its lock is held when start returns.
   const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(kLock);
   ASSERT_EQ(holder.holder, platform::LockHolder::kLive);
-  EXPECT_TRUE(Has(start.output, "(process " + std::to_string(holder.pid) + ")"));
+  EXPECT_TRUE(Has(start.out, "(process " + std::to_string(holder.pid) + ")"));
   EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
 
   // A second start finds it running and starts nothing.
   const Result again = Zun({"router", "start"});
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.output,
+  EXPECT_EQ(again.out,
             "ZunRouter is already running (process " + std::to_string(holder.pid) + ").\n");
 
   ASSERT_EQ(Zun({"send", "Vorrik City: while detached"}).status, 0);
   ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
   const Result status = Zun({"router", "status"});
   EXPECT_EQ(status.status, 0);
-  EXPECT_TRUE(Has(status.output, "running as process " + std::to_string(holder.pid)));
+  EXPECT_TRUE(Has(status.out, "running as process " + std::to_string(holder.pid)));
 
   const Result stop = Zun({"router", "stop"});
-  EXPECT_EQ(stop.status, 0) << stop.errors;
-  EXPECT_EQ(stop.output, "ZunRouter stopped (process " + std::to_string(holder.pid) + ").\n");
-  EXPECT_EQ(stop.errors, "");
+  EXPECT_EQ(stop.status, 0) << stop.err;
+  EXPECT_EQ(stop.out, "ZunRouter stopped (process " + std::to_string(holder.pid) + ").\n");
+  EXPECT_EQ(stop.err, "");
   // Stopped cleanly: unregistered, its last record written, its lock free.
   EXPECT_EQ(platform::ProbeProgramLock(kLock), platform::LockHolder::kNone);
   EXPECT_EQ(Data::Query(STATUS::StatusDatabankPath(), "ZUN Router running"), "No");
@@ -196,30 +165,24 @@ TEST_F(RouterServiceTest, StartSaysWhyARouterCannotStart) {
   std::filesystem::create_directories(testenv::Host(kLock));
   const Result start = Zun({"router", "start"});
   EXPECT_EQ(start.status, 1);
-  EXPECT_TRUE(Has(start.errors, "ZunRouter ended at once (exit status 1)")) << start.errors;
-  EXPECT_TRUE(Has(start.errors, "cannot take the router's lock")) << start.errors;
+  EXPECT_TRUE(Has(start.err, "ZunRouter ended at once (exit status 1)")) << start.err;
+  EXPECT_TRUE(Has(start.err, "cannot take the router's lock")) << start.err;
 }
 
 TEST_F(RouterServiceTest, StopEndsARouterThatIgnoresSigtermWithSigkill) {
   // A stand-in for a router that hangs: it holds the router's lock and ignores SIGTERM.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  child::Holder hung([] {
     signal(SIGTERM, SIG_IGN);
-    const char outcome = platform::TakeProgramLock(kLock).outcome == platform::LockOutcome::kTaken;
-    if (write(ready[1], &outcome, 1) != 1) _exit(1);
-    for (;;) pause();
-  }
-  char taken = 0;
-  ASSERT_EQ(read(ready[0], &taken, 1), 1);
-  ASSERT_EQ(taken, 1);
+    return static_cast<char>(platform::TakeProgramLock(kLock).outcome ==
+                             platform::LockOutcome::kTaken);
+  });
+  ASSERT_EQ(hung.answer(), 1);
   const Result stop = Zun({"router", "stop", "--wait", "1"});
   EXPECT_EQ(stop.status, 0);
-  EXPECT_TRUE(Has(stop.errors, "did not end within 1 seconds of SIGTERM; ending it with SIGKILL"))
-      << stop.errors;
+  EXPECT_TRUE(Has(stop.err, "did not end within 1 seconds of SIGTERM; ending it with SIGKILL"))
+      << stop.err;
   int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, &status); }));
+  ASSERT_TRUE(WaitFor([&] { return hung.HasEnded(&status); }));
   EXPECT_EQ(status, 128 + SIGKILL);
   EXPECT_EQ(Zun({"router", "stop", "--wait", "0"}).status, 2) << "at least a second";
 }
@@ -239,7 +202,7 @@ TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {
   constexpr int kCount = 3000;
   const std::vector<std::string> writers = {"W1", "W2"};
   const std::string errors = testenv::Root() + "/router.err";
-  const int router = StartRouter(errors);
+  const int router = StartRouter({}, errors);
   const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
   for (const std::string& name : writers) {
     pids_.push_back(testproc::Start({writer_, queue, name, std::to_string(kCount), "Vorrik City"}));
@@ -285,3 +248,4 @@ TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {
 }
 
 }  // namespace
+}  // namespace routertest

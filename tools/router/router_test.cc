@@ -13,66 +13,28 @@
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
 #include "framework/status/status.h"
+#include "tools/router/router_test_fixture.h"
 #include "tools/router/test_processes.h"
 
+namespace routertest {
 namespace {
 
-using iotest::EntryTexts;
-using iotest::LogTexts;
-using testenv::WaitFor;
-
-constexpr char kRouterLog[] = "C:\\Tools\\Router.log";
-constexpr char kCityQueue[] = "C:\\Tools\\Vorrik City.interface.POF";
-
-class RouterProcessTest : public testing::Test {
+class RouterProcessTest : public routertest::RouterTest {
  protected:
   void SetUp() override {
-    // Installed copies keep the programs' folders, logs and default queues inside the test root.
-    router_ = testproc::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
-    zun_ = testproc::Install(ZUN_EXE, testenv::Root() + "/c/Tools");
-    poller_ = testproc::Install(POLLER_EXE, testenv::Root() + "/c/Tools");
+    RouterTest::SetUp();
+    poller_ = testproc::Install(POLLER_EXE, Tools());
   }
 
-  void TearDown() override {
-    for (int pid : pids_) testproc::Stop(pid);
-  }
-
-  // Starts the router and waits until it routes.
-  int StartRouter(const std::vector<std::string>& options = {}) {
-    const std::string out = testenv::Root() + "/router" + std::to_string(pids_.size()) + ".out";
-    std::vector<std::string> argv = {router_};
-    argv.insert(argv.end(), options.begin(), options.end());
-    const int pid = testproc::Start(argv, out);
-    pids_.push_back(pid);
-    EXPECT_TRUE(WaitFor([&] {
-      return testenv::ReadHostFile(out).find("ZunRouter: routing messages") != std::string::npos;
-    }));
-    return pid;
-  }
-
-  int Zun(const std::vector<std::string>& args, std::string* output = nullptr) {
-    std::vector<std::string> argv = {zun_};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testproc::Run(argv, output);
-  }
-
-  bool RouterLogHas(const std::string& text) {
-    const auto texts = LogTexts(kRouterLog);
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-  }
-
-  std::string router_;
-  std::string zun_;
   std::string poller_;
-  std::vector<int> pids_;
 };
 
 TEST_F(RouterProcessTest, EndTurnArrivesInTheCityQueue) {
   // With a ten-minute poll, only the wake-up on the queue's change can deliver in time.
   StartRouter({"--poll-ms", "600000"});
   // Registers the city's queue; with no message yet the console answers 1.
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);
-  ASSERT_EQ(Zun({"send", "Vorrik City: end turn"}), 0);
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}).status, 1);
+  ASSERT_EQ(Zun({"send", "Vorrik City: end turn"}).status, 0);
 
   ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
   const std::string host = platform::HostName();
@@ -83,20 +45,20 @@ TEST_F(RouterProcessTest, EndTurnArrivesInTheCityQueue) {
                         "City.interface.POF]");
   }));
 
-  std::string output;
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}, &output), 0);
-  EXPECT_EQ(output, "end turn\nSource: " + host + "\n");
+  const child::Result received = Zun({"receive", "Vorrik City"});
+  ASSERT_EQ(received.status, 0);
+  EXPECT_EQ(received.out, "end turn\nSource: " + host + "\n");
 }
 
 TEST_F(RouterProcessTest, AQueueRegisteredWhileTheRouterRunsIsReadFromThen) {
   StartRouter({"--poll-ms", "200"});
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);
-  ASSERT_EQ(Zun({"send", "Vorrik City: first"}), 0);
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}).status, 1);
+  ASSERT_EQ(Zun({"send", "Vorrik City: first"}).status, 0);
   ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
   // A queue in another folder: nothing there wakes the router, its next look finds it.
   std::filesystem::create_directories(testenv::Root() + "/c/Elsewhere");
-  ASSERT_EQ(Zun({"db", "set", "C:\\FileLoc", "ZUNC PO Input", "C:\\Elsewhere\\in.POF"}), 0);
-  ASSERT_EQ(Zun({"send", "Vorrik City: second"}), 0);
+  ASSERT_EQ(Zun({"db", "set", "C:\\FileLoc", "ZUNC PO Input", "C:\\Elsewhere\\in.POF"}).status, 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: second"}).status, 0);
   ASSERT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 2; }));
   EXPECT_NE(EntryTexts(kCityQueue)[1].find("second"), std::string::npos);
 }
@@ -112,7 +74,7 @@ TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
     return !Data::Query("C:\\FileLoc", "User interface").empty() &&
            !Data::Query("C:\\FileLoc", "Vorrik City interface").empty();
   }));
-  ASSERT_EQ(Zun({"send", "Vorrik City: !"}), 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: !"}).status, 0);
 
   // The answer goes back to "User" through the router, from this computer.
   const std::string host = platform::HostName();
@@ -121,7 +83,7 @@ TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
   EXPECT_EQ(testenv::ReadHostFile(inbox_out), expected);
 
   // The ping was answered, not handed to the program: the next message is the first it sees.
-  ASSERT_EQ(Zun({"send", "Vorrik City: hello"}), 0);
+  ASSERT_EQ(Zun({"send", "Vorrik City: hello"}).status, 0);
   EXPECT_TRUE(WaitFor([&] { return !testenv::ReadHostFile(poller_out).empty(); }));
   EXPECT_EQ(testenv::ReadHostFile(poller_out), "hello from " + host + "\n");
   EXPECT_EQ(testenv::ReadHostFile(inbox_out), expected);
@@ -138,7 +100,7 @@ TEST_F(RouterProcessTest, SecondInboxRefusesWhileTheFirstReads) {
 
 TEST_F(RouterProcessTest, UnregisteredAddresseeIsLoggedAndDropped) {
   StartRouter();
-  ASSERT_EQ(Zun({"send", "Nobody Here: hello"}), 0);
+  ASSERT_EQ(Zun({"send", "Nobody Here: hello"}).status, 0);
   const std::string host = platform::HostName();
   ASSERT_TRUE(WaitFor([&] {
     return RouterLogHas("From [" + host + "] to [" + host +
@@ -165,8 +127,9 @@ TEST_F(RouterProcessTest, SecondRouterRefusesWhileTheFirstLives) {
   pids_.erase(pids_.begin());
   EXPECT_FALSE(STATUS::IsRunning("ZUN Router"));
   StartRouter();
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);  // registers the city's queue: no message yet
-  ASSERT_EQ(Zun({"send", "Vorrik City: after restart"}), 0);
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}).status,
+            1);  // registers the city's queue: no message yet
+  ASSERT_EQ(Zun({"send", "Vorrik City: after restart"}).status, 0);
   EXPECT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
 }
 
@@ -175,8 +138,8 @@ TEST_F(RouterProcessTest, MissingTempDirectoryIsMadeInsteadOfTakenForAnotherRout
   StartRouter();
   EXPECT_TRUE(platform::FolderExists("C:\\Gone"));
   // Registers the city's queue; with nothing in it yet the receive finds nothing (1).
-  ASSERT_EQ(Zun({"receive", "Vorrik City"}), 1);
-  ASSERT_EQ(Zun({"send", "Vorrik City: still routed"}), 0);
+  ASSERT_EQ(Zun({"receive", "Vorrik City"}).status, 1);
+  ASSERT_EQ(Zun({"send", "Vorrik City: still routed"}).status, 0);
   EXPECT_TRUE(WaitFor([] { return EntryTexts(kCityQueue).size() == 1; }));
 }
 
@@ -214,3 +177,4 @@ TEST_F(RouterProcessTest, FirstStartRegistersQueueAndLocalID) {
 }
 
 }  // namespace
+}  // namespace routertest

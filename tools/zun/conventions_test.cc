@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 #include "tools/zun/zun_process_testutil.h"
 
@@ -34,15 +34,6 @@ std::string Command(const Words& args) {
   std::string text = "zun";
   for (const std::string& word : args) text += " " + word;
   return text;
-}
-
-// Every file below the test's root with its bytes, to see that nothing was written.
-std::map<std::string, std::string> Snapshot() {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(testenv::Root()))
-    if (entry.is_regular_file())
-      files[entry.path().string()] = testenv::ReadHostFile(entry.path().string());
-  return files;
 }
 
 // The commands that a help text lists under "Subcommands:".
@@ -64,7 +55,7 @@ Words Subcommands(const std::string& help) {
 
 TEST(Conventions, HelpOfEveryCommandPrintsUsageAndDoesNothingElse) {
   RunZun({"--version"});  // puts the program in place
-  const std::map<std::string, std::string> before = Snapshot();
+  const std::map<std::string, std::string> before = testenv::RootFiles();
   std::vector<Words> pending = {{}};
   int commands = 0;
   while (!pending.empty()) {
@@ -88,12 +79,12 @@ TEST(Conventions, HelpOfEveryCommandPrintsUsageAndDoesNothingElse) {
   }
   // The groups and their commands: db alone has 22.
   EXPECT_GT(commands, 40);
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(testenv::RootFiles(), before);
 }
 
 TEST(Conventions, HelpComesFirstWhateverFollows) {
   RunZun({"--version"});
-  const std::map<std::string, std::string> before = Snapshot();
+  const std::map<std::string, std::string> before = testenv::RootFiles();
   for (const Words& args : std::vector<Words>{{"send", "--help"},
                                               {"send", "hello", "--help"},
                                               {"receive", "--help"},
@@ -105,7 +96,7 @@ TEST(Conventions, HelpComesFirstWhateverFollows) {
     EXPECT_EQ(result.status, 0) << Command(args);
     EXPECT_NE(result.out.find("Usage: zun"), std::string::npos) << Command(args);
   }
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(testenv::RootFiles(), before);
 }
 
 TEST(Conventions, VersionNamesTheProgramAndTheGame) {
@@ -298,7 +289,7 @@ TEST_F(Encoding, ArgumentsAreConvertedToWindows1252AndTextsBack) {
 
 TEST_F(Encoding, ACharacterWindows1252CannotHoldIsRefusedAndNothingIsWritten) {
   RunZun({"--version"});
-  const std::map<std::string, std::string> before = Snapshot();
+  const std::map<std::string, std::string> before = testenv::RootFiles();
   for (const Words& args : std::vector<Words>{
            {"db", "set", "People", "k", "\xe4\xb8\xad"},      // a CJK character
            {"db", "set", "People", "\xf0\x9f\x98\x80", "v"},  // an emoji
@@ -309,7 +300,7 @@ TEST_F(Encoding, ACharacterWindows1252CannotHoldIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(result.status, 2) << Command(args);
     EXPECT_NE(result.err.find("Windows-1252 cannot hold"), std::string::npos) << result.err;
   }
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(testenv::RootFiles(), before);
 }
 
 TEST_F(Encoding, ANonAsciiDatabankNameIsAUtf8FileOnTheHost) {
@@ -348,10 +339,7 @@ class InteractiveShell : public testing::Test {
     }
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    child::Kill(pid_);
     if (terminal_ >= 0) close(terminal_);
   }
 
@@ -381,10 +369,10 @@ class InteractiveShell : public testing::Test {
   // Waits for the shell to end, reading what it still writes: a shell that restores its terminal
   // waits until its output has been read. -1 when it does not end within the timeout.
   int Finish(int timeout_ms = 10000) {
-    int status = 0;
+    int status = -1;
     const bool ended = testenv::WaitFor(
         [&] {
-          if (waitpid(pid_, &status, WNOHANG) == pid_) return true;
+          if (child::HasEnded(pid_, &status)) return true;
           // A terminal whose other end is closed answers at once: the wait between looks is
           // WaitFor's own.
           ReadTerminal(0);
@@ -393,7 +381,7 @@ class InteractiveShell : public testing::Test {
         timeout_ms);
     if (!ended) return -1;
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 
   // Appends what the terminal holds within the timeout; false when nothing came.

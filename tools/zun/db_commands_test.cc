@@ -300,7 +300,7 @@ TEST(DbCommand, AFileSizeLimitFailsTheRewriteInsteadOfKillingTheProgram) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   zuntest::Result result = RunZun({"db", "set", "People", "key7", "a value longer than before"});
   setrlimit(RLIMIT_FSIZE, &old_limit);
-  EXPECT_NE(result.status, -1) << "ended by a signal";
+  EXPECT_LT(result.status, 128) << "ended by a signal";
   EXPECT_EQ(result.status, 1) << "a write that did not happen";
   EXPECT_EQ(Read(kBank), bytes);
   EXPECT_FALSE(std::filesystem::exists(platform::HostPath("C:\\Program\\.People.new")));

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace zuntest {
 
-struct Result {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
+using Result = child::Result;
 
 // Runs zun with the arguments and the standard input given, and waits for it to end.
 Result RunZun(const std::vector<std::string>& args, const std::string& input = "");
@@ -20,23 +18,10 @@ Result RunZun(const std::vector<std::string>& args, const std::string& input = "
 Result RunZunLimited(const std::vector<std::string>& args, long file_size_limit,
                      const std::string& input = "");
 
-// A `zun -` process that reads commands as they are written.
-class Session {
+// A `zun -` process that reads commands as they are written (Send, ReadLine, Finish).
+class Session : public child::Conversation {
  public:
   Session();
-  ~Session();
-  // Writes one command line.
-  void Send(const std::string& line);
-  // The next line of its output, without "\n"; "" after 10 seconds without one.
-  std::string ReadLine();
-  // Closes its input and returns its exit status.
-  int Finish();
-
- private:
-  int pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffer_;
 };
 
 }  // namespace zuntest
