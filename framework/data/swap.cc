@@ -3,6 +3,7 @@
 // the middle of a rewrite left behind, and is waited for, then put back or removed.
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
@@ -47,9 +48,14 @@ std::string FilePart(const std::string& databank) {
   return last == std::string::npos ? databank : databank.substr(last + 1);
 }
 
+// The file name of a swap file in the temp dir, from its folder and file parts.
+std::string SwapFileName(const std::string& folder, const std::string& file) {
+  return "DSP." + folder + "." + file + ".TMP";
+}
+
 std::string SwapName(const std::string& databank) {
   if (State().temp_dir.empty() && !State().initializing) InitDatabankAccess();
-  return State().temp_dir + "\\DSP." + FolderPart(databank) + "." + FilePart(databank) + ".TMP";
+  return State().temp_dir + "\\" + SwapFileName(FolderPart(databank), FilePart(databank));
 }
 
 bool Ascii(std::string_view text) {
@@ -68,7 +74,7 @@ bool NoSwapFileAtOnce(const std::string& databank, const std::string& path, std:
   // Stored as written, the file's name is the last part of its path.
   std::string file = path.substr(path.find_last_of("\\/") + 1);
   if (!Ascii(folder) || !Ascii(file)) return false;
-  std::string part = "DSP." + folder + "." + file + ".TMP";
+  std::string part = SwapFileName(folder, file);
   bool there = true;
   if (!platform::FileStandsExactly(s.temp_dir, part, &there) || there) return false;
   *swap = s.temp_dir + "\\" + part;
