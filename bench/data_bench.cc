@@ -12,7 +12,6 @@
 #include "framework/data/data.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
-#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -126,17 +125,3 @@ void BM_SetStandardMethod(benchmark::State& state) {
 BENCHMARK(BM_SetStandardMethod)->Arg(100)->Arg(1000);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The benchmark's databanks live in a temporary ZUN_ROOT of their own.
-  const std::string root = testenv::MakeTempRoot("zun-bench", "Bench", "data_bench");
-  if (root.empty()) return 1;
-  Data::InitDatabankAccess();
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  testenv::RemoveTempRoot(root);
-  return 0;
-}

@@ -14,25 +14,20 @@
 //
 //   io_bench [--quick | --latency]   --quick leaves out the 50,000 backlog; --latency leaves out
 //                                    every drain and measures latency alone
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <mosquitto.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_figures.h"
+#include "bench/mqtt_client.h"
 #include "framework/data/data.h"
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
@@ -41,6 +36,7 @@
 #include "framework/platform/paths.h"
 #include "framework/platform/process.h"
 #include "tests/support/temp_root.h"
+#include "tools/router/test_broker.h"
 #include "tools/router/test_processes.h"
 
 namespace {
@@ -180,122 +176,7 @@ double BareDrain(int count, bool two_addressees) {
 
 // ---- the broker
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
-// A client with its network loop on a thread of its own, counting what it is sent.
-struct Client {
-  mosquitto* handle = nullptr;
-  std::mutex mutex;
-  std::condition_variable changed;
-  int connected = 0;
-  int subscribed = 0;
-  int acknowledged = 0;
-  int received = 0;
-  Clock::time_point last_received;
-};
-
-void OnConnect(mosquitto*, void* data, int) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  ++c->connected;
-  c->changed.notify_all();
-}
-void OnSubscribe(mosquitto*, void* data, int, int, const int*) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  ++c->subscribed;
-  c->changed.notify_all();
-}
-void OnPublish(mosquitto*, void* data, int) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  ++c->acknowledged;
-  c->changed.notify_all();
-}
-void OnMessage(mosquitto*, void* data, const mosquitto_message*) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  ++c->received;
-  c->last_received = Clock::now();
-  c->changed.notify_all();
-}
-
-template <typename Condition>
-bool WaitClient(Client& c, Condition condition) {
-  std::unique_lock<std::mutex> lock(c.mutex);
-  return c.changed.wait_for(lock, std::chrono::seconds(120), condition);
-}
-
-bool Connect(Client& c, int port, const std::string& id, bool clean_session) {
-  c.handle = mosquitto_new(id.c_str(), clean_session, &c);
-  if (c.handle == nullptr) return false;
-  mosquitto_connect_callback_set(c.handle, OnConnect);
-  mosquitto_subscribe_callback_set(c.handle, OnSubscribe);
-  mosquitto_publish_callback_set(c.handle, OnPublish);
-  mosquitto_message_callback_set(c.handle, OnMessage);
-  mosquitto_int_option(c.handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  // Unlimited messages in flight towards the broker: the publisher is not held up by acks.
-  mosquitto_max_inflight_messages_set(c.handle, 0);
-  if (mosquitto_connect(c.handle, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) return false;
-  if (mosquitto_loop_start(c.handle) != MOSQ_ERR_SUCCESS) return false;
-  return WaitClient(c, [&] { return c.connected > 0; });
-}
-
-void Disconnect(Client& c) {
-  if (c.handle == nullptr) return;
-  mosquitto_disconnect(c.handle);
-  mosquitto_loop_stop(c.handle, false);
-  mosquitto_destroy(c.handle);
-  c.handle = nullptr;
-}
-
-struct Broker {
-  int pid = -1;
-  int port = -1;
-};
-
-Broker StartBroker() {
-  Broker broker;
-  broker.port = FreePort();
-  const std::string config = g_root + "/mosquitto.conf";
-  std::ofstream(config) << "listener " << broker.port << " 127.0.0.1\n"
-                        << "allow_anonymous true\n"
-                        << "persistence false\n"
-                        << "max_queued_messages 0\n"
-                        << "max_queued_bytes 0\n"
-                        << "max_inflight_messages 0\n"
-                        << "log_dest none\n";
-  broker.pid = testproc::Start({"/usr/sbin/mosquitto", "-c", config}, g_root + "/mosquitto.out",
-                               g_root + "/mosquitto.err");
-  // Up once it takes a connection.
-  for (int waited = 0; waited < 5000; ++waited) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(broker.port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    if (up) return broker;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  testproc::Stop(broker.pid);
-  broker.pid = -1;
-  return broker;
-}
+using bench::MqttClient;
 
 // Seconds for the broker to hand `count` messages, queued while the subscriber was offline, to
 // the subscriber once it is back; -1 on failure.
@@ -303,41 +184,28 @@ double BrokerDrain(int port, int count) {
   static int round = 0;
   const std::string id = "bench-subscriber-" + std::to_string(++round);
   const std::string topic = "vorrik/drain/" + std::to_string(round);
-  Client subscriber;
-  if (!Connect(subscriber, port, id, false)) return -1;
-  mosquitto_subscribe(subscriber.handle, nullptr, topic.c_str(), 1);
-  if (!WaitClient(subscriber, [&] { return subscriber.subscribed > 0; })) return -1;
-  Disconnect(subscriber);
+  const bench::MqttOptions offline_subscriber = {.id = id, .clean_session = false};
+  MqttClient subscriber;
+  if (!bench::Connect(subscriber, port, offline_subscriber)) return -1;
+  if (!bench::Subscribe(subscriber, topic)) return -1;
+  bench::Disconnect(subscriber);
 
-  Client publisher;
-  if (!Connect(publisher, port, "bench-publisher", true)) return -1;
-  for (int i = 0; i < count; ++i) {
-    const std::string text = MessageText(i, false);
-    mosquitto_publish(publisher.handle, nullptr, topic.c_str(), static_cast<int>(text.size()),
-                      text.data(), 1, false);
-  }
-  const bool published = WaitClient(publisher, [&] { return publisher.acknowledged == count; });
-  Disconnect(publisher);
+  // With unlimited messages in flight towards the broker: the publisher is not held up by acks.
+  MqttClient publisher;
+  if (!bench::Connect(publisher, port, {.id = "bench-publisher"})) return -1;
+  for (int i = 0; i < count; ++i) bench::Publish(publisher, topic, MessageText(i, false));
+  const bool published =
+      bench::WaitClient(publisher, [&] { return publisher.acknowledged == count; });
+  bench::Disconnect(publisher);
   if (!published) return -1;
 
-  Client back;
+  MqttClient back;
   const Clock::time_point start = Clock::now();
-  if (!Connect(back, port, id, false)) return -1;
-  const bool all = WaitClient(back, [&] { return back.received >= count; });
+  if (!bench::Connect(back, port, offline_subscriber)) return -1;
+  const bool all = bench::WaitClient(back, [&] { return back.received >= count; });
   const double took = std::chrono::duration<double>(back.last_received - start).count();
-  Disconnect(back);
+  bench::Disconnect(back);
   return all ? took : -1;
-}
-
-// Milliseconds from a QoS 1 publish until the subscriber holds the message.
-double BrokerLatency(Client& publisher, Client& subscriber, int i) {
-  const std::string text = "Bench One: message " + std::to_string(i);
-  const int before = subscriber.received;
-  const Clock::time_point start = Clock::now();
-  mosquitto_publish(publisher.handle, nullptr, "vorrik/latency", static_cast<int>(text.size()),
-                    text.data(), 1, false);
-  if (!WaitClient(subscriber, [&] { return subscriber.received > before; })) return -1;
-  return Seconds(start) * 1000;
 }
 
 // The median of `runs` results of `measure`; -1 when one failed.
@@ -383,9 +251,10 @@ int main(int argc, char** argv) {
   Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Bench One"), kTargets[0]);
   Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Bench Two"), kTargets[1]);
   mosquitto_lib_init();
-  const Broker broker = StartBroker();
+  testbroker::Broker broker;
+  const bool broker_up = broker.ConfigureOpen(g_root + "/broker") && broker.Start();
   const int router = StartRouter(router_exe);
-  if (broker.pid < 0 || router < 0) {
+  if (!broker_up || router < 0) {
     std::fprintf(stderr, "io_bench: the %s did not start\n", router < 0 ? "router" : "broker");
     return 1;
   }
@@ -400,7 +269,7 @@ int main(int argc, char** argv) {
     const double router_one = MedianOf(runs, [&] { return RouterDrain(count, false); });
     const double router_two = MedianOf(runs, [&] { return RouterDrain(count, true); });
     const double bare_two = MedianOf(runs, [&] { return BareDrain(count, true); });
-    const double mqtt = MedianOf(runs, [&] { return BrokerDrain(broker.port, count); });
+    const double mqtt = MedianOf(runs, [&] { return BrokerDrain(broker.port(), count); });
     PrintDrainRow("router, one addressee", count, router_one);
     PrintDrainRow("router, addressee changing", count, router_two);
     PrintDrainRow("bare calls, addressee changing", count, bare_two);
@@ -423,28 +292,28 @@ int main(int argc, char** argv) {
 
   // One message of each in turn, so that both meet the same load of the machine.
   std::vector<double> ours, sending, mqtt;
-  Client subscriber, publisher;
-  if (Connect(subscriber, broker.port, "bench-latency-subscriber", true) &&
-      Connect(publisher, broker.port, "bench-latency-publisher", true)) {
-    mosquitto_subscribe(subscriber.handle, nullptr, "vorrik/latency", 1);
-    WaitClient(subscriber, [&] { return subscriber.subscribed > 0; });
+  MqttClient subscriber, publisher;
+  if (bench::Connect(subscriber, broker.port(), {.id = "bench-latency-subscriber"}) &&
+      bench::Connect(publisher, broker.port(), {.id = "bench-latency-publisher"})) {
+    bench::Subscribe(subscriber, "vorrik/latency");
     platform::WaitForFolderChange("C:\\Bench", 0);  // starts the watch
     for (int i = 0; i < kLatencyMessages; ++i) {
       ours.push_back(RouterLatency(i));
-      mqtt.push_back(BrokerLatency(publisher, subscriber, i));
+      mqtt.push_back(bench::PublishLatency(publisher, subscriber, "vorrik/latency",
+                                           "Bench One: message " + std::to_string(i)));
     }
     // Without the router reading, the sends alone.
     testproc::Stop(router);
     for (int i = 0; i < kLatencyMessages; ++i) sending.push_back(SendLatency(i));
   }
-  Disconnect(publisher);
-  Disconnect(subscriber);
+  bench::Disconnect(publisher);
+  bench::Disconnect(subscriber);
   std::printf("\nLatency, %d messages one at a time, taken in turn\n", kLatencyMessages);
   PrintLatencyRow("SendMessage to addressee's queue", ours);
   PrintLatencyRow("  of which the SendMessage call", sending);
   PrintLatencyRow("mosquitto QoS 1 publish to subscriber", mqtt);
 
-  testproc::Stop(broker.pid);
+  broker.Stop();
   mosquitto_lib_cleanup();
   testenv::RemoveTempRoot(g_root);
   return 0;

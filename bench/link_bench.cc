@@ -16,17 +16,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_figures.h"
+#include "bench/mqtt_client.h"
 #include "framework/data/data.h"
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
@@ -157,91 +156,20 @@ double SendLatency(const std::string& to, const std::string& queue, const char* 
 
 // ---- the bare pair
 
-// A client with its network loop on a thread of its own, counting what it is sent.
-struct Client {
-  mosquitto* handle = nullptr;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool connected = false;
-  bool subscribed = false;
-  int acknowledged = 0;
-  int received = 0;
-};
-
-void OnConnect(mosquitto*, void* data, int rc) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  c->connected = rc == 0;
-  c->changed.notify_all();
-}
-void OnSubscribe(mosquitto*, void* data, int, int, const int*) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  c->subscribed = true;
-  c->changed.notify_all();
-}
-void OnPublish(mosquitto*, void* data, int) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  ++c->acknowledged;
-  c->changed.notify_all();
-}
-void OnMessage(mosquitto*, void* data, const mosquitto_message*) {
-  Client* c = static_cast<Client*>(data);
-  std::lock_guard<std::mutex> lock(c->mutex);
-  ++c->received;
-  c->changed.notify_all();
-}
-
-template <typename Condition>
-bool WaitClient(Client& c, Condition condition) {
-  std::unique_lock<std::mutex> lock(c.mutex);
-  return c.changed.wait_for(lock, std::chrono::seconds(120), condition);
-}
+using bench::MqttClient;
 
 // Connects as an account of the game, with the router's own client settings: MQTT 3.1.1, no
 // Nagle delay, up to 100 QoS 1 messages in flight.
-bool Connect(Client& c, int port, const std::string& account) {
-  c.handle = mosquitto_new(("bench-" + account).c_str(), true, &c);
-  if (c.handle == nullptr) return false;
-  mosquitto_connect_callback_set(c.handle, OnConnect);
-  mosquitto_subscribe_callback_set(c.handle, OnSubscribe);
-  mosquitto_publish_callback_set(c.handle, OnPublish);
-  mosquitto_message_callback_set(c.handle, OnMessage);
-  mosquitto_int_option(c.handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  mosquitto_int_option(c.handle, MOSQ_OPT_TCP_NODELAY, 1);
-  mosquitto_max_inflight_messages_set(c.handle, 100);
-  mosquitto_username_pw_set(c.handle, account.c_str(),
-                            testbroker::Broker::Password(account).c_str());
-  if (mosquitto_connect(c.handle, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) return false;
-  if (mosquitto_loop_start(c.handle) != MOSQ_ERR_SUCCESS) return false;
-  return WaitClient(c, [&] { return c.connected; });
-}
-
-void Disconnect(Client& c) {
-  if (c.handle == nullptr) return;
-  mosquitto_disconnect(c.handle);
-  mosquitto_loop_stop(c.handle, false);
-  mosquitto_destroy(c.handle);
-  c.handle = nullptr;
+bool Connect(MqttClient& c, int port, const std::string& account) {
+  return bench::Connect(c, port,
+                        {.id = "bench-" + account,
+                         .max_inflight = 100,
+                         .no_delay = true,
+                         .account = account,
+                         .password = testbroker::Broker::Password(account)});
 }
 
 constexpr char kBareTopic[] = "vorrik/to/PC4/from/PC3";
-
-// Milliseconds from a QoS 1 publish until the subscriber holds the message.
-double BareLatency(Client& publisher, Client& subscriber, int i) {
-  const std::string text = "1 Bench One: message " + std::to_string(i);
-  int before = 0;
-  {
-    std::lock_guard<std::mutex> lock(subscriber.mutex);
-    before = subscriber.received;
-  }
-  const Clock::time_point start = Clock::now();
-  mosquitto_publish(publisher.handle, nullptr, kBareTopic, static_cast<int>(text.size()),
-                    text.data(), 1, false);
-  if (!WaitClient(subscriber, [&] { return subscriber.received > before; })) return -1;
-  return Seconds(start) * 1000;
-}
 
 // ---- the report
 
@@ -279,13 +207,12 @@ int main(int argc, char** argv) {
                  g_root.c_str());
     return 1;
   }
-  Client publisher, subscriber;
+  MqttClient publisher, subscriber;
   if (!Connect(subscriber, broker.port(), "PC4") || !Connect(publisher, broker.port(), "PC3")) {
     std::fprintf(stderr, "link_bench: the bare clients did not connect\n");
     return 1;
   }
-  mosquitto_subscribe(subscriber.handle, nullptr, "vorrik/to/PC4/from/+", 1);
-  WaitClient(subscriber, [&] { return subscriber.subscribed; });
+  bench::Subscribe(subscriber, "vorrik/to/PC4/from/+");
 
   // Latency: one of each in turn.
   platform::WaitForFolderChange(kRemoteFolder, 0);  // starts the watches
@@ -294,7 +221,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) {
     remote.push_back(SendLatency("PC2", pc2.Queue(), kRemoteFolder, i));
     local.push_back(SendLatency("", pc1.Queue(), kLocalFolder, i));
-    bare.push_back(BareLatency(publisher, subscriber, i));
+    bare.push_back(bench::PublishLatency(publisher, subscriber, kBareTopic,
+                                         "1 Bench One: message " + std::to_string(i)));
   }
   std::printf("Latency, %d messages one at a time, taken in turn\n", rounds);
   PrintLatencyRow("SendMessage on PC1 to the queue on PC2", remote);
@@ -326,20 +254,13 @@ int main(int argc, char** argv) {
   }
   for (int k = 0; k < 3; ++k) processor[k] = ProcessorSeconds(pids[k]) - processor[k];
   const double broker_before = ProcessorSeconds(broker.pid());
-  int bare_before = 0;
-  {
-    std::lock_guard<std::mutex> lock(subscriber.mutex);
-    bare_before = subscriber.received;
-  }
+  const int bare_before = bench::Received(subscriber);
   start = Clock::now();
-  for (int i = 0; i < kThroughputMessages; ++i) {
-    const std::string text = "1 Bench One: message " + std::to_string(i);
-    mosquitto_publish(publisher.handle, nullptr, kBareTopic, static_cast<int>(text.size()),
-                      text.data(), 1, false);
-  }
+  for (int i = 0; i < kThroughputMessages; ++i)
+    bench::Publish(publisher, kBareTopic, "1 Bench One: message " + std::to_string(i));
   const double theirs =
-      WaitClient(subscriber,
-                 [&] { return subscriber.received >= bare_before + kThroughputMessages; })
+      bench::WaitClient(subscriber,
+                        [&] { return subscriber.received >= bare_before + kThroughputMessages; })
           ? Seconds(start)
           : -1;
   const double broker_bare = ProcessorSeconds(broker.pid()) - broker_before;
@@ -356,8 +277,8 @@ int main(int argc, char** argv) {
                 theirs / ours, theirs / ours >= 0.5 ? "met" : "missed");
   }
 
-  Disconnect(publisher);
-  Disconnect(subscriber);
+  bench::Disconnect(publisher);
+  bench::Disconnect(subscriber);
   testproc::Stop(pc1.pid);
   testproc::Stop(pc2.pid);
   broker.Stop();

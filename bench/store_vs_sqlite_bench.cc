@@ -20,7 +20,6 @@
 
 #include "framework/data/data.h"
 #include "framework/platform/paths.h"
-#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -89,21 +88,31 @@ void BM_VorrikQueryUnchanged(benchmark::State& state) {
     benchmark::DoNotOptimize(Data::Query(kBank, SpreadKey(state.range(0), turn++)));
 }
 
-void BM_SqliteLookup(benchmark::State& state) {
+// Runs one prepared statement on a database of state.range(0) entries for each turn of the
+// benchmark; `bind` binds its parameters for the turn. A row it answers is read out.
+template <typename Bind>
+void StepStatement(benchmark::State& state, const char* sql, Bind bind) {
   sqlite3* db = MakeDatabase(state.range(0));
-  sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT value FROM bank WHERE key = ?", -1, &select, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
   int64_t turn = 0;
   for (auto _ : state) {
-    std::string key = SpreadKey(state.range(0), turn++);
-    sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(select) == SQLITE_ROW)
+    bind(statement, turn++);
+    if (sqlite3_step(statement) == SQLITE_ROW)
       benchmark::DoNotOptimize(
-          std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))));
-    sqlite3_reset(select);
+          std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    sqlite3_reset(statement);
   }
-  sqlite3_finalize(select);
+  sqlite3_finalize(statement);
   sqlite3_close(db);
+}
+
+void BM_SqliteLookup(benchmark::State& state) {
+  StepStatement(state, "SELECT value FROM bank WHERE key = ?",
+                [&](sqlite3_stmt* select, int64_t turn) {
+                  std::string key = SpreadKey(state.range(0), turn);
+                  sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                });
 }
 
 void BM_FloorStatPread(benchmark::State& state) {
@@ -146,20 +155,13 @@ void BM_VorrikSetInPlace(benchmark::State& state) {
 }
 
 void BM_SqliteUpdate(benchmark::State& state) {
-  sqlite3* db = MakeDatabase(state.range(0));
-  sqlite3_stmt* update = nullptr;
-  sqlite3_prepare_v2(db, "UPDATE bank SET value = ? WHERE key = ?", -1, &update, nullptr);
   std::string key = Key(state.range(0) / 2);
   const char* values[2] = {"value A", "value B"};
-  int turn = 0;
-  for (auto _ : state) {
-    sqlite3_bind_text(update, 1, values[turn++ & 1], -1, SQLITE_STATIC);
-    sqlite3_bind_text(update, 2, key.c_str(), -1, SQLITE_STATIC);
-    sqlite3_step(update);
-    sqlite3_reset(update);
-  }
-  sqlite3_finalize(update);
-  sqlite3_close(db);
+  StepStatement(state, "UPDATE bank SET value = ? WHERE key = ?",
+                [&](sqlite3_stmt* update, int64_t turn) {
+                  sqlite3_bind_text(update, 1, values[turn & 1], -1, SQLITE_STATIC);
+                  sqlite3_bind_text(update, 2, key.c_str(), -1, SQLITE_STATIC);
+                });
 }
 
 void BM_FloorOpenPwriteClose(benchmark::State& state) {
@@ -178,18 +180,11 @@ void BM_VorrikSetAppend(benchmark::State& state) {
 }
 
 void BM_SqliteInsert(benchmark::State& state) {
-  sqlite3* db = MakeDatabase(state.range(0));
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO bank VALUES(?, 'value')", -1, &insert, nullptr);
-  int64_t turn = 0;
-  for (auto _ : state) {
-    std::string key = "new" + std::to_string(turn++);
-    sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
+  StepStatement(state, "INSERT INTO bank VALUES(?, 'value')",
+                [](sqlite3_stmt* insert, int64_t turn) {
+                  std::string key = "new" + std::to_string(turn);
+                  sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                });
 }
 
 void BM_FloorAppendClose(benchmark::State& state) {
@@ -241,15 +236,3 @@ BENCHMARK(BM_VorrikSetRewrite) SIZES;
 BENCHMARK(BM_FloorReadTempRename) SIZES;
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The benchmark's files live in a temporary ZUN_ROOT of their own.
-  const std::string root = testenv::MakeTempRoot("zun-bench", "Bench", "store_vs_sqlite_bench");
-  if (root.empty()) return 1;
-  Data::InitDatabankAccess();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  testenv::RemoveTempRoot(root);
-  return 0;
-}

@@ -5,8 +5,7 @@
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
-#include "framework/platform/host_stamp.h"
-#include "framework/platform/paths.h"
+#include "framework/platform/remembered_names.h"
 #include "framework/platform/text.h"
 #include "framework/platform/writer_lock.h"
 
@@ -42,60 +41,20 @@ bool Matches(const std::string& column, const std::string& trimmed_upper) {
   return platform::UpperCase(TrimView(column)) == trimmed_upper;
 }
 
-// True when the host path is the Windows path written with "/" below its drive folder: the
-// platform maps the name to that host path whenever a file exists there, so a stat() of the
-// host path is the stamp of the name. Names with empty, "." or ".." parts are left to the
-// platform.
-bool MapsAsWritten(const std::string& host, const std::string& path) {
-  if (path.size() < 4 || path[1] != ':' || path[2] != '\\') return false;
-  std::string below = "/" + path.substr(3);
-  for (char& c : below)
-    if (c == '\\') c = '/';
-  if (below.find("//") != std::string::npos || below.back() == '/' ||
-      below.find("/./") != std::string::npos || below.find("/../") != std::string::npos ||
-      below.ends_with("/.") || below.ends_with("/.."))
-    return false;
-  return host.size() > below.size() && host.ends_with(below);
-}
-
-// The file's stamp, with the write generation of its writer lock: a cached answer then goes stale
-// with any write of the store, also one that the time stamp's granularity would hide.
-platform::FileStamp StampOf(const HostSlot& slot) {
-  platform::FileStamp stamp;
-  if (!slot.host.empty()) stamp = platform::GetHostFileStamp(slot.host);
-  if (!stamp.present()) stamp = platform::GetFileStamp(slot.path);
-  stamp.generation = platform::WriteGeneration(slot.writer_key);
-  return stamp;
-}
-
 }  // namespace
-
-// The remembered host path and writer key of a databank path, made on first use.
-const HostSlot& HostSlotOf(const std::string& path) {
-  ModuleState& s = State();
-  for (const HostSlot& slot : s.hosts)
-    if (slot.path == path) return slot;
-  s.host_index = (s.host_index + 1) % static_cast<int>(s.hosts.size());
-  HostSlot& slot = s.hosts[static_cast<size_t>(s.host_index)];
-  slot.path = path;
-  slot.host = platform::HostPath(path);
-  slot.writer_key = platform::WriterKey(path);
-  if (!MapsAsWritten(slot.host, path)) slot.host.clear();
-  return slot;
-}
 
 platform::FileStamp Stamp(const std::string& path) {
   if (State().caching_off) return platform::GetFileStamp(path);
   platform::FileStamp stamp;
   if (HeldStamp(path, &stamp)) return stamp;
-  stamp = StampOf(HostSlotOf(path));
+  stamp = platform::RememberedFileStamp(path);
   NoteHeldStamp(path, stamp);
   return stamp;
 }
 
 uint64_t WriterKeyOf(const std::string& path) {
   if (State().caching_off) return platform::WriterKey(path);
-  return HostSlotOf(path).writer_key;
+  return platform::RememberedWriterKey(path);
 }
 
 bool LookupPathCache(const Cache<PathSlot>& cache, std::string_view path,

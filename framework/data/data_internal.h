@@ -50,18 +50,9 @@ struct Cache {
   int index = 0;
 };
 
-// A databank path and the host path that it maps to as written ("" when it maps otherwise).
-struct HostSlot {
-  std::string path;
-  std::string host;
-  uint64_t writer_key = 0;
-};
-
 // Everything one program run remembers; the one instance lives in state.cc.
 struct ModuleState {
   std::string temp_dir;
-  std::string temp_host;     // the host path of the temp dir
-  std::string temp_host_of;  // the temp dir that temp_host was made for
   std::string run_path;
   bool initializing = false;
   bool logging_on = false;
@@ -76,13 +67,8 @@ struct ModuleState {
   Cache<LineSlot> line_cache;
   Cache<SerialSlot> serial_cache;
   Cache<CountSlot> count_cache;
-  std::array<HostSlot, 4> hosts;
-  int host_index = 0;
 };
 ModuleState& State();
-
-// The remembered host path and writer key of a databank path, made on first use (cache.cc).
-const HostSlot& HostSlotOf(const std::string& path);
 
 // Resolves a databank name like ResolveDatabankPath, without copying: the reference stays valid
 // until the next resolution.
@@ -90,10 +76,10 @@ const std::string& ResolvePath(const std::string& name);
 
 // Presence test on a stamp: an ordinary file, not hidden (GetFileStamp already refuses folders).
 bool Present(std::string_view path, const platform::FileStamp& stamp);
-// The file's freshness stamp. A path asked about often is stat()ed by its remembered host path
-// while that file is there; everything else goes through the platform's name mapping.
+// The file's freshness stamp, with its write generation. While caching is on, the platform's
+// memo of the path answers it (RememberedFileStamp); else the name is mapped anew.
 platform::FileStamp Stamp(const std::string& path);
-// The key of the databank's writer lock, remembered with its host path.
+// The key of the databank's writer lock, from the platform's memo while caching is on.
 uint64_t WriterKeyOf(const std::string& path);
 
 // Read and write caches (cache.cc). Lookups compare the trimmed path and key; the write cache's
@@ -188,7 +174,8 @@ enum class Read { kDone, kAbsent, kFailed };
 Read ReadDatabank(const std::string& path, std::string* bytes, int* file = nullptr);
 // As ReadDatabank, with `stamp` the file's stamp taken before the read, its write generation
 // `generation` (read by the caller before the stamp). `bytes` is overwritten: its room is reused.
-// While caching is on, a name that maps to its host path as written is read without mapping.
+// While caching is on, a name that the platform's memo reaches as written is read without
+// mapping.
 Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,
                          int* file, platform::FileStamp* stamp);
 

@@ -7,8 +7,7 @@
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
-#include "framework/platform/host_stamp.h"
-#include "framework/platform/paths.h"
+#include "framework/platform/remembered_names.h"
 
 namespace Data::internal {
 namespace {
@@ -17,9 +16,7 @@ namespace {
 // one folder), named after the databank's file as stored. One writer at a time per databank
 // makes the name unique; one left by a killed writer is overwritten by the next rewrite.
 std::string NewFileFor(const std::string& path) {
-  std::string host = platform::HostPath(path);
-  size_t slash = host.rfind('/');
-  std::string file = slash == std::string::npos ? host : host.substr(slash + 1);
+  std::string file = platform::StoredFileName(path);
   size_t folder_end = path.find_last_of('\\');
   std::string folder = folder_end == std::string::npos ? std::string() : path.substr(0, folder_end);
   return folder + "\\." + file + ".new";
@@ -130,8 +127,7 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
                           const std::function<std::string(const Contents&)>& make, int* serial,
                           int* swap_serial, bool makes_tidy, std::pair<size_t, size_t>* taken_out) {
   if (!WaitForSwap(databank, path)) return Rewritten::kFailed;
-  const std::string& host = State().caching_off ? std::string() : HostSlotOf(path).host;
-  if (!host.empty()) {
+  if (!State().caching_off && platform::RememberedAsWritten(path)) {
     // A databank at its host path as written is replaced there, without mapping the names.
     Contents old = ReadContents(path, false);
     if (old.read != Read::kDone) {
@@ -142,7 +138,7 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
     if (taken_out != nullptr) *taken_out = {0, 0};
     std::string content = make(old);
     // A databank that cannot be written is not rewritten either.
-    if (!platform::ReplaceHostFile(host, content)) {
+    if (!platform::ReplaceRememberedFile(path, content)) {
       *serial = 0;
       *swap_serial = 0;
       return Rewritten::kFailed;

@@ -7,7 +7,7 @@
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
-#include "framework/platform/host_stamp.h"
+#include "framework/platform/remembered_names.h"
 #include "framework/platform/text.h"
 
 namespace Data::internal {
@@ -30,17 +30,14 @@ Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::stri
                          int* file, platform::FileStamp* stamp) {
   *file = 0;
   if (!State().caching_off && Present(path, platform::FileStamp{0, 0, 0})) {
-    const std::string& host = HostSlotOf(path).host;
-    if (!host.empty()) {
-      platform::HostRead read = platform::ReadHostFile(host, bytes, stamp);
-      stamp->generation = generation;
-      if (read == platform::HostRead::kDone) {
-        *file = platform::NextFreeFileNumber();  // the number an open would have taken
-        return Read::kDone;
-      }
-      if (read == platform::HostRead::kFailed) return Read::kFailed;
-      // Not there as written: the name may map to a host name of another case.
+    platform::HostRead read = platform::ReadRememberedFile(path, bytes, stamp);
+    stamp->generation = generation;
+    if (read == platform::HostRead::kDone) {
+      *file = platform::NextFreeFileNumber();  // the number an open would have taken
+      return Read::kDone;
     }
+    if (read == platform::HostRead::kFailed) return Read::kFailed;
+    // Not there as written: the name may map to a host name of another case.
   }
   *stamp = Stamp(path);
   return ReadDatabank(path, bytes, file);

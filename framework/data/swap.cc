@@ -3,6 +3,7 @@
 // the middle of a rewrite left behind, and is waited for, then put back or removed.
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
@@ -10,8 +11,7 @@
 #include "framework/data/master_databank.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
-#include "framework/platform/host_stamp.h"
-#include "framework/platform/paths.h"
+#include "framework/platform/remembered_names.h"
 
 namespace Data {
 namespace internal {
@@ -43,18 +43,19 @@ std::string FolderPart(const std::string& databank) {
 // exist yet, the file name of the name given, so that every writer of it derives one swap name.
 // A relative name is looked up from the current folder.
 std::string FilePart(const std::string& databank) {
-  if (platform::FileExists(databank)) {
-    std::string host = platform::HostPath(databank);
-    size_t slash = host.rfind('/');
-    return slash == std::string::npos ? host : host.substr(slash + 1);
-  }
+  if (platform::FileExists(databank)) return platform::StoredFileName(databank);
   size_t last = databank.find_last_of("\\/:");
   return last == std::string::npos ? databank : databank.substr(last + 1);
 }
 
+// The file name of a swap file in the temp dir, from its folder and file parts.
+std::string SwapFileName(const std::string& folder, const std::string& file) {
+  return "DSP." + folder + "." + file + ".TMP";
+}
+
 std::string SwapName(const std::string& databank) {
   if (State().temp_dir.empty() && !State().initializing) InitDatabankAccess();
-  return State().temp_dir + "\\DSP." + FolderPart(databank) + "." + FilePart(databank) + ".TMP";
+  return State().temp_dir + "\\" + SwapFileName(FolderPart(databank), FilePart(databank));
 }
 
 bool Ascii(std::string_view text) {
@@ -68,18 +69,14 @@ bool Ascii(std::string_view text) {
 // could not be told so quickly (the full look decides then).
 bool NoSwapFileAtOnce(const std::string& databank, const std::string& path, std::string* swap) {
   ModuleState& s = State();
-  if (s.caching_off) return false;
-  const std::string& host = HostSlotOf(path).host;
-  if (host.empty() || !platform::GetHostFileStamp(host).present()) return false;
-  if (s.temp_host_of != s.temp_dir) {
-    s.temp_host = platform::HostPath(s.temp_dir);
-    s.temp_host_of = s.temp_dir;
-  }
+  if (s.caching_off || !platform::RememberedFileThere(path)) return false;
   std::string folder = FolderPart(databank);
-  std::string file = host.substr(host.rfind('/') + 1);
-  if (s.temp_host.empty() || !Ascii(folder) || !Ascii(file)) return false;
-  std::string part = "DSP." + folder + "." + file + ".TMP";
-  if (platform::GetHostFileStamp(s.temp_host + "/" + part).present()) return false;
+  // Stored as written, the file's name is the last part of its path.
+  std::string file = path.substr(path.find_last_of("\\/") + 1);
+  if (!Ascii(folder) || !Ascii(file)) return false;
+  std::string part = SwapFileName(folder, file);
+  bool there = true;
+  if (!platform::FileStandsExactly(s.temp_dir, part, &there) || there) return false;
   *swap = s.temp_dir + "\\" + part;
   return true;
 }

@@ -20,6 +20,9 @@ namespace File {
 namespace {
 
 constexpr char kEntryHeader[] = "--- Entry by CFP Default on ";
+// The staging file of a removal: the queue file's own name between these two.
+constexpr char kStagingPrefix[] = "CFP.";
+constexpr char kStagingSuffix[] = ".stage.TMP";
 // Writers hold a queue file open only for the moment of one append.
 constexpr int kHoldMilliseconds = 2000;
 
@@ -65,7 +68,8 @@ bool RemoveTop(const std::string& path, bool only_if_empty) {
   // The numbers the log shows: the held queue file and the staging file that replaces it.
   const int held_number = platform::NextFreeFileNumber();
   const std::string staging = StagingFileName(path);
-  if (!platform::ReplaceHeldFile(&held, platform::SiblingHostPath(host, "CFP.", ".stage.TMP"),
+  if (!platform::ReplaceHeldFile(&held,
+                                 platform::SiblingHostPath(host, kStagingPrefix, kStagingSuffix),
                                  WithLineBreaks(std::string_view(content).substr(rest_at)))) {
     internal::WriteCfpLog("Could not write the rest of " + path + " to " + staging +
                           "; top entry kept");
@@ -116,8 +120,8 @@ bool NextEntry(std::string_view content, size_t* offset, std::string* text) {
 
 std::string StagingFileName(const std::string& path) {
   const size_t cut = path.find_last_of("\\:");
-  if (cut == std::string::npos) return "CFP." + path + ".stage.TMP";
-  return path.substr(0, cut + 1) + "CFP." + path.substr(cut + 1) + ".stage.TMP";
+  if (cut == std::string::npos) return kStagingPrefix + path + kStagingSuffix;
+  return path.substr(0, cut + 1) + kStagingPrefix + path.substr(cut + 1) + kStagingSuffix;
 }
 
 void WriteEntry(const std::string& path, const std::string& text) {

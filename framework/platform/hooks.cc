@@ -3,37 +3,24 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <mutex>
+#include "framework/platform/guarded.h"
 
 namespace platform {
 namespace {
 
-struct HookState {
-  std::mutex mutex;
-  WindowHooks hooks;
-};
-
-HookState& State() {
-  static HookState state;
-  return state;
-}
-
-WindowHooks Current() {
-  HookState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.hooks;
+Guarded<WindowHooks>& Hooks() {
+  static Guarded<WindowHooks> hooks;
+  return hooks;
 }
 
 }  // namespace
 
 void InstallWindowHooks(const WindowHooks& hooks) {
-  HookState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.hooks = hooks;
+  Hooks().Exchange(hooks);  // the hooks replaced are not needed
 }
 
 void ShowWarning(const std::string& title, const std::string& text) {
-  WindowHooks hooks = Current();
+  WindowHooks hooks = Hooks().Get();
   if (hooks.show_warning != nullptr) {
     hooks.show_warning(title, text);
     return;
@@ -43,12 +30,12 @@ void ShowWarning(const std::string& title, const std::string& text) {
 }
 
 void ProcessPendingEvents() {
-  WindowHooks hooks = Current();
+  WindowHooks hooks = Hooks().Get();
   if (hooks.process_events != nullptr) hooks.process_events();
 }
 
 void EndProgram(int code) {
-  WindowHooks hooks = Current();
+  WindowHooks hooks = Hooks().Get();
   if (hooks.end_program != nullptr) hooks.end_program(code);
   // Without a window (or should the hook return), end here: no destructors, no handlers run.
   fflush(nullptr);

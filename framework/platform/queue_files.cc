@@ -10,9 +10,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <mutex>
-
 #include "framework/platform/clock.h"
+#include "framework/platform/guarded.h"
 #include "framework/platform/locked_open.h"
 #include "framework/platform/syscalls.h"
 
@@ -77,28 +76,19 @@ int OpenExclusive(const std::string& host_path, int timeout_milliseconds, bool* 
 
 // The last close of a replaced queue file frees its space, which takes a while for a long queue.
 // It is put off to the reader's next hold, so that a removal is done as soon as its rename is.
-struct Replaced {
-  std::mutex mutex;
-  int fd = -1;
-};
-
-Replaced& LastReplaced() {
-  static Replaced replaced;
+Guarded<int>& LastReplaced() {
+  static Guarded<int> replaced(-1);
   return replaced;
 }
 
 void CloseLastReplaced() {
-  Replaced& replaced = LastReplaced();
-  std::lock_guard<std::mutex> lock(replaced.mutex);
-  if (replaced.fd >= 0) sys::Close(replaced.fd);
-  replaced.fd = -1;
+  const int fd = LastReplaced().Exchange(-1);
+  if (fd >= 0) sys::Close(fd);  // Ignore error: the file has left its name
 }
 
 void KeepReplaced(int fd) {
-  CloseLastReplaced();
-  Replaced& replaced = LastReplaced();
-  std::lock_guard<std::mutex> lock(replaced.mutex);
-  replaced.fd = fd;
+  const int before = LastReplaced().Exchange(fd);
+  if (before >= 0) sys::Close(before);  // Ignore error: the file has left its name
 }
 
 // Reads the file from byte `start` to its end. `length` is what it is expected to hold, -1 when

@@ -57,13 +57,26 @@ std::string AccessList() {
          "pattern read vorrik/presence/+\n";
 }
 
-bool Broker::Configure(const std::string& dir, const std::vector<std::string>& accounts) {
+bool Broker::WriteConfiguration(const std::string& dir, const std::string& more) {
   dir_ = dir;
   std::error_code error;
   std::filesystem::create_directories(dir_, error);
   port_ = FreePort();
   if (error || port_ < 0) return false;
-  const std::string passwords = dir_ + "/passwords";
+  std::ofstream config(dir_ + "/mosquitto.conf");
+  config << "listener " << port_
+         << " 127.0.0.1\n"
+         // Started by root, the broker would take another user's rights and lose its own files.
+         << "user " << getpwuid(geteuid())->pw_name << "\n"
+         << more;
+  return static_cast<bool>(config.flush());
+}
+
+bool Broker::Configure(const std::string& dir, const std::vector<std::string>& accounts) {
+  const std::string passwords = dir + "/passwords";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return false;
   bool first = true;
   for (const std::string& account : accounts) {
     std::vector<std::string> argv = {"/usr/bin/mosquitto_passwd", "-b"};
@@ -72,20 +85,34 @@ bool Broker::Configure(const std::string& dir, const std::vector<std::string>& a
     argv.insert(argv.end(), {passwords, account, Password(account)});
     if (testproc::Run(argv) != 0) return false;
   }
-  std::ofstream(dir_ + "/acl") << AccessList();
-  std::ofstream config(dir_ + "/mosquitto.conf");
-  config << "listener " << port_ << " 127.0.0.1\n"
-         << "allow_anonymous false\n"
-         << "password_file " << passwords << "\n"
-         << "acl_file " << dir_ << "/acl\n"
-         << "persistence true\n"
-         << "persistence_location " << dir_ << "/\n"
-         << "max_queued_messages 100000\n"
-         << "log_dest file " << dir_ << "/mosquitto.log\n"
-         << "log_type all\n"
-         // Started by root, the broker would take another user's rights and lose its own files.
-         << "user " << getpwuid(geteuid())->pw_name << "\n";
-  return static_cast<bool>(config.flush());
+  std::ofstream(dir + "/acl") << AccessList();
+  return WriteConfiguration(dir,
+                            "allow_anonymous false\n"
+                            "password_file " +
+                                passwords +
+                                "\n"
+                                "acl_file " +
+                                dir +
+                                "/acl\n"
+                                "persistence true\n"
+                                "persistence_location " +
+                                dir +
+                                "/\n"
+                                "max_queued_messages 100000\n"
+                                "log_dest file " +
+                                dir +
+                                "/mosquitto.log\n"
+                                "log_type all\n");
+}
+
+bool Broker::ConfigureOpen(const std::string& dir) {
+  return WriteConfiguration(dir,
+                            "allow_anonymous true\n"
+                            "persistence false\n"
+                            "max_queued_messages 0\n"
+                            "max_queued_bytes 0\n"
+                            "max_inflight_messages 0\n"
+                            "log_dest none\n");
 }
 
 std::string Broker::Password(const std::string& account) {

@@ -21,6 +21,9 @@ class Broker {
   // Writes the configuration, a password file with the given accounts and the access list into
   // the host folder `dir` (made when missing); false when it could not.
   bool Configure(const std::string& dir, const std::vector<std::string>& accounts);
+  // Writes the configuration of an open broker for measurements into `dir` (made when missing):
+  // anyone connects, nothing is stored on disk, no limit on queued or in-flight messages, no log.
+  bool ConfigureOpen(const std::string& dir);
   // Each account's password.
   static std::string Password(const std::string& account);
   // Writes an account's password into a file for `zun router join --password-file`.
@@ -38,6 +41,10 @@ class Broker {
   std::string Log() const;
 
  private:
+  // Makes the folder, picks a free port and writes the configuration's first lines, which
+  // `more` completes; false when any step failed.
+  bool WriteConfiguration(const std::string& dir, const std::string& more);
+
   std::string dir_;
   int port_ = 0;
   int pid_ = -1;
