@@ -19,8 +19,12 @@ std::string AddSourceHeader(std::string& source, const std::string& text) {
   return "SET SOURCE = " + source + "\r\n" + text;
 }
 
+bool HasSourceHeader(const std::string& text) {
+  return platform::UpperCase(text.substr(0, sizeof kSourceKeyword - 1)) == kSourceKeyword;
+}
+
 Data::LinePair ParseSourceHeader(const std::string& text) {
-  if (platform::UpperCase(text.substr(0, 10)) != kSourceKeyword) {
+  if (!HasSourceHeader(text)) {
     return {STATUS::RetrieveLocalID(), text};
   }
   size_t line_break = text.find("\r\n");

@@ -36,7 +36,7 @@ std::string Record(const Delivery& d, const std::string& outcome) {
 Delivery ReadEntry(const std::string& text, const std::string& local_id) {
   Delivery d;
   std::string body;
-  if (platform::UpperCase(text.substr(0, 10)) == "SET SOURCE") {
+  if (File::HasSourceHeader(text)) {
     const Data::LinePair pair = File::ParseSourceHeader(text);
     d.source = pair.Key;
     body = pair.Value;
