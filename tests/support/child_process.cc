@@ -56,8 +56,16 @@ int Exec(const std::vector<std::string>& argv, const std::string& folder, long f
     close(report[0]);
     for (int fd : streams.close_in_child) close(fd);
     const int targets[3] = {streams.in, streams.out, streams.err};
-    for (int target = 0; target < 3; ++target)
-      if (targets[target] >= 0 && targets[target] != target) dup2(targets[target], target);
+    // dup2 leaves the copy open across exec; a pipe end that is already the stream keeps its
+    // close-on-exec flag, which is cleared here.
+    for (int target = 0; target < 3; ++target) {
+      if (targets[target] < 0) continue;
+      if (targets[target] != target) {
+        dup2(targets[target], target);
+      } else {
+        fcntl(target, F_SETFD, 0);
+      }
+    }
     for (int fd : targets)
       if (fd > 2) close(fd);
     // The test may ignore SIGPIPE for its own writes; the program starts as from a shell.
@@ -134,13 +142,15 @@ void Exchange(int in, int out, int err, const std::string& input, Result* result
 
 Result Run(const std::vector<std::string>& argv, const RunOptions& options) {
   Result result;
+  // Closed on exec: a program that another thread of the test starts meanwhile must not hold
+  // these pipes open, or this program would wait for the end of its input for ever.
   int in[2], out[2], err[2];
-  if (pipe(in) != 0) return result;
-  if (pipe(out) != 0) {
+  if (pipe2(in, O_CLOEXEC) != 0) return result;
+  if (pipe2(out, O_CLOEXEC) != 0) {
     CloseAll({in[0], in[1]});
     return result;
   }
-  if (pipe(err) != 0) {
+  if (pipe2(err, O_CLOEXEC) != 0) {
     CloseAll({in[0], in[1], out[0], out[1]});
     return result;
   }
@@ -222,9 +232,9 @@ void Kill(int pid) {
 }
 
 Conversation::Conversation(const std::vector<std::string>& argv) {
-  int in[2], out[2];
-  if (pipe(in) != 0) return;
-  if (pipe(out) != 0) {
+  int in[2], out[2];  // closed on exec, as Run's
+  if (pipe2(in, O_CLOEXEC) != 0) return;
+  if (pipe2(out, O_CLOEXEC) != 0) {
     CloseAll({in[0], in[1]});
     return;
   }
@@ -278,7 +288,7 @@ int Conversation::Finish() {
 
 Holder::Holder(const std::function<char()>& body) {
   int report[2];
-  if (pipe(report) != 0) return;
+  if (pipe2(report, O_CLOEXEC) != 0) return;
   const pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
