@@ -296,9 +296,12 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   drain.records.clear();
   if (stopped) return false;
   // With the taken file gone, the progress starts afresh for the next take, here rather than just
-  // before it, where it would hold the next message back.
-  if (platform::RemoveHostFile(drain.taken_host)) State().known_no_taken = drain.taken_host;
-  State().opened.fresh = platform::WriteRecord(drain.progress, DoneRecord(0));
+  // before it, where it would hold the next message back. A taken file that stays keeps the
+  // progress that says it is all routed.
+  if (platform::RemoveHostFile(drain.taken_host)) {
+    State().known_no_taken = drain.taken_host;
+    State().opened.fresh = platform::WriteRecord(drain.progress, DoneRecord(0));
+  }
   return true;
 }
 

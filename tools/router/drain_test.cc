@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/io/io_test_util.h"
+#include "framework/platform/fault_injection.h"
 #include "framework/platform/files.h"
 #include "tools/router/router.h"
 
@@ -156,6 +158,19 @@ TEST_F(DrainTest, QueuesStandingUnderAnotherSpellingAreTakenAndFilledThere) {
   struct stat st;
   EXPECT_NE(stat((folder + "/router.POF").c_str(), &st), 0);
   EXPECT_NE(stat((folder + "/city.POF").c_str(), &st), 0);
+  ExpectNoFilesLeft();
+}
+
+TEST_F(DrainTest, ATakenQueueThatCannotBeRemovedIsNotRoutedAgain) {
+  TakenQueue();
+  // The removal of the routed taken file fails once: the drain looks at it again and must find
+  // it all routed.
+  platform::FailNthCall(platform::sys::Call::kUnlink, 1, EACCES);
+  Router::DrainQueue(kInput);
+  EXPECT_TRUE(platform::CallFailed());
+  platform::StopFailingCalls();
+  Router::DrainQueue(kInput);
+  EXPECT_EQ(Texts(), all_);
   ExpectNoFilesLeft();
 }
 
