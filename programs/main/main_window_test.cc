@@ -225,17 +225,18 @@ TEST_F(MainWindowTest, MultiplayerFrameShowsTheComputersAndFollowsTheirChanges) 
   STATUS::RegisterApplication(Router::kAppName);
   Data::Set(Router::PresenceDatabank(), "PC1", "online");
   Data::Set(Router::PresenceDatabank(), "PC2", "online");
-  const std::vector<std::string> both = {"PC1 (this computer): online", "PC2: online"};
-  EXPECT_TRUE(testenv::WaitFor([&] {
-    QCoreApplication::processEvents();
-    return ListTexts(computers) == both;
-  })) << ListTexts(computers).front();
+  // True once the list shows `texts`, as the window's presence timer fills it.
+  auto shows = [&](const std::vector<std::string>& texts) {
+    return testenv::WaitFor([&] {
+      QCoreApplication::processEvents();
+      return ListTexts(computers) == texts;
+    });
+  };
+  EXPECT_TRUE(shows({"PC1 (this computer): online", "PC2: online"}))
+      << ListTexts(computers).front();
   Data::Set(Router::PresenceDatabank(), "PC2", "offline");
-  const std::vector<std::string> gone = {"PC1 (this computer): online", "PC2: offline"};
-  EXPECT_TRUE(testenv::WaitFor([&] {
-    QCoreApplication::processEvents();
-    return ListTexts(computers) == gone;
-  })) << ListTexts(computers).back();
+  EXPECT_TRUE(shows({"PC1 (this computer): online", "PC2: offline"}))
+      << ListTexts(computers).back();
   STATUS::UnregisterApplication(Router::kAppName);
 }
 

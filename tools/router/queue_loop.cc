@@ -36,13 +36,9 @@ void WaitForChange(const std::string& folder, int milliseconds, bool linked) {
     const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
     if (left <= 0) return;
     const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
-    if (!linked) {
-      if (platform::WaitForFolderChange(folder, slice)) return;
-      continue;
-    }
-    const platform::FolderOrSocket ready =
-        platform::WaitForFolderOrSocket(folder, LinkSocket(), LinkWantsWrite(), slice);
-    ServiceLink(ready.socket_readable, ready.socket_writable);
+    const platform::FolderOrSocket ready = platform::WaitForFolderOrSocket(
+        folder, linked ? LinkSocket() : -1, linked && LinkWantsWrite(), slice);
+    if (linked) ServiceLink(ready.socket_readable, ready.socket_writable);
     if (ready.folder_changed) return;
   }
 }
