@@ -120,8 +120,10 @@ double RouterLatency(int i) {
   const Clock::time_point start = Clock::now();
   std::string source;
   IO::SendMessage(source, "", "Bench One: message " + std::to_string(i));
-  while (platform::FileLength(kTargets[0]) <= before)
+  // The watch of the folder runs all along: a delivery made before the wait begins ends it at once.
+  do {
     platform::WaitForFolderChange("C:\\Bench", 100);
+  } while (platform::FileLength(kTargets[0]) <= before);
   return Seconds(start) * 1000;
 }
 

@@ -30,7 +30,9 @@ namespace {
 
 struct ProcessState {
   std::mutex mutex;
-  std::map<std::string, int> watches;  // host folder -> inotify descriptor watching it
+  // Folder name in capitals -> inotify descriptor watching it. The name is mapped to a host path
+  // once, when the watch is made, not at every wait; spellings that differ in case share it.
+  std::map<std::string, int> watches;
 };
 
 ProcessState& State() {
@@ -144,11 +146,15 @@ namespace {
 
 // The inotify descriptor that watches a folder, made at the first wait for it; -1 when the
 // folder cannot be watched.
-int FolderWatch(const std::string& path) {
+int FolderWatch(std::string_view folder) {
   ProcessState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  auto found = s.watches.find(path);
-  if (found != s.watches.end()) return found->second;
+  const std::string key = UpperCase(folder);
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto found = s.watches.find(key);
+    if (found != s.watches.end()) return found->second;
+  }
+  const std::string path = folder.empty() ? std::string() : HostPath(folder);
   if (path.empty()) return -1;
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   // A written file counts once its writer has closed it, not at each of its writes: a waiter
@@ -159,14 +165,17 @@ int FolderWatch(const std::string& path) {
     close(fd);
     fd = -1;
   }
+  if (fd < 0) return -1;
   // The descriptor is kept, so changes between two waits are seen by the second.
-  if (fd >= 0) s.watches[path] = fd;
-  return fd;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto [kept, added] = s.watches.emplace(key, fd);
+  if (!added) close(fd);  // another thread made one meanwhile
+  return kept->second;
 }
 
 // Reads every pending event of a watch: one wake-up answers every change so far. A folder that
 // was removed (or moved) ends its watch; the next wait watches what the name holds then.
-void DrainFolderWatch(const std::string& path, int fd) {
+void DrainFolderWatch(std::string_view folder, int fd) {
   alignas(struct inotify_event) char events[4096];
   bool watch_ended = false;
   // A read returns as many whole events as fit; with room left for the largest one, there was
@@ -184,7 +193,8 @@ void DrainFolderWatch(const std::string& path, int fd) {
   if (watch_ended) {
     ProcessState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.watches.erase(path);
+    auto found = s.watches.find(UpperCase(folder));
+    if (found != s.watches.end() && found->second == fd) s.watches.erase(found);
     close(fd);
   }
 }
@@ -196,10 +206,9 @@ bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
 }
 
 FolderOrSocket WaitForFolderOrSocket(std::string_view folder, int socket, bool want_write,
-                                     int timeout_milliseconds) {
+                                     int timeout_milliseconds, bool leave_changes) {
   FolderOrSocket result;
-  const std::string path = folder.empty() ? std::string() : HostPath(folder);
-  const int fd = FolderWatch(path);
+  const int fd = FolderWatch(folder);
   if (fd < 0 && socket < 0) {
     SleepMilliseconds(timeout_milliseconds);  // nothing to watch: the wait is the timeout
     return result;
@@ -220,7 +229,7 @@ FolderOrSocket WaitForFolderOrSocket(std::string_view folder, int socket, bool w
   result.socket_writable = (watches[1].revents & POLLOUT) != 0;
   if ((watches[0].revents & POLLIN) != 0) {
     result.folder_changed = true;
-    DrainFolderWatch(path, fd);
+    if (!leave_changes) DrainFolderWatch(folder, fd);
   }
   return result;
 }

@@ -24,9 +24,10 @@ struct FolderOrSocket {
   bool socket_writable = false;
 };
 // Waits until something changes in the folder (none with ""), the socket (none with -1) can be
-// read, or written when `want_write`, or the timeout passes.
+// read, or written when `want_write`, or the timeout passes. With `leave_changes` the folder's
+// changes stay pending, and the next wait for the folder returns at once and takes them.
 FolderOrSocket WaitForFolderOrSocket(std::string_view folder, int socket, bool want_write,
-                                     int timeout_milliseconds);
+                                     int timeout_milliseconds, bool leave_changes = false);
 // Microseconds since 1970 by the wall clock, for numbers that must grow across runs.
 int64_t EpochMicroseconds();
 

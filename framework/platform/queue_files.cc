@@ -92,17 +92,29 @@ void KeepReplaced(int fd) {
 }
 
 // Reads the file from byte `start` to its end. `length` is what it is expected to hold, -1 when
-// not known; a file held alone stays at its length, so reading stops there.
+// not known. A file held alone does not change: a read that returns less than it was asked for
+// has reached the end, and a file whose length is known needs no read past it.
 bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start = 0,
                  bool held_alone = false) {
   content->clear();
+  char buffer[65536];
+  off_t at = start;
+  // A small file held alone is read without asking its length first.
+  ssize_t got = -1;
+  if (held_alone && length < 0) {
+    do {
+      got = sys::Pread(fd, buffer, sizeof buffer, at);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return false;
+    content->append(buffer, static_cast<size_t>(got));
+    at += got;
+    if (got < static_cast<ssize_t>(sizeof buffer)) return true;
+  }
   struct stat st;
   if (length < 0 && sys::Fstat(fd, &st) == 0) length = static_cast<int64_t>(st.st_size) - start;
   if (length > 0) content->reserve(static_cast<size_t>(length) + 1);
-  char buffer[65536];
-  off_t at = start;
   for (;;) {
-    ssize_t got = sys::Pread(fd, buffer, sizeof buffer, at);
+    got = sys::Pread(fd, buffer, sizeof buffer, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
@@ -162,24 +174,32 @@ bool RemoveHostFile(const std::string& host_path) {
 
 TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
                     std::string* content) {
-  bool missing = false, held_by_others = false;
-  int64_t length = -1;
-  int fd = OpenExclusive(from, timeout_milliseconds, &missing, &held_by_others, &length);
-  if (fd < 0) {
-    if (missing) return TakeResult::kNoFile;
-    return held_by_others ? TakeResult::kHeld : TakeResult::kFailed;
+  content->clear();
+  // An empty file stays where it is, told by one look without opening it.
+  struct stat st;
+  if (sys::Lstat(from.c_str(), &st) != 0) {
+    return errno == ENOENT ? TakeResult::kNoFile : TakeResult::kFailed;
   }
-  if (length == 0) {
-    content->clear();
-    sys::Close(fd);
-    return TakeResult::kEmpty;
+  if (!S_ISREG(st.st_mode)) return TakeResult::kFailed;
+  if (st.st_size == 0) return TakeResult::kEmpty;
+  // The move comes first. A writer that holds the file finishes its append in it; one that opens
+  // the name afterwards, or that was still waiting for its lock, finds the file gone from the
+  // name and appends to the name's new file. Once the exclusive lock is had, no writer is left in
+  // the moved file and none comes, so what is read is all it will ever hold.
+  if (sys::Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) != 0) {
+    return errno == ENOENT ? TakeResult::kNoFile : TakeResult::kFailed;
   }
-  // Under the exclusive lock no writer is inside the file, and none gets in: what is read now is
-  // what moves. Writers that wait find that the file left its name and open the name again.
-  bool ok = ReadAllFrom(fd, content, length, 0, /*held_alone=*/true);
-  ok = ok && sys::Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0;
+  return ReadTakenFile(to, timeout_milliseconds, content) ? TakeResult::kTaken : TakeResult::kHeld;
+}
+
+bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::string* content) {
+  content->clear();
+  const int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok = LockExclusiveWithin(fd, timeout_milliseconds);
+  ok = ok && ReadAllFrom(fd, content, /*length=*/-1, 0, /*held_alone=*/true);
   sys::Close(fd);
-  return ok ? TakeResult::kTaken : TakeResult::kFailed;
+  return ok;
 }
 
 bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {

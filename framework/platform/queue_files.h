@@ -31,17 +31,20 @@ bool EmptyHostFile(const std::string& host_path);
 bool RemoveHostFile(const std::string& host_path);
 
 enum class TakeResult {
-  kTaken,   // the file now stands under the new name
+  kTaken,   // the file now stands under the new name, and `content` is all it holds
   kNoFile,  // there was nothing to take
   kEmpty,   // the file is empty: it stays where it is
-  kHeld,    // writers held it for the whole wait
-  kFailed,  // the new name exists, or the move failed
+  kHeld,    // moved, but writers held it for the whole wait: read it later with ReadTakenFile
+  kFailed,  // the new name exists, or the move failed: the file stays where it is
 };
-// Moves the file at `from` to the new name `to` (never replacing) once no writer holds it,
-// waiting up to `timeout_milliseconds` for momentary holders; `content` receives what it holds.
-// An empty file is left in its place.
+// Moves the file at `from` to the new name `to` (never replacing), then reads it once the writers
+// that were appending to it are done, waiting up to `timeout_milliseconds` for them; `content`
+// receives what it holds. An empty file is left in its place.
 TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
                     std::string* content);
+// The whole content of a file that TakeFile moved, once no writer holds it, waiting up to
+// `timeout_milliseconds`; false when it cannot be read or stays held.
+bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::string* content);
 
 // A file held by its one reader: every other open of it waits until it is let go.
 struct HeldFile {

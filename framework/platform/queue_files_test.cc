@@ -71,15 +71,26 @@ TEST_F(QueueFilesTest, TakeWaitsForAWriterAndGivesUpWhenItStays) {
   const int writer = OpenFile("C:\\Temp\\q.POF", OpenMode::kAppend);
   ASSERT_NE(writer, 0);
   std::string content;
+  // The file leaves its name at once and is read once its writer lets go.
   EXPECT_EQ(TakeFile(queue_, taken_, 50, &content), TakeResult::kHeld);
+  EXPECT_EQ(HostFileLength(queue_), -1);
+  // A writer that comes now appends to a new file at the name.
+  const int later = OpenFile("C:\\Temp\\q.POF", OpenMode::kAppend);
+  ASSERT_NE(later, 0);
+  WriteText(later, "three\r\n");
+  CloseFile(later);
   std::thread release([&] {
     WriteText(writer, "two\r\n");
     CloseFile(writer);
   });
-  EXPECT_EQ(TakeFile(queue_, taken_, 10000, &content), TakeResult::kTaken);
+  EXPECT_TRUE(ReadTakenFile(taken_, 10000, &content));
   release.join();
-  EXPECT_EQ(content, "one\r\ntwo\r\n");
-  EXPECT_EQ(testenv::ReadHostFile(taken_), "one\r\ntwo\r\n");
+  // The writer's text followed the name: each writer's entries stay in order across the two.
+  EXPECT_EQ(content, "one\r\n");
+  EXPECT_EQ(testenv::ReadHostFile(taken_), "one\r\n");
+  EXPECT_EQ(testenv::ReadHostFile(queue_), "three\r\ntwo\r\n");
+  EXPECT_TRUE(RemoveHostFile(taken_));
+  EXPECT_TRUE(RemoveHostFile(queue_));
 }
 
 TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {

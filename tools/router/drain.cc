@@ -239,7 +239,9 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
 // whose content the take read), then deletes it and the progress file. false when a termination
 // request stopped it first: the files stay for the next run.
 bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
-  if (!just_taken && !platform::ReadWholeHostFile(drain.taken_host, &content)) {
+  // A taken file left by an earlier wake-up may still have a writer inside: it is read once that
+  // writer is done.
+  if (!just_taken && !platform::ReadTakenFile(drain.taken_host, kTakeMilliseconds, &content)) {
     WriteRouterLog("Could not read [" + drain.taken_host + "]; trying again later");
     return false;
   }
@@ -369,6 +371,10 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
     }
     *no_file = taken == platform::TakeResult::kNoFile;
     if (taken != platform::TakeResult::kNoFile && taken != platform::TakeResult::kEmpty) {
+      // A queue moved but still held by a writer is routed from its taken file at a later
+      // wake-up, from the start, as its progress says.
+      opened.fresh = false;
+      State().known_no_taken.clear();
       WriteRouterLog("Could not take [" + queue + "]; trying again later");
     }
     break;

@@ -521,11 +521,22 @@ bool StartLink(const std::string& input_queue) {
   return true;
 }
 
+namespace {
+
+// True when the broker settings changed since StartLink read them (`zun router join`, `leave`).
 bool LinkSettingsChanged() {
   const Link& link = State();
   if (link.settings_host.empty())
     return !(platform::GetFileStamp(SettingsDatabank()) == link.settings_stamp);
   return !(platform::GetHostFileStamp(link.settings_host) == link.settings_stamp);
+}
+
+}  // namespace
+
+bool FollowLinkSettings(const std::string& input_queue) {
+  if (!LinkSettingsChanged()) return State().joined;
+  StopLink();
+  return StartLink(input_queue);
 }
 
 bool LinkJoined() {

@@ -28,7 +28,8 @@ std::string FolderOf(const std::string& path) {
 // Waits for a change in the folder ("" for none) for up to `milliseconds`, in short slices, so
 // that a stop request ends the wait soon even with a long poll interval. While the link to the
 // broker runs, the wait also ends when the broker's socket has something; the socket is served
-// and the connection kept alive.
+// and the connection kept alive. The folder's changes are left pending: the look after the drain
+// takes them with the drain's own, and the message that ended the wait is not held back by it.
 void WaitForChange(const std::string& folder, int milliseconds, bool linked) {
   constexpr int kSliceMilliseconds = 200;
   const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
@@ -37,7 +38,8 @@ void WaitForChange(const std::string& folder, int milliseconds, bool linked) {
     if (left <= 0) return;
     const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
     const platform::FolderOrSocket ready = platform::WaitForFolderOrSocket(
-        folder, linked ? LinkSocket() : -1, linked && LinkWantsWrite(), slice);
+        folder, linked ? LinkSocket() : -1, linked && LinkWantsWrite(), slice,
+        /*leave_changes=*/true);
     if (linked) ServiceLink(ready.socket_readable, ready.socket_writable);
     if (ready.folder_changed) return;
   }
@@ -101,19 +103,13 @@ void EnsureLocalID() {
 
 void Run(const Options& options) {
   std::string queue = InputQueue();
-  bool linked = StartLink(queue);
+  StartLink(queue);
   std::string folder;
   bool retried = false;
   while (!platform::TerminationRequested()) {
     // Router.log is opened by its name at each write, so a log rotated away is left already; the
     // record marks where the new log takes over.
     if (platform::TakeReopenRequest()) WriteRouterLog("Router log reopened (SIGHUP)");
-    // `zun router join` and `leave` take effect while the router runs, before the drain, so that
-    // a message sent right after a join goes out.
-    if (LinkSettingsChanged()) {
-      if (linked) StopLink();
-      linked = StartLink(queue);
-    }
     const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
     if (!options.poll_only && folder_now != folder) {
       // The watch starts with the first wait; start it before draining, so that a message
@@ -123,6 +119,10 @@ void Run(const Options& options) {
     }
     const bool routed = DrainQueue(queue);
     if (routed) UpdateStateRecord();
+    // `zun router join` and `leave` take effect while the router runs: here after the drain, and
+    // during it before the first message for another computer, so that the message that ended
+    // the wait is not held back by a look at the settings.
+    const bool linked = FollowLinkSettings(queue);
     if (linked) {
       // Served here too, so that a steady stream of local messages does not hold back the
       // broker's acknowledgements and deliveries.
@@ -149,14 +149,14 @@ void Run(const Options& options) {
       }
       retried = false;
     }
-    if (options.poll_only && !linked) {
+    if (options.poll_only && !LinkJoined()) {
       platform::WaitForTerminationRequest(options.poll_milliseconds);
     } else {
-      WaitForChange(options.poll_only ? "" : folder, options.poll_milliseconds, linked);
+      WaitForChange(options.poll_only ? "" : folder, options.poll_milliseconds, LinkJoined());
     }
   }
   EndDraining();
-  if (linked) StopLink();
+  StopLink();
 }
 
 }  // namespace Router

@@ -97,6 +97,10 @@ Delivery ReadEntry(const std::string& text, const std::string& local_id) {
 void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* d) {
   if (!d->dropped.empty()) return;
   if (d->remote) {
+    if (!lookups->link_followed) {
+      FollowLinkSettings(input_queue);
+      lookups->link_followed = true;
+    }
     if (!LinkJoined()) {
       d->dropped = "dropped, delivery to other computers is not available yet";
     } else if (!LinkTargetOK(d->computer)) {
@@ -109,8 +113,8 @@ void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* 
   }
   // Keys are compared without regard to case: one lookup per addressee and wake-up.
   const std::string key = platform::UpperCase(d->addressee);
-  auto found = lookups->find(key);
-  if (found == lookups->end()) {
+  auto found = lookups->by_addressee.find(key);
+  if (found == lookups->by_addressee.end()) {
     QueueLookup lookup;
     lookup.queue = Data::Query(Data::master::kDatabank, Data::master::InterfaceKey(d->addressee));
     if (lookup.queue.empty()) {
@@ -121,7 +125,7 @@ void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* 
       // Where the name stands as written; the delivery maps it in full when no file is there.
       lookup.host = platform::HostPathAsWritten(File::ResolveInterfacePath(lookup.queue));
     }
-    found = lookups->emplace(key, lookup).first;
+    found = lookups->by_addressee.emplace(key, lookup).first;
   }
   d->queue = found->second.queue;
   d->host = found->second.host;

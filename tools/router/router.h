@@ -34,12 +34,16 @@ struct QueueLookup {
   std::string host;
   std::string dropped;
 };
-using QueueLookups = std::map<std::string, QueueLookup>;
+struct QueueLookups {
+  std::map<std::string, QueueLookup> by_addressee;
+  bool link_followed = false;  // the broker settings were looked at for this wake-up's entries
+};
 
 // Reads the text of one entry (source header and one command line): who sent it, for whom and
 // the entry the addressee gets, or why it is dropped. Looks nothing up.
 Delivery ReadEntry(const std::string& text, const std::string& local_id);
 // Finds the addressee's queue for an entry that is not dropped, looking each addressee up once.
+// Before the first entry for another computer, the link follows changed broker settings.
 void FindQueue(const std::string& input_queue, QueueLookups* lookups, Delivery* d);
 // The log record of an entry with its outcome.
 std::string Record(const Delivery& d, const std::string& outcome);
@@ -73,8 +77,9 @@ std::string ProgressFileName(const std::string& queue);
 // given this computer broker settings. Starts connecting; false without settings (or when they
 // cannot be used), and the router then delivers on this computer only.
 bool StartLink(const std::string& input_queue);
-// True when the broker settings changed since StartLink read them (`zun router join`, `leave`).
-bool LinkSettingsChanged();
+// Starts the link again (or stops it) when its settings changed since it started, so that a
+// message sent right after `zun router join` goes out; true when the link runs.
+bool FollowLinkSettings(const std::string& input_queue);
 // True when the link runs: messages for other computers go into the outbox.
 bool LinkJoined();
 // True when a computer ID can be a target of the link.
