@@ -560,6 +560,13 @@ bool LinkWantsWrite() {
 void ServiceLink(bool readable, bool writable) {
   Link& link = State();
   if (!link.joined) return;
+  // Nothing is taken from a link whose settings changed: after `zun router leave` it would note
+  // again the presence of computers that the leave removed. The link follows the new settings.
+  if (readable && LinkSettingsChanged()) {
+    const std::string input_queue = link.input_queue;  // StartLink begins the state afresh
+    FollowLinkSettings(input_queue);
+    return;
+  }
   if (link.client == nullptr) {
     if (platform::MonotonicNanoseconds() >= link.next_connect) Connect(link);
   } else {

@@ -309,19 +309,25 @@ TEST_F(LinkTest, JoinAndLeaveTakeEffectWhileTheRouterRuns) {
   ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
   ASSERT_TRUE(WaitFor([&] { return pc2_.Connected(); }));
 
-  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
-  ASSERT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
-  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: joined"}), 0);
+  // Each message is sent right after the settings change, while the router is held still: it
+  // wakes to both at once, and routes the message by the new settings.
+  pc1_.SignalRouter(SIGSTOP);
+  EXPECT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  EXPECT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: joined"}), 0);
+  pc1_.SignalRouter(SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() == 1; }));
+  EXPECT_TRUE(pc1_.Connected());
 
-  ASSERT_EQ(pc1_.Zun({"router", "leave"}), 0);
-  EXPECT_TRUE(WaitFor([&] { return pc2_.Presence("PC1") == "offline"; }));
-  ASSERT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: left"}), 0);
+  pc1_.SignalRouter(SIGSTOP);
+  EXPECT_EQ(pc1_.Zun({"router", "leave"}), 0);
+  EXPECT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: left"}), 0);
+  pc1_.SignalRouter(SIGCONT);
   EXPECT_TRUE(WaitFor([&] {
     return pc1_.RouterLog().find(
                "From [PC1] to [PC2] for [Vorrik City]: dropped, delivery to "
                "other computers is not available yet") != std::string::npos;
   }));
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Presence("PC1") == "offline"; }));
   EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
             std::vector<std::string>{"SET SOURCE = PC1\r\njoined\r\n"});
   // What PC1 heard of the computers went with the settings.
