@@ -92,35 +92,29 @@ void KeepReplaced(int fd) {
 }
 
 // Reads the file from byte `start` to its end. `length` is what it is expected to hold, -1 when
-// not known. A file held alone does not change: a read that returns less than it was asked for
-// has reached the end, and a file whose length is known needs no read past it.
+// not known. A file held alone does not change: a read that returns less than it asked for, or
+// that reaches the known length, has reached the end, so a small file takes one read.
 bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start = 0,
                  bool held_alone = false) {
   content->clear();
+  struct stat st;
+  if (length < 0 && !held_alone && sys::Fstat(fd, &st) == 0) {
+    length = static_cast<int64_t>(st.st_size) - start;
+  }
+  if (length > 0) content->reserve(static_cast<size_t>(length) + 1);
   char buffer[65536];
   off_t at = start;
-  // A small file held alone is read without asking its length first.
-  ssize_t got = -1;
-  if (held_alone && length < 0) {
-    do {
-      got = sys::Pread(fd, buffer, sizeof buffer, at);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return false;
-    content->append(buffer, static_cast<size_t>(got));
-    at += got;
-    if (got < static_cast<ssize_t>(sizeof buffer)) return true;
-  }
-  struct stat st;
-  if (length < 0 && sys::Fstat(fd, &st) == 0) length = static_cast<int64_t>(st.st_size) - start;
-  if (length > 0) content->reserve(static_cast<size_t>(length) + 1);
   for (;;) {
-    got = sys::Pread(fd, buffer, sizeof buffer, at);
+    ssize_t got = sys::Pread(fd, buffer, sizeof buffer, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
     content->append(buffer, static_cast<size_t>(got));
     at += got;
-    if (held_alone && at - start >= length) return true;
+    if (held_alone &&
+        (got < static_cast<ssize_t>(sizeof buffer) || (length >= 0 && at - start >= length))) {
+      return true;
+    }
   }
 }
 

@@ -161,6 +161,22 @@ TEST_F(DrainTest, QueuesStandingUnderAnotherSpellingAreTakenAndFilledThere) {
   ExpectNoFilesLeft();
 }
 
+TEST_F(DrainTest, AQueueMovedButNotReadIsRoutedWholeAtTheNextDrain) {
+  testenv::WriteHostFile(testenv::Host(kInput), kEntries[0] + kEntries[1]);
+  // The read after the move fails: the queue stands under its taken name, unread and unrouted,
+  // and a message sent meanwhile goes to a new queue at the name.
+  platform::FailNthCall(platform::sys::Call::kPread, 1, EIO);
+  Router::DrainQueue(kInput);
+  EXPECT_TRUE(platform::CallFailed());
+  platform::StopFailingCalls();
+  EXPECT_TRUE(platform::FileExists(Router::TakenFileName(kInput)));
+  EXPECT_TRUE(Texts().empty());
+  testenv::WriteHostFile(testenv::Host(kInput), kEntries[2]);
+  Router::DrainQueue(kInput);
+  EXPECT_EQ(Texts(), all_);
+  ExpectNoFilesLeft();
+}
+
 TEST_F(DrainTest, ATakenQueueThatCannotBeRemovedIsNotRoutedAgain) {
   TakenQueue();
   // The removal of the routed taken file fails once: the drain looks at it again and must find
