@@ -48,16 +48,19 @@ TEST(FindKey, AnswersWhatAReadLineByLineAnswers) {
   // Pieces that make lines look alike: keys in other cases and with letters beyond ASCII, blanks
   // around keys, keys inside values and inside other keys, every kind of line end.
   const std::vector<std::string> pieces = {
-      "key",  "KEY", "Key1", "key1", "1",    "100",  " ",
-      "  ",   "=",   "==",   "\r\n", "\n",   "\r",   "\r\r",
-      "\n\n", "x",   "\xe9", "\xc9", "\x9a", "\x8a", "a b",
-      "A B",  "0",   "\t",   "k=",   "=key", "key=", std::string(1, '\0')};
-  const std::vector<std::string> keys = {"key", "KEY1", "1",    "100", "a b",  "\xe9",  "\x8a",
-                                         "x",   "k",    "key1", "0",   "100k", "\xc9x", "key 1"};
+      "key",  "KEY",  "Key1", "key1", "1",    "100",  " ",
+      "  ",   "=",    "==",   "\r\n", "\n",   "\r",   "\r\r",
+      "\n\n", "x",    "\xe9", "\xc9", "\x9a", "\x8a", "a b",
+      "A B",  "0",    "\t",   "k=",   "=key", "key=", std::string(1, '\0'),
+      "\xff", "\x9f", "kEY"};
+  const std::vector<std::string> keys = {"key",   "KEY1",  "1",     "100",     "a b",   "\xe9",
+                                         "\x8a",  "x",     "k",     "key1",    "0",     "100k",
+                                         "\xc9x", "key 1", "\xffk", "keY\x9f", "Key\tx"};
   std::mt19937 random(20261213);
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;
-    int count = static_cast<int>(random() % 24);
+    // Longer texts now and then, so that the search runs over many of its 16-byte steps.
+    int count = static_cast<int>(random() % (round % 8 == 0 ? 300 : 24));
     for (int i = 0; i < count; ++i) bytes += pieces[random() % pieces.size()];
     for (const std::string& key : keys) {
       KeySpan fast = Data::internal::FindKey(bytes, key);
