@@ -11,7 +11,7 @@
 //   rewrite   Set that rewrites the databank / read into a reused buffer + temp file + rename
 //   memory    the program's memory for a databank's built index / the file's size
 //
-//   store_goals_bench [rounds]   (5 by default)
+//   store_goals_bench [rounds [goal]]   5 rounds by default; a goal's name measures that one alone
 #include <fcntl.h>
 #include <malloc.h>
 #include <string.h>
@@ -194,10 +194,15 @@ Row Memory() {
   std::string host = MakeBank(kBank, 100000);
   Row row{"memory"};
   Data::ClearCaches();
-  size_t before = mallinfo2().uordblks;
-  // A databank looked at again is worth its index.
-  for (int look = 0; look < 3; ++look) Data::Query(kBank, "key" + std::to_string(look + 1));
-  size_t after = mallinfo2().uordblks;
+  // Small blocks come from the heap, large ones are mapped on their own.
+  auto held = [] {
+    struct mallinfo2 now = mallinfo2();
+    return now.uordblks + now.hblkhd;
+  };
+  size_t before = held();
+  // A databank looked at again is worth its index; keys near its end are beyond its first part.
+  for (int look = 0; look < 3; ++look) Data::Query(kBank, "key" + std::to_string(100000 - look));
+  size_t after = held();
   struct stat st;
   stat(host.c_str(), &st);
   row.ours = static_cast<double>(after - before) / 1e6;
@@ -216,9 +221,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> order;
   for (int round = 1; round <= rounds; ++round) {
     printf("round %d        ours (per op)      floor     ratio\n", round);
-    std::vector<Row> rows = {Letters(200), Append(200),  InPlace(200),
-                             First(200),   Rewrite(100), Memory()};
-    for (const Row& row : rows) {
+    const std::string only = argc > 2 ? argv[2] : "";
+    std::vector<std::pair<std::string, std::function<Row()>>> goals = {
+        {"letters", [] { return Letters(200); }},  {"append", [] { return Append(200); }},
+        {"in place", [] { return InPlace(200); }}, {"first", [] { return First(200); }},
+        {"rewrite", [] { return Rewrite(100); }},  {"memory", [] { return Memory(); }}};
+    for (const auto& [goal, measure] : goals) {
+      if (!only.empty() && goal != only) continue;
+      const Row row = measure();
       Print(row);
       if (round == 1) order.push_back(row.goal);
       ratios[row.goal].push_back(row.ours / row.floor);

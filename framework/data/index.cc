@@ -51,6 +51,10 @@ struct Indexes {
   // and this program's own writes take it again.
   bool held_stamp_known = false;
   platform::FileStamp held_stamp;
+  // The databank whose first part alone a look read, with its stamp then: the next look at the
+  // same file is its second.
+  std::string glanced_path;
+  platform::FileStamp glanced_stamp;
 };
 
 Indexes& TheIndexes() {
@@ -212,7 +216,8 @@ bool IndexHeld(const std::string& path) {
   return Find(path) != nullptr;
 }
 
-Contents ReadContents(const std::string& path, bool look, const platform::FileStamp* known) {
+Contents ReadContents(const std::string& path, bool look, const platform::FileStamp* known,
+                      const std::string_view* sought) {
   Contents contents;
   Indexes& all = TheIndexes();
   if (State().caching_off) {
@@ -246,21 +251,43 @@ Contents ReadContents(const std::string& path, bool look, const platform::FileSt
   fresh->path = path;
   fresh->writer_key = KeyOf(path);
   fresh->generation = platform::WriteGeneration(fresh->writer_key);
-  contents.read =
-      ReadStampedDatabank(path, fresh->generation, &fresh->bytes, &contents.file, &fresh->stamp);
+  // The first part answers when the key's line stands whole in it: the bytes to its last line end.
+  size_t whole_lines = 0;
+  platform::EnoughTest enough;
+  if (sought != nullptr)
+    enough = [&](std::string_view first) {
+      size_t end = first.find_last_of("\r\n");
+      if (end == std::string_view::npos || !FindKey(first.substr(0, end + 1), *sought).found)
+        return false;
+      whole_lines = end + 1;
+      return true;
+    };
+  contents.read = ReadStampedDatabank(path, fresh->generation, &fresh->bytes, &contents.file,
+                                      &fresh->stamp, enough);
   contents.stamp = fresh->stamp;
   if (contents.read != Read::kDone || !Indexable(fresh->bytes.size()) ||
       static_cast<size_t>(fresh->stamp.length) != fresh->bytes.size()) {
-    // Changed while read, or not to be indexed: answered from what was read, not kept.
+    // Changed while read, not to be indexed, or read in part: answered from what was read, not
+    // kept.
     all.scratch = std::move(fresh->bytes);
     contents.bytes = all.scratch;
+    if (whole_lines != 0) {
+      contents.bytes = contents.bytes.substr(0, whole_lines);
+      all.glanced_path = path;
+      all.glanced_stamp = fresh->stamp;
+    }
     return contents;
   }
+  // A look after a look at the first part alone of the same file is the second.
+  const bool glanced = all.glanced_path == path && all.glanced_stamp == fresh->stamp;
+  all.glanced_path.clear();
   std::unique_ptr<Index>& slot = all.slots[all.next];
   all.next = (all.next + 1) % kIndexes;
   slot = std::move(fresh);
-  slot->looks = 1;
+  slot->looks = glanced ? 2 : 1;
+  if (look && glanced) Build(*slot);
   contents.bytes = slot->bytes;
+  if (slot->built) contents.index = slot.get();
   return contents;
 }
 
@@ -459,6 +486,7 @@ void IndexForget(const std::string& path) {
 
 void ClearIndexes() {
   for (auto& slot : TheIndexes().slots) slot.reset();
+  TheIndexes().glanced_path.clear();
   std::string().swap(TheIndexes().spare);
 }
 

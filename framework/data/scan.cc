@@ -31,10 +31,11 @@ Read ReadDatabank(const std::string& path, std::string* bytes, int* file) {
 }
 
 Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,
-                         int* file, platform::FileStamp* stamp) {
+                         int* file, platform::FileStamp* stamp,
+                         const platform::EnoughTest& enough) {
   *file = 0;
   if (!State().caching_off && Present(path, platform::FileStamp{0, 0, 0})) {
-    platform::HostRead read = platform::ReadRememberedFile(path, bytes, stamp);
+    platform::HostRead read = platform::ReadRememberedFile(path, bytes, stamp, enough);
     stamp->generation = generation;
     if (read == platform::HostRead::kDone) {
       *file = platform::NextFreeFileNumber();  // the number an open would have taken

@@ -1,5 +1,6 @@
 // Finding a key's line: the text search answers what reading the file line by line answers, for
 // any bytes, any line ends and any key.
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <random>
@@ -12,6 +13,7 @@
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
 #include "framework/data/data_test_util.h"
+#include "framework/platform/fault_injection.h"
 #include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
 
@@ -120,6 +122,93 @@ TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
       WriteFile(slow, bytes);
     }
   }
+}
+
+// A databank longer than the first part that a first Query reads: the same Queries and Sets go to
+// two copies, one with the caches off, and another hand changes both now and then, so that the
+// cached store reads its copy afresh (its first part alone when the key stands there). Keys of
+// letters only, of letters and digits, in either case, near the start, past the first part and
+// twice.
+TEST(FirstPart, QueriesAndSetsOfALongDatabankAnswerWhatTheUncachedStoreAnswers) {
+  const std::string fast = "C:\\Program\\Fast";
+  const std::string slow = "C:\\Program\\Slow";
+  const std::vector<std::string> keys = {"alpha",   "BRAVO", "Charlie", "delta echo", "key7",
+                                         "KEY2500", "zulu",  "entry10", "Entry2999",  "absent"};
+  const std::vector<std::string> values = {"", "1", "22", "a longer value than before", "x y"};
+  std::mt19937 random(27);
+  auto start = [&] {
+    std::string bytes = "alpha=first\r\nkey7=seven\r\n";
+    for (int i = 0; i < 3000; ++i) {
+      bytes += "entry" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+      if (i == 1500) bytes += "Charlie=middle\r\nBRAVO = spaced \r\n";
+      if (i == 2500) bytes += "key2500=late\r\nALPHA=second\r\ndelta echo=two words\n";
+    }
+    ASSERT_GT(bytes.size(), 3 * platform::kFirstPart);
+    WriteFile(fast, bytes);
+    WriteFile(slow, bytes);
+  };
+  start();
+  for (int round = 0; round < 300; ++round) {
+    const std::string& key = keys[random() % keys.size()];
+    if (random() % 3 == 0) {
+      const std::string& value = values[random() % values.size()];
+      Data::Set(fast, key, value);
+      Data::SetCachingOff(true);
+      Data::Set(slow, key, value);
+      Data::SetCachingOff(false);
+      ASSERT_EQ(ReadFile(fast), ReadFile(slow)) << "round " << round << " " << key << "=" << value;
+    } else {
+      std::string fast_answer = Data::Query(fast, key);
+      Data::SetCachingOff(true);
+      std::string slow_answer = Data::Query(slow, key);
+      Data::SetCachingOff(false);
+      ASSERT_EQ(fast_answer, slow_answer) << "round " << round << " " << key;
+    }
+    if (random() % 10 == 0) {
+      // Another hand: the file anew, or a line put before the others.
+      if (random() % 2 == 0) {
+        start();
+      } else {
+        std::string bytes = keys[random() % keys.size()] + "=by hand\r\n" + ReadFile(fast);
+        WriteFile(fast, bytes);
+        WriteFile(slow, bytes);
+      }
+    }
+  }
+}
+
+// A first Query reads the file's first part, and on only when its key does not stand whole there.
+TEST(FirstPart, AFirstQueryReadsOnOnlyWhenTheKeyIsNotInTheFirstPart) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "entry" + std::to_string(i) + "=value\r\n";
+  WriteFile(kBank, bytes + "last=end\r\n");
+  struct Case {
+    std::string key;
+    std::string answer;
+    bool reads_on;
+  };
+  const std::vector<Case> cases = {{"ENTRY1", "value", false},
+                                   {"entry4999", "value", true},
+                                   {"last", "end", true},
+                                   {"absent", "", true}};
+  for (const Case& c : cases) {
+    Data::ClearCaches();
+    // The second read of the file fails: a Query that needs it answers nothing.
+    platform::FailNthCall(platform::sys::Call::kRead, 2, EIO);
+    std::string answer = Data::Query(kBank, c.key);
+    bool read_on = platform::CallFailed();
+    platform::StopFailingCalls();
+    EXPECT_EQ(read_on, c.reads_on) << c.key;
+    EXPECT_EQ(answer, c.reads_on ? "" : c.answer) << c.key;
+    Data::ClearCaches();
+    EXPECT_EQ(Data::Query(kBank, c.key), c.answer) << c.key;
+  }
+  // A line cut by the end of the first part is read whole.
+  const size_t cut = platform::kFirstPart - 3;
+  std::string tail = "cut=" + std::string(40, 'v') + "\r\n";
+  WriteFile(kBank, std::string(cut - 1, '#') + "\n" + tail + bytes);
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(kBank, "cut"), std::string(40, 'v'));
 }
 
 TEST(ReadHostFile, ReadsTheWholeFileWithItsStampAndTellsAMissingOneFromAnUnreadableOne) {
