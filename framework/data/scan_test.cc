@@ -115,6 +115,18 @@ TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
       Data::SetCachingOff(false);
       ASSERT_EQ(fast_answer, slow_answer) << "round " << round << " " << asked;
     }
+    // Lines by number, which the index answers from where each line starts once asked.
+    if (random() % 3 == 0) {
+      int32_t fast_count = Data::CountLines(fast);
+      int32_t number = static_cast<int32_t>(random() % 12);
+      Data::LinePair fast_line = Data::QueryByLineNumber(fast, number);
+      Data::SetCachingOff(true);
+      ASSERT_EQ(fast_count, Data::CountLines(slow)) << "round " << round;
+      Data::LinePair slow_line = Data::QueryByLineNumber(slow, number);
+      Data::SetCachingOff(false);
+      ASSERT_EQ(fast_line.Key, slow_line.Key) << "round " << round << " line " << number;
+      ASSERT_EQ(fast_line.Value, slow_line.Value) << "round " << round << " line " << number;
+    }
     if (random() % 25 == 0) {
       // Another hand adds an untidy line: what the index knew of the file no longer holds.
       std::string bytes = ReadFile(fast) + "f=\r\n";
