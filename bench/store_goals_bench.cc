@@ -61,17 +61,18 @@ void Touch(const std::string& host) {
   utimensat(AT_FDCWD, host.c_str(), times, 0);
 }
 
-// Seconds per operation: `op` run `turns` times, each after an untimed `before`.
+// Seconds per operation: `op` run `turns` times, each after an untimed `before`; the median.
 double PerOperation(int turns, const std::function<void()>& before,
                     const std::function<void()>& op) {
-  double total = 0;
+  std::vector<double> times;
   for (int turn = 0; turn < turns; ++turn) {
     before();
     Clock::time_point start = Clock::now();
     op();
-    total += bench::Seconds(start);
+    times.push_back(bench::Seconds(start));
   }
-  return total / turns;
+  // The median: a turn that another program's work on the machine interrupts does not count.
+  return bench::Percentile(times, 0.5);
 }
 
 // A letters-only key for turn i, unlike every key of the databank.
