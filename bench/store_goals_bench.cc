@@ -61,18 +61,30 @@ void Touch(const std::string& host) {
   utimensat(AT_FDCWD, host.c_str(), times, 0);
 }
 
-// Seconds per operation: `op` run `turns` times, each after an untimed `before`; the median.
-double PerOperation(int turns, const std::function<void()>& before,
-                    const std::function<void()>& op) {
-  std::vector<double> times;
-  for (int turn = 0; turn < turns; ++turn) {
+struct Row {
+  std::string goal;
+  double ours = 0;
+  double floor = 0;
+};
+
+// Runs `ours` and `floor` in turns, `turns` times each, each after an untimed `before`, and keeps
+// the median seconds of each: a turn that other work on the machine interrupts does not count,
+// and both sides meet the same moments of the machine.
+void Measure(Row* row, int turns, const std::function<void()>& before,
+             const std::function<void()>& ours, const std::function<void()>& floor) {
+  std::vector<double> our_times, floor_times;
+  auto timed = [&](const std::function<void()>& op, std::vector<double>* times) {
     before();
     Clock::time_point start = Clock::now();
     op();
-    times.push_back(bench::Seconds(start));
+    times->push_back(bench::Seconds(start));
+  };
+  for (int turn = 0; turn < turns; ++turn) {
+    timed(ours, &our_times);
+    timed(floor, &floor_times);
   }
-  // The median: a turn that another program's work on the machine interrupts does not count.
-  return bench::Percentile(times, 0.5);
+  row->ours = bench::Percentile(our_times, 0.5);
+  row->floor = bench::Percentile(floor_times, 0.5);
 }
 
 // A letters-only key for turn i, unlike every key of the databank.
@@ -94,12 +106,6 @@ void ReadInto(int fd, std::string* buffer) {
   buffer->resize(got < 0 ? 0 : static_cast<size_t>(got));
 }
 
-struct Row {
-  std::string goal;
-  double ours = 0;
-  double floor = 0;
-};
-
 void Print(const Row& row) {
   const char* unit = row.goal == "memory" ? "MB" : "us";
   const double scale = row.goal == "memory" ? 1 : 1e6;
@@ -112,8 +118,9 @@ Row Letters(int turns) {
   std::string host = MakeBank(kBank, 100000);
   Row row{"letters"};
   auto cold = [&] { Touch(host); };
-  row.ours = PerOperation(turns, cold, [] { Data::Query(kBank, "nosuchentry"); });
-  row.floor = PerOperation(turns, cold, [] { Data::Query(kBank, "key0000000"); });
+  Measure(
+      &row, turns, cold, [] { Data::Query(kBank, "nosuchentry"); },
+      [] { Data::Query(kBank, "key0000000"); });
   return row;
 }
 
@@ -122,13 +129,14 @@ Row Append(int turns) {
   Row row{"append"};
   int64_t turn = 0;
   auto cold = [&] { Touch(host); };
-  row.ours = PerOperation(turns, cold, [&] { Data::Set(kBank, LettersKey(turn++), "value"); });
-  row.floor = PerOperation(turns, cold, [&] {
-    Data::Query(kBank, LettersKey(turn++));
-    int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (write(fd, "floorkey=value\r\n", 16) != 16) perror("append");
-    close(fd);
-  });
+  Measure(
+      &row, turns, cold, [&] { Data::Set(kBank, LettersKey(turn++), "value"); },
+      [&] {
+        Data::Query(kBank, LettersKey(turn++));
+        int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (write(fd, "floorkey=value\r\n", 16) != 16) perror("append");
+        close(fd);
+      });
   return row;
 }
 
@@ -138,17 +146,19 @@ Row InPlace(int turns) {
   const char* values[2] = {"value A", "value B"};
   int turn = 0;
   auto cold = [&] { Touch(host); };
-  row.ours = PerOperation(turns, cold, [&] { Data::Set(kBank, "key50000", values[turn++ & 1]); });
   std::string buffer;
   const std::string needle = "\nkey50000=";
-  row.floor = PerOperation(turns, cold, [&] {
-    int fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
-    ReadInto(fd, &buffer);
-    const void* hit = memmem(buffer.data(), buffer.size(), needle.data(), needle.size());
-    off_t at = static_cast<const char*>(hit) - buffer.data() + static_cast<off_t>(needle.size());
-    if (pwrite(fd, values[turn++ & 1], 7, at) != 7) perror("pwrite");
-    close(fd);
-  });
+  Measure(
+      &row, turns, cold, [&] { Data::Set(kBank, "key50000", values[turn++ & 1]); },
+      [&] {
+        int fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
+        ReadInto(fd, &buffer);
+        const void* hit = memmem(buffer.data(), buffer.size(), needle.data(), needle.size());
+        off_t at =
+            static_cast<const char*>(hit) - buffer.data() + static_cast<off_t>(needle.size());
+        if (pwrite(fd, values[turn++ & 1], 7, at) != 7) perror("pwrite");
+        close(fd);
+      });
   return row;
 }
 
@@ -157,35 +167,37 @@ Row First(int turns) {
   MakeBank(kSmallBank, 100);
   Row row{"first"};
   auto fresh = [] { Data::ClearCaches(); };
-  row.ours = PerOperation(turns, fresh, [] { Data::Query(kBank, "key1"); });
-  row.floor = PerOperation(turns, fresh, [] { Data::Query(kSmallBank, "key1"); });
+  Measure(
+      &row, turns, fresh, [] { Data::Query(kBank, "key1"); },
+      [] { Data::Query(kSmallBank, "key1"); });
   return row;
 }
 
 Row Rewrite(int turns) {
-  std::string host = MakeBank(kBank, 100000);
+  MakeBank(kBank, 100000);
+  // The floor works on a copy of its own: its rename would otherwise replace the databank under
+  // the store's index.
+  const std::string copy = MakeBank(kSmallBank, 100000);
   Row row{"rewrite"};
   int64_t turn = 0;
+  std::string buffer;
+  const std::string temp = copy + ".new";
   // Each value is longer than its line's room: the whole databank is written anew.
-  row.ours = PerOperation(
-      turns, [] {},
+  Measure(
+      &row, turns, [] {},
       [&] {
         ++turn;
         Data::Set(kBank, "key" + std::to_string(1 + (turn * 7919) % 100000),
                   "a longer value " + std::to_string(turn));
-      });
-  std::string buffer;
-  const std::string temp = host + ".new";
-  row.floor = PerOperation(
-      turns, [] {},
+      },
       [&] {
-        int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
         ReadInto(fd, &buffer);
         close(fd);
         int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (write(out, buffer.data(), buffer.size()) < 0) perror("write");
         close(out);
-        rename(temp.c_str(), host.c_str());
+        rename(temp.c_str(), copy.c_str());
       });
   return row;
 }
