@@ -1,7 +1,8 @@
-// zun_completion: prints the bash completion of the console, made from the console's own parser,
-// so that every command and option `zun --help` knows is completed and nothing else. The build
-// runs it; the package installs what it prints where bash-completion looks for `zun`.
-// Usage: zun_completion bash
+// zun_commands: prints the console's commands as its own parser knows them, so that what is made
+// from them follows zun: the bash completion (every command and option `zun --help` knows, and
+// nothing else), or the COMMANDS section of zun's manual page (a help2man include). The build
+// runs it; the package installs the completion where bash-completion looks for `zun`.
+// Usage: zun_commands bash | zun_commands man
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -113,7 +114,7 @@ complete -F _zun zun
 int PrintBash(const std::map<std::string, Node>& nodes) {
   std::printf(
       "# bash completion for zun, the console of the Vorrik game: its commands and options.\n"
-      "# Made by the build from the console's own parser (zun_completion bash).\n"
+      "# Made by the build from the console's own parser (zun_commands bash).\n"
       "_zun() {\n");
   PrintTable("commands", nodes, &Node::commands);
   PrintTable("options", nodes, &Node::options);
@@ -122,15 +123,80 @@ int PrintBash(const std::map<std::string, Node>& nodes) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
+// A text for roff: backslashes and hyphens escaped, a leading dot or quote kept as text.
+std::string Roff(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+  return out;
+}
+
+// Each command that runs (one without subcommands below it): its words, its arguments, what it
+// does and its own options.
+void PrintManCommands(const CLI::App& app, const std::string& path) {
+  const std::vector<const CLI::App*> commands = app.get_subcommands({});
+  if (commands.empty()) {
+    std::string arguments;
+    std::string options;
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->get_group().empty() || option == app.get_help_ptr() ||
+          option == app.get_help_all_ptr())
+        continue;
+      if (option->get_positional() && OptionNames(*option).empty()) {
+        std::string name = option->get_name();
+        if (option->get_items_expected_max() > 1) name += "...";
+        if (!option->get_required()) name = "[" + name + "]";
+        arguments += " \\fI" + Roff(name) + "\\fR";
+      } else {
+        std::string names;
+        for (const std::string& name : OptionNames(*option))
+          names += (names.empty() ? "" : ", ") + name;
+        const std::string type = option->get_type_name();
+        options += ".br\n\\fB" + Roff(names) + "\\fR" +
+                   (option->get_type_size_max() > 0 && !type.empty() ? " \\fI" + Roff(type) + "\\fR"
+                                                                     : "") +
+                   ": " + Roff(option->get_description()) + "\n";
+      }
+    }
+    std::printf(".TP\n\\fB%s\\fR%s\n%s\n%s", Roff(path).c_str(), arguments.c_str(),
+                Roff(app.get_description()).c_str(), options.c_str());
+    return;
+  }
+  for (const CLI::App* command : commands) {
+    if (command->get_group().empty()) continue;
+    PrintManCommands(*command, path + " " + command->get_name());
+  }
+}
+
+int PrintMan(const CLI::App& zun) {
+  std::printf(
+      "[COMMANDS]\n"
+      "Each command, with its arguments (in brackets when they may be left off; ... takes the "
+      "remaining words) and its own options; \\fBzun\\fR \\fICOMMAND\\fR \\fB\\-\\-help\\fR "
+      "says more.\n");
+  PrintManCommands(zun, "zun");
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) != "bash") {
-    std::fprintf(stderr, "Usage: zun_completion bash\n");
+  const std::string form = argc == 2 ? argv[1] : "";
+  if (form != "bash" && form != "man") {
+    std::fprintf(stderr, "Usage: zun_commands bash | zun_commands man\n");
     return 2;
   }
   int status = zun::kDone;
   const std::unique_ptr<CLI::App> parser = zun::MakeParser(&status);
+  if (form == "man") return PrintMan(*parser);
   std::map<std::string, Node> nodes;
   Walk(*parser, "zun", &nodes);
   return PrintBash(nodes);
