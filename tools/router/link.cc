@@ -38,6 +38,8 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
+#include "framework/link/settings.h"
+#include "framework/link/topics.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/host_stamp.h"
@@ -47,7 +49,6 @@
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
-#include "tools/router/settings.h"
 
 namespace Router {
 namespace {
