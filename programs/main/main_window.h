@@ -49,6 +49,11 @@ class MainWindow : public qt_hooks::ProgramWindow {
   void AskToLeave();
   void LeaveGame();
   void AttackChosen();
+  // Shows the computers of the game in the "Multiplayer" frame when they changed; the computer
+  // chosen stays chosen.
+  void ShowComputers();
+  // After a join: this computer's ID may have changed, and the list with it.
+  void Joined();
 
   const std::string& MyPerson() const { return my_person_; }
   int32_t LastTurnTime() const { return last_turn_time_; }
@@ -59,13 +64,8 @@ class MainWindow : public qt_hooks::ProgramWindow {
   void BuildTurnControl();
   void OnTurnModeClicked();
   void BuildMultiplayer();
-  // Shows the computers of the game in the "Multiplayer" frame when they changed; the computer
-  // chosen stays chosen.
-  void ShowComputers();
   // "Attack" is enabled while another computer is chosen; "Leave" while a broker is joined.
   void EnableMultiplayerButtons();
-  // After a join: this computer's ID may have changed, and the list with it.
-  void Joined();
 
   QListWidget* maps_ = nullptr;
   QListWidget* weapon_ = nullptr;
