@@ -19,6 +19,8 @@ inline constexpr const char* kAppName = Link::kRouterAppName;
 // and the main menu.
 using Link::BrokerSettings;
 using Link::InboxTopic;
+using Link::kPresenceRoot;
+using Link::kTopicRoot;
 using Link::LockName;
 using Link::PresenceDatabank;
 using Link::ReadBrokerSettings;
@@ -27,6 +29,7 @@ using Link::RouterState;
 using Link::SettingsDatabank;
 using Link::StateName;
 using Link::StateRecord;
+using Link::TopicLevelOK;
 
 // Set-up. The registered input queue; when none is registered, a queue in the interface temp
 // directory is registered first.
