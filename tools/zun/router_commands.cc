@@ -16,6 +16,7 @@
 #include "framework/file/file.h"
 #include "framework/link/join.h"
 #include "framework/link/router_state.h"
+#include "framework/link/service_unit.h"
 #include "framework/link/settings.h"
 #include "framework/platform/background.h"
 #include "framework/platform/clock.h"
@@ -24,7 +25,6 @@
 #include "framework/platform/queue_files.h"
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
-#include "tools/router/service_unit.h"
 #include "tools/zun/commands.h"
 
 namespace zun {
@@ -71,7 +71,7 @@ int Leave() {
   return kDone;
 }
 
-constexpr const char* kUnit = Router::kServiceUnit;
+constexpr const char* kUnit = Link::kServiceUnit;
 // A router takes its lock within moments of its start; a busy machine gets some slack.
 constexpr int kStartWaitMilliseconds = 10000;
 constexpr int kKillWaitMilliseconds = 5000;
@@ -133,13 +133,13 @@ int ReportStarted(const platform::LockHolderProcess& holder, const std::string& 
 // The service runs the router of this console's game with this console's ZUN_ROOT: a drop-in
 // beside the installed unit says so, written only when it changes.
 int StartService(const std::string& router) {
-  const std::string dropin = Router::ServiceDropIn(router, platform::ZunRoot());
+  const std::string dropin = Link::ServiceDropIn(router, platform::ZunRoot());
   if (dropin.empty()) {
     return NotDone("router start: systemd cannot run a program at " + router +
                    " (a quote, a backslash or a control character in its path)");
   }
   bool changed = false;
-  if (!platform::WriteUserUnitDropIn(kUnit, Router::kServiceDropIn, dropin, &changed)) {
+  if (!platform::WriteUserUnitDropIn(kUnit, Link::kServiceDropIn, dropin, &changed)) {
     return NotDone("router start: cannot write the service's settings (drop-in game.conf)");
   }
   if (changed && Systemctl({"daemon-reload"}) != 0) {
