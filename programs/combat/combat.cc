@@ -28,8 +28,10 @@ std::optional<std::string> AttackOrderTarget(const std::string& message) {
 
 bool IsAttackReceived(const std::string& message, const std::string& source,
                       const std::string& local_id) {
-  return platform::UpperCase(platform::Trim(message)) == "ATTACK" &&
-         platform::Trim(source) != platform::Trim(local_id);
+  // A message without a source header comes from "0.0.0.0", no particular computer.
+  const std::string from = platform::Trim(source);
+  return platform::UpperCase(platform::Trim(message)) == "ATTACK" && !from.empty() &&
+         from != "0.0.0.0" && from != platform::Trim(local_id);
 }
 
 namespace {

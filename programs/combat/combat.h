@@ -31,7 +31,8 @@ std::optional<std::string> AttackOrderTarget(const std::string& message);
 inline constexpr char kAttacksDatabank[] = "Attacks";
 inline constexpr char kAttackPrefix[] = "Attack";
 
-// True when `message` (as received) is an attack and `source` is not `local_id`.
+// True when `message` (as received) is an attack and `source` names a computer other than
+// `local_id` (not "" nor "0.0.0.0", which a message without a source header has).
 bool IsAttackReceived(const std::string& message, const std::string& source,
                       const std::string& local_id);
 

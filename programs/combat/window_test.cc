@@ -277,6 +277,7 @@ TEST_F(CombatWindowTest, AttacksFromOtherComputersAreKeptAndListedNewestFirst) {
       {"Attack", "PC2", true},       // the attack message that another computer's combat sends
       {" attack ", "PC4", true},     // in any letter case, with blanks around it
       {"Attack", "PC1", false},      // from this computer: no attack received
+      {"Attack", "0.0.0.0", false},  // from no particular computer
       {"Attack,PC2", "PC2", false},  // an order from another computer: dropped as before
       {"Defend", "PC2", false},
   };
