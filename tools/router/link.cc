@@ -38,6 +38,8 @@
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
+#include "framework/link/settings.h"
+#include "framework/link/topics.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/host_stamp.h"
@@ -47,7 +49,6 @@
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
-#include "tools/router/settings.h"
 
 namespace Router {
 namespace {
@@ -55,8 +56,6 @@ namespace {
 // The most packets one service of the link reads before it hands their messages on.
 constexpr int kReadsAtOnce = 256;
 
-constexpr char kTopicRoot[] = "vorrik/to/";
-constexpr char kPresenceRoot[] = "vorrik/presence/";
 constexpr char kOnline[] = "online";
 constexpr char kOffline[] = "offline";
 constexpr int64_t kReconnectNanoseconds = 1'000'000'000;
@@ -117,16 +116,6 @@ struct Link {
 Link& State() {
   static Link link;
   return link;
-}
-
-// A computer ID can stand in a topic level when it is not empty, holds no level separator or
-// wildcard and is valid UTF-8 (what MQTT requires of topics).
-bool TopicLevelOK(const std::string& id) {
-  if (id.empty() || id.find_first_of("/+#") != std::string::npos) return false;
-  for (const char c : id) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;  // control characters, tabs included
-  }
-  return mosquitto_validate_utf8(id.c_str(), static_cast<int>(id.size())) == MOSQ_ERR_SUCCESS;
 }
 
 void WriteSent(Link& link) {
