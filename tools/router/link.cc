@@ -133,9 +133,12 @@ struct Link {
   int subscribe_mid = 0;    // the id of that subscription's request
   std::map<std::string, std::string> presence;  // what the presence databank holds
   bool lost = false;
-  std::string since;    // when the link last came up or went down
-  std::string reason;   // why the link is down, as last seen
-  std::string refused;  // the broker's answer to this connection, when it refused it
+  int leaving_mid = 0;   // the id of the publish that says this computer goes offline
+  bool left = false;     // the broker has acknowledged it
+  bool leaving = false;  // the link stops: what is heard of presence is no longer noted
+  std::string since;     // when the link last came up or went down
+  std::string reason;    // why the link is down, as last seen
+  std::string refused;   // the broker's answer to this connection, when it refused it
   int64_t next_connect = 0;
 
   int64_t sent_offset = 0;
@@ -446,10 +449,17 @@ void OnDisconnect(mosquitto*, void*, int) {
   State().lost = true;
 }
 
+void OnPublish(mosquitto*, void*, int mid) {
+  Link& link = State();
+  if (mid == link.leaving_mid) link.left = true;
+}
+
 void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
   Link& link = State();
   const std::string topic = message->topic == nullptr ? "" : message->topic;
   if (topic.starts_with(kPresenceRoot)) {
+    // After `zun router leave` it would note again the presence databank that the leave removed.
+    if (link.leaving) return;
     const std::string computer = topic.substr(sizeof kPresenceRoot - 1);
     const std::string state(static_cast<const char*>(message->payload),
                             static_cast<size_t>(message->payloadlen > 0 ? message->payloadlen : 0));
@@ -615,6 +625,7 @@ void Connect(Link& link) {
   mosquitto_connect_callback_set(link.client, OnConnect);
   mosquitto_disconnect_callback_set(link.client, OnDisconnect);
   mosquitto_subscribe_callback_set(link.client, OnSubscribe);
+  mosquitto_publish_callback_set(link.client, OnPublish);
   mosquitto_message_callback_set(link.client, OnMessage);
   int rc = mosquitto_username_pw_set(link.client, link.local_id.c_str(), password.c_str());
   password.assign(password.size(), '\0');
@@ -847,13 +858,33 @@ void PublishOutbox() {
 void StopLink() {
   Link& link = State();
   if (!link.joined) return;
+  if (link.client != nullptr && link.connected) {
+    // A clean disconnect sends no last will: this computer says itself that it goes.
+    const std::string presence = kPresenceRoot + link.local_id;
+    link.left = false;
+    link.leaving = true;
+    if (mosquitto_publish(link.client, &link.leaving_mid, presence.c_str(), sizeof kOffline - 1,
+                          kOffline, 1, true) == MOSQ_ERR_SUCCESS) {
+      // Its acknowledgement comes after everything the broker sent before it (this computer's own
+      // "offline" among them, as it hears every presence): once it is read, the socket holds
+      // nothing unread, and its close is a clean one. A socket closed with bytes unread is reset,
+      // and the broker, its last packets lost, takes the computer for gone (and logs "out of
+      // memory"). Messages read meanwhile go into the input queue as ever.
+      const int64_t end = platform::MonotonicNanoseconds() + kReconnectNanoseconds;
+      while (link.client != nullptr && !link.left && platform::MonotonicNanoseconds() < end) {
+        const platform::FolderOrSocket ready = platform::WaitForFolderOrSocket(
+            "", mosquitto_socket(link.client), mosquitto_want_write(link.client), 50);
+        int rc = MOSQ_ERR_SUCCESS;
+        if (ready.socket_readable) rc = mosquitto_loop_read(link.client, 1);
+        if (!WriteIncoming(link) || link.client == nullptr) break;
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(link.client)) {
+          rc = mosquitto_loop_write(link.client, 1);
+        }
+        if (rc != MOSQ_ERR_SUCCESS) break;
+      }
+    }  // Ignore error: the will is published when the link breaks
+  }
   if (link.client != nullptr) {
-    if (link.connected) {
-      // A clean disconnect sends no last will: this computer says itself that it goes.
-      const std::string presence = kPresenceRoot + link.local_id;
-      mosquitto_publish(link.client, nullptr, presence.c_str(), sizeof kOffline - 1, kOffline, 1,
-                        true);  // Ignore error: the will is published when the link breaks
-    }
     mosquitto_disconnect(link.client);  // Ignore error: the broker keeps the session either way
     // The client queues its packets: write them out before the socket closes.
     for (int round = 0; round < 100 && mosquitto_want_write(link.client); ++round) {

@@ -721,4 +721,19 @@ TEST_F(LinkTest, StatusShowsWhyTheLinkIsDown) {
   EXPECT_TRUE(status_has("Connection refused\n")) << pc1_.ZunOutput({"router", "status"});
 }
 
+// A router that stops says goodbye to the broker: it reads what the broker still had to say
+// before it closes the connection, so the close is a clean one and the broker does not take it
+// for a broken connection.
+TEST_F(LinkTest, ARouterThatStopsLeavesTheBrokerCleanly) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  pc1_.StopRouter();
+  pc2_.StopRouter();
+  for (const std::string id : {"PC1", "PC2"}) {
+    EXPECT_TRUE(WaitFor([&] {
+      return broker_.Log().find("Received DISCONNECT from " + id) != std::string::npos;
+    })) << broker_.Log();
+  }
+  EXPECT_EQ(broker_.Log().find("out of memory"), std::string::npos);
+}
+
 }  // namespace
