@@ -19,7 +19,7 @@
 // outbox file beside the input queue. Its entries are published with QoS 1 in order and kept
 // until the receiving router confirms them: a broker that loses them (killed, or at its queue
 // limit) costs nothing. What is not confirmed is published again after each new connection, when
-// the receiver comes online, when it asks ("again"), and when it has said nothing for a while. A
+// the receiver asks ("again"), and when it is online but has confirmed nothing for a while. A
 // record file says how far the outbox is confirmed ("sent OFFSET NEXTID": the entries before
 // OFFSET are confirmed, the entry at OFFSET has the id NEXTID and each following one the next
 // number). Once everything is confirmed the outbox is emptied. A router killed meanwhile reads

@@ -107,8 +107,7 @@ bool Broker::Configure(const std::string& dir, const std::vector<std::string>& a
   }
   // Started by root, the broker would take another user's rights and lose its own files.
   config << "user " << getpwuid(geteuid())->pw_name << "\n"
-         << "log_type all\n"
-         << changes;
+         << (changes.find("log_type ") == std::string::npos ? "log_type all\n" : "") << changes;
   std::ofstream out(dir_ + "/mosquitto.conf", std::ios::trunc);
   out << config.str();
   return static_cast<bool>(out.flush());

@@ -16,8 +16,8 @@ class Broker {
  public:
   // Sets the broker up in the host folder `dir` (made when missing) as scripts/broker does for a
   // game, with the given accounts and their test passwords, listening on 127.0.0.1 only and
-  // logging everything; `changes` (lines of options) replaces the script's lines of the same
-  // options. False when it could not.
+  // logging everything (unless `changes` says otherwise); `changes` (lines of options) replaces the
+  // script's lines of the same options. False when it could not.
   bool Configure(const std::string& dir, const std::vector<std::string>& accounts,
                  const std::string& changes = "");
   // Writes the configuration of an open broker for measurements into `dir` (made when missing):
