@@ -78,8 +78,9 @@ constexpr char kOffline[] = "offline";
 constexpr char kAck[] = "ack ";
 constexpr char kAgain[] = "again ";
 constexpr int64_t kReconnectNanoseconds = 1'000'000'000;
-// A computer that is online and has confirmed nothing of what went out to it for this long gets
-// it again: the broker may have dropped it without a word (at its queue limit).
+// A computer that is online and has confirmed nothing of what went out to it for this long is
+// asked where it stands: the broker may have dropped the last messages without a word (at its
+// queue limit), and then no later message shows the receiver the gap.
 constexpr int64_t kResendNanoseconds = 2'000'000'000;
 // How many unconfirmed messages may be out at the broker for one computer: at most the broker's
 // queue limit that scripts/broker sets, halved (down to the least) each time some were lost, and
@@ -346,6 +347,15 @@ void SendAgain(Link& link, const std::string& computer, bool lost) {
   if (lost) peer.window = std::max(kLeastOut, std::min(peer.window, peer.published) / 2);
   peer.published = 0;
   peer.unconfirmed.front()->previous = 0;
+}
+
+// Publishes once more the last entry that went out to a computer, as a question: a receiver that
+// has it confirms it again, one that misses it or one before it asks for them ("again"). A busy
+// receiver costs one message, not everything again.
+void Probe(Link& link, Peer& peer) {
+  peer.heard_at = platform::MonotonicNanoseconds();
+  if (peer.published == 0 || peer.published > peer.unconfirmed.size()) return;
+  Publish(link, *peer.unconfirmed[peer.published - 1]);  // Ignore error: asked again later
 }
 
 // Advances the confirmed offset over the confirmed entries at the front, and empties the outbox
@@ -825,13 +835,13 @@ void ServiceLink(bool readable, bool writable) {
   }
   if (link.connected && link.subscribed) {
     // The broker may drop a message without a word (at its queue limit): a computer that is
-    // online and has confirmed nothing for a while gets its messages again.
+    // online and has confirmed nothing for a while is asked where it stands.
     const int64_t now = platform::MonotonicNanoseconds();
     for (auto& [computer, peer] : link.peers) {
       const auto presence = link.presence.find(computer);
       if (peer.published > 0 && now - peer.heard_at > kResendNanoseconds &&
           presence != link.presence.end() && presence->second == kOnline) {
-        SendAgain(link, computer, /*lost=*/true);
+        Probe(link, peer);
       }
     }
   }
