@@ -251,13 +251,18 @@ bool OpenAppending(const std::string& host_path, AppendingFile* file, bool creat
   const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = sys::Open(host_path.c_str(), flags, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+      file->error = errno;
+      return false;
+    }
     int locked;
     do {
       locked = sys::Flock(fd, LOCK_SH);
     } while (locked != 0 && errno == EINTR);
     struct stat held, named;
-    if (locked != 0 || sys::Fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    const bool stated = locked == 0 && sys::Fstat(fd, &held) == 0;
+    if (!stated || !S_ISREG(held.st_mode)) {
+      file->error = stated ? EINVAL : errno;
       sys::Close(fd);
       return false;
     }
@@ -269,13 +274,34 @@ bool OpenAppending(const std::string& host_path, AppendingFile* file, bool creat
     file->fd = fd;
     file->inode = static_cast<uint64_t>(held.st_ino);
     file->length_at_open = static_cast<int64_t>(held.st_size);
+    file->error = 0;
     return true;
   }
+  file->error = EAGAIN;
   return false;
 }
 
 bool AppendBytes(AppendingFile* file, std::string_view bytes) {
-  return file->fd >= 0 && internal::WriteAll(file->fd, bytes.data(), bytes.size());
+  if (file->fd < 0) {
+    file->error = EBADF;
+    return false;
+  }
+  struct stat before;
+  const bool sized = sys::Fstat(file->fd, &before) == 0;
+  size_t written = 0;
+  if (internal::WriteAll(file->fd, bytes.data(), bytes.size(), &written)) return true;
+  file->error = errno;
+  // Only bytes that still end the file are ours alone to take back.
+  struct stat after;
+  if (sized && written > 0 && sys::Fstat(file->fd, &after) == 0 &&
+      after.st_size == before.st_size + static_cast<off_t>(written)) {
+    sys::Ftruncate(file->fd, before.st_size);  // Ignore error: nothing better can be done
+  }
+  return false;
+}
+
+bool NoRoomError(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 bool CloseAppending(AppendingFile* file) {

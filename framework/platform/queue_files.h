@@ -69,12 +69,18 @@ struct AppendingFile {
   int fd = -1;
   uint64_t inode = 0;
   int64_t length_at_open = 0;
+  int error = 0;  // the errno of the last open or append that failed; 0 when none did
 };
 // Opens the file at a host path for appending, creating it when missing if `create` is set;
-// false on failure.
+// false on failure, its errno in `file->error`.
 bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create = true);
-// Appends bytes at the end in one write; false when they did not all arrive.
+// Appends bytes at the end in one write; false when they did not all arrive, its errno in
+// `file->error`. An append cut short is taken back, so that the bytes land whole or not at all,
+// unless another writer has appended behind them meanwhile.
 bool AppendBytes(AppendingFile* file, std::string_view bytes);
+// True when an errno from a write or a create says that the file system, the user's quota or the
+// file-size limit has no room: a write that may succeed once room is made.
+bool NoRoomError(int error);
 // Closes the file; false when the close reported a failure.
 bool CloseAppending(AppendingFile* file);
 // Inode and length of the regular file at a host path; false when there is none.
