@@ -28,6 +28,7 @@
 #include "bench/mqtt_client.h"
 #include "framework/data/data.h"
 #include "framework/io/io.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
 #include "framework/platform/queue_files.h"

@@ -39,6 +39,7 @@
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
 #include "framework/platform/clock.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
@@ -98,6 +99,7 @@ struct Link {
   bool lost = false;
   std::string since;  // when the link last came up or went down
   int64_t next_connect = 0;
+  int64_t last_service = 0;  // when ServiceLink last ran
 
   int64_t sent_offset = 0;
   int64_t next_id = 0;
@@ -557,9 +559,18 @@ bool LinkWantsWrite() {
   return link.client != nullptr && mosquitto_want_write(link.client);
 }
 
+int64_t LinkDeadline() {
+  const Link& link = State();
+  if (!link.joined) return platform::kNoDeadline;
+  if (link.client == nullptr) return link.next_connect;
+  // A quarter of the keep-alive: the ping goes out well before the broker would give up on us.
+  return link.last_service + int64_t{link.settings.keep_alive} * 250'000'000;
+}
+
 void ServiceLink(bool readable, bool writable) {
   Link& link = State();
   if (!link.joined) return;
+  link.last_service = platform::MonotonicNanoseconds();
   // Nothing is taken from a link whose settings changed: after `zun router leave` it would note
   // again the presence of computers that the leave removed. The link follows the new settings.
   if (readable && LinkSettingsChanged()) {

@@ -11,6 +11,7 @@
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
 #include "framework/platform/signals.h"
