@@ -84,8 +84,8 @@ class FullDiskTest : public testing::Test {
   }
 
   // `zun send` from the console while the disk is full: each either lands (exit 0) or fails with
-  // exit 1 and the reason. Returns the numbers of those that landed.
-  std::vector<int> SendWhileFull(long limit) {
+  // exit 1 and the reason, `why`. Returns the numbers of those that landed.
+  std::vector<int> SendWhileFull(long limit, const std::string& why) {
     std::vector<int> landed;
     for (int i = 1; i <= kSends; ++i) {
       child::RunOptions options;
@@ -96,7 +96,9 @@ class FullDiskTest : public testing::Test {
         landed.push_back(i);
       } else {
         EXPECT_EQ(sent.status, 1) << sent.err;
-        EXPECT_NE(sent.err.find("could not be written to the router's queue"), std::string::npos)
+        EXPECT_NE(
+            sent.err.find("could not be written to the router's queue " + input_ + ": " + why),
+            std::string::npos)
             << sent.err;
       }
     }
@@ -172,7 +174,7 @@ TEST_F(FullDiskTest, FullFileSystemHoldsDeliveriesBackUntilThereIsRoom) {
          std::fflush(more) == 0) {
   }
   std::fclose(more);
-  const std::vector<int> landed = SendWhileFull(-1);
+  const std::vector<int> landed = SendWhileFull(-1, std::strerror(ENOSPC));
   std::printf("%zu of %d sends landed while the disk was full\n", landed.size(), kSends);
 
   std::filesystem::remove(filler);
@@ -195,9 +197,9 @@ TEST_F(FullDiskTest, FileSizeLimitHoldsDeliveriesBackUntilThereIsRoom) {
   EXPECT_LT(before.size(), static_cast<size_t>(kBacklog));
 
   // Sends that cannot write the router's queue fail; those that can land after the backlog.
-  const std::vector<int> refused = SendWhileFull(0);
+  const std::vector<int> refused = SendWhileFull(0, std::strerror(EFBIG));
   EXPECT_TRUE(refused.empty());
-  const std::vector<int> landed = SendWhileFull(-1);
+  const std::vector<int> landed = SendWhileFull(-1, "");
   EXPECT_EQ(landed.size(), static_cast<size_t>(kSends));
 
   // The city takes what it has: its queue moves away, and the rest goes into a new one.
