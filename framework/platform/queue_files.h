@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/platform/descriptor.h"
+
 namespace platform {
 
 // The host path of a file beside the file at `host_path`: same folder, named `prefix`, the
@@ -48,7 +50,7 @@ bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::
 
 // A file held by its one reader: every other open of it waits until it is let go.
 struct HeldFile {
-  int fd = -1;
+  Descriptor fd;
   std::string host_path;
 };
 // Takes the exclusive hold of the regular file at a host path, waiting up to
@@ -66,7 +68,7 @@ void LetGo(HeldFile* held);
 
 // A file open for appending, with what it was when it was opened.
 struct AppendingFile {
-  int fd = -1;
+  Descriptor fd;
   uint64_t inode = 0;
   int64_t length_at_open = 0;
   int error = 0;  // the errno of the last open or append that failed; 0 when none did
@@ -89,7 +91,7 @@ bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* le
 // A small record rewritten in place: each record replaces the previous one with one write at the
 // start of the file, so that a process killed at any moment leaves one whole record behind.
 struct RecordFile {
-  int fd = -1;
+  Descriptor fd;
 };
 // Opens the record file at a host path, creating it when missing (`created` tells: a new file
 // holds no record).

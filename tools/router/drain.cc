@@ -114,7 +114,7 @@ DrainState& State() {
 // Closes the open progress file; deletes it unless a taken queue that it belongs to is left.
 void CloseProgress() {
   OpenProgress& opened = State().opened;
-  if (opened.file.fd < 0) return;
+  if (!opened.file.fd.IsOpen()) return;
   platform::CloseRecordFile(&opened.file);
   State().known_no_taken.clear();
   if (platform::HostFileLength(opened.taken_host) < 0) {
@@ -127,7 +127,7 @@ void CloseProgress() {
 // file without a taken file is left by a run that stopped between the two: it says nothing.
 platform::RecordFile* ProgressOf(const Drain& drain) {
   OpenProgress& opened = State().opened;
-  if (opened.file.fd >= 0 && opened.host == drain.progress_host) return &opened.file;
+  if (opened.file.fd.IsOpen() && opened.host == drain.progress_host) return &opened.file;
   CloseProgress();
   if (platform::HostFileLength(drain.taken_host) < 0) {
     platform::RemoveHostFile(drain.progress_host);  // Ignore error: usually there is none

@@ -54,7 +54,7 @@ bool StartStateRecord() {
 
 void UpdateStateRecord() {
   StateFile& state = TheStateFile();
-  if (state.file.fd < 0) return;
+  if (!state.file.fd.IsOpen()) return;
   RouterState now = state.written;
   now.delivered = Counts().delivered;
   now.forwarded = Counts().forwarded;
