@@ -257,8 +257,9 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     // Ignore error: a flight left noted is checked at the next start.
     platform::WriteRecord(drain.progress, DoneRecord(no_room ? p.done : p.end));
     if (!platform::CloseAppending(&file)) ok = false;
-  } else if (!no_room) {
-    platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(end)));  // Ignore error
+  } else {
+    // Ignore error: the progress is checked at the start of the next drain.
+    platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(no_room ? begin : end)));
   }
   if (no_room) {
     WaitForRoom(drain, batch.front().queue);
