@@ -16,6 +16,7 @@
 #include "framework/file/file.h"
 #include "framework/platform/background.h"
 #include "framework/platform/clock.h"
+#include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/program_lock.h"
 #include "framework/platform/queue_files.h"
@@ -202,6 +203,11 @@ std::string ControlLockName() {
 // lock ends with the console.
 std::string TakeControlLock() {
   const std::string name = ControlLockName();
+  // The lock lives in the interface temp directory, which the first router start makes.
+  const std::string temp_dir = File::InterfaceTempDir();
+  if (!platform::FolderExists(temp_dir) && !platform::CreateFolder(temp_dir)) {
+    return "the interface temp directory " + temp_dir + " is missing and cannot be made";
+  }
   const int64_t end =
       platform::MonotonicNanoseconds() + int64_t{kControlWaitMilliseconds} * 1'000'000;
   for (;;) {
