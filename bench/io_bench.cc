@@ -32,6 +32,7 @@
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/process.h"

@@ -35,6 +35,7 @@
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
 #include "framework/io/io.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
 #include "framework/platform/queue_files.h"

@@ -46,7 +46,7 @@ std::string MakeSwapName(const std::string& path);
 // fails is lost, and a blank text or path writes nothing.
 void WriteEntry(const std::string& path, const std::string& text);
 // WriteEntry that tells whether the entry reached the queue file (false also for a blank text or
-// path, which write nothing).
+// path, which write nothing, with errno EINVAL; else errno says why the write failed).
 bool WriteEntryChecked(const std::string& path, const std::string& text);
 // The text lines of the top entry, each followed by CR LF; "" for an empty, missing or unreadable
 // queue. A top entry without text lines is removed on the way, so that it cannot stop the queue.

@@ -6,6 +6,7 @@
 // the queue whole, with the top entry still in it, or the rest in its place; a staging file that
 // a killed reader left behind is replaced by the next removal. Writers that waited append to the
 // new file, so no entry is lost and the order of entries is kept.
+#include <cerrno>
 #include <string>
 
 #include "framework/file/cfp_log.h"
@@ -129,7 +130,10 @@ void WriteEntry(const std::string& path, const std::string& text) {
 }
 
 bool WriteEntryChecked(const std::string& path, const std::string& text) {
-  if (platform::Trim(text).empty() || platform::Trim(path).empty()) return false;
+  if (platform::Trim(text).empty() || platform::Trim(path).empty()) {
+    errno = EINVAL;
+    return false;
+  }
   std::string resolved = ResolveInterfacePath(path);
   // The header's date, time and fraction come from one clock reading.
   platform::ClockReading written = platform::ReadClock();
@@ -137,6 +141,7 @@ bool WriteEntryChecked(const std::string& path, const std::string& text) {
   // One open, one write: a reader or a concurrent writer never sees half an entry.
   const bool appended =
       platform::AppendToFile(resolved, FormatEntry(NewEntryHeader(written), text));
+  const int error = errno;
   if (internal::CfpLogOn()) {
     // The record shows the date and time read again, with the fraction of the header line.
     platform::ClockReading logged = platform::ReadClock();
@@ -145,6 +150,7 @@ bool WriteEntryChecked(const std::string& path, const std::string& text) {
                           internal::FileNumberText(platform::NextFreeFileNumber()) + "):\r\n " +
                           kEntryHeader + logged.date + " " + logged.time + fraction + "| " + text);
   }
+  if (!appended) errno = error;  // the write's reason, not the log's
   return appended;
 }
 

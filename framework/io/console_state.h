@@ -6,7 +6,8 @@
 namespace IO {
 
 void SetLastSource(const std::string& source);
-void SetLastSendWritten(bool written);
+// `error`: the errno of a write that failed.
+void SetLastSendWritten(bool written, int error = 0);
 bool ConsoleLogOn();
 void SetConsoleLogOn();
 // Writes one record to "Console_use.log" while the console log is on.

@@ -29,6 +29,9 @@ std::string LastSource();
 // Whether the last message this program sent (SendMessage, Reply, SendShellCommand) reached the
 // router's input queue: false when no router queue is registered or the write failed.
 bool LastSendWritten();
+// Why the last send did not reach the router's queue: the errno of its write; 0 when it did, or
+// when no router queue is registered.
+int LastSendError();
 
 // Removes the top entry of the queue at `path` as File::DeleteTopEntry does and tells whether it
 // is gone: a reader that hands a message over only once it is removed never hands it over twice.

@@ -1,5 +1,7 @@
 // Sending: every message goes as one entry into the router's input queue, which "C:\FileLoc"
 // names under "ZUNC PO Input".
+#include <cerrno>
+
 #include "framework/data/data.h"
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
@@ -23,7 +25,8 @@ void SendMessage(std::string& SourceComputer, const std::string& ToComputer,
   // Replaces "0.0.0.0" in the caller's variable by the local ID.
   const std::string entry = File::AddSourceHeader(SourceComputer, command);
   // Without a registered router queue the target is empty and nothing is written.
-  SetLastSendWritten(File::WriteEntryChecked(target, entry));
+  const bool written = File::WriteEntryChecked(target, entry);
+  SetLastSendWritten(written, written || target.empty() ? 0 : errno);
   WriteConsoleLog("Sent [" + entry + "] to [" + target + "]");
   WriteConsoleLog(" SourceComputer = " + SourceComputer);
   WriteConsoleLog(" ToComputer = " + ToComputer);

@@ -64,7 +64,8 @@ enum class OpenMode {
 int OpenFile(std::string_view name, OpenMode mode);
 // Appends `text` to a file (created when missing) in one write under the locks of a kAppend open,
 // as OpenFile, WriteText and CloseFile would, with fewer system calls. The text lands whole or
-// not at all, unless a later writer appended behind a part of it; false when it did not land.
+// not at all, unless a later writer appended behind a part of it; false when it did not land,
+// with errno saying why.
 bool AppendToFile(std::string_view name, std::string_view text);
 // The number the next OpenFile would take.
 int NextFreeFileNumber();

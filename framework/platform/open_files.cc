@@ -98,10 +98,12 @@ bool AppendWhole(int fd, std::string_view text, const struct stat* locked = null
   }
   size_t written = 0;
   if (internal::WriteAll(fd, text.data(), text.size(), &written)) return true;
+  const int error = errno;  // why the write failed, for the caller
   struct stat after;
   if (sized && written > 0 && sys::Fstat(fd, &after) == 0 &&
       after.st_size == before.st_size + static_cast<off_t>(written))
     sys::Ftruncate(fd, before.st_size);  // Ignore error: nothing better can be done
+  errno = error;
   return false;
 }
 
@@ -154,7 +156,12 @@ bool AppendToFile(std::string_view name, std::string_view text) {
   // Readers that move a file away hold it alone first: the shared lock, held since the open,
   // keeps the file at its name until the close.
   bool ok = AppendWhole(fd, text, &locked);
-  if (sys::Close(fd) != 0) ok = false;
+  const int error = errno;
+  if (sys::Close(fd) != 0) {
+    ok = false;
+  } else if (!ok) {
+    errno = error;  // the write's reason, not the close's
+  }
   return ok;
 }
 

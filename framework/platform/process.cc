@@ -3,17 +3,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,18 +22,6 @@ extern char** environ;
 
 namespace platform {
 namespace {
-
-struct ProcessState {
-  std::mutex mutex;
-  // Folder name in capitals -> inotify descriptor watching it. The name is mapped to a host path
-  // once, when the watch is made, not at every wait; spellings that differ in case share it.
-  std::map<std::string, int> watches;
-};
-
-ProcessState& State() {
-  static ProcessState state;
-  return state;
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -140,98 +123,6 @@ int StartShowState() {
 
 bool HoldInstanceLock(std::string_view name) {
   return TakeProgramLock(name).outcome == LockOutcome::kTaken;
-}
-
-namespace {
-
-// The inotify descriptor that watches a folder, made at the first wait for it; -1 when the
-// folder cannot be watched.
-int FolderWatch(std::string_view folder) {
-  ProcessState& s = State();
-  const std::string key = UpperCase(folder);
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto found = s.watches.find(key);
-    if (found != s.watches.end()) return found->second;
-  }
-  const std::string path = folder.empty() ? std::string() : HostPath(folder);
-  if (path.empty()) return -1;
-  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  // A written file counts once its writer has closed it, not at each of its writes: a waiter
-  // woken by the write itself would find the file still held by its writer.
-  if (fd >= 0 && inotify_add_watch(fd, path.c_str(),
-                                   IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
-                                       IN_MOVED_FROM | IN_MOVE_SELF) < 0) {
-    close(fd);
-    fd = -1;
-  }
-  if (fd < 0) return -1;
-  // The descriptor is kept, so changes between two waits are seen by the second.
-  std::lock_guard<std::mutex> lock(s.mutex);
-  auto [kept, added] = s.watches.emplace(key, fd);
-  if (!added) close(fd);  // another thread made one meanwhile
-  return kept->second;
-}
-
-// Reads every pending event of a watch: one wake-up answers every change so far. A folder that
-// was removed (or moved) ends its watch; the next wait watches what the name holds then.
-void DrainFolderWatch(std::string_view folder, int fd) {
-  alignas(struct inotify_event) char events[4096];
-  bool watch_ended = false;
-  // A read returns as many whole events as fit; with room left for the largest one, there was
-  // no more, and the read that would say so is saved.
-  constexpr ssize_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
-  ssize_t got;
-  while ((got = read(fd, events, sizeof events)) > 0) {
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got;) {
-      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
-      if ((event->mask & (IN_IGNORED | IN_MOVE_SELF)) != 0) watch_ended = true;
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-    }
-    if (got + kLargestEvent <= static_cast<ssize_t>(sizeof events)) break;
-  }
-  if (watch_ended) {
-    ProcessState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto found = s.watches.find(UpperCase(folder));
-    if (found != s.watches.end() && found->second == fd) s.watches.erase(found);
-    close(fd);
-  }
-}
-
-}  // namespace
-
-bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds) {
-  return WaitForFolderOrSocket(folder, -1, false, timeout_milliseconds).folder_changed;
-}
-
-FolderOrSocket WaitForFolderOrSocket(std::string_view folder, int socket, bool want_write,
-                                     int timeout_milliseconds, bool leave_changes) {
-  FolderOrSocket result;
-  const int fd = FolderWatch(folder);
-  if (fd < 0 && socket < 0) {
-    SleepMilliseconds(timeout_milliseconds);  // nothing to watch: the wait is the timeout
-    return result;
-  }
-  struct pollfd watches[2] = {{fd, POLLIN, 0},
-                              {socket, static_cast<short>(POLLIN | (want_write ? POLLOUT : 0)), 0}};
-  int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1000000;
-  int ready;
-  for (;;) {
-    int64_t left = (deadline - MonotonicNanoseconds()) / 1000000;
-    // A negative descriptor is passed over by poll.
-    ready = poll(watches, 2, left > 0 ? static_cast<int>(left) : 0);
-    if (ready >= 0 || errno != EINTR) break;
-  }
-  if (ready <= 0) return result;
-  // A socket that failed or hung up counts as readable: its reader finds out what happened.
-  result.socket_readable = (watches[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-  result.socket_writable = (watches[1].revents & POLLOUT) != 0;
-  if ((watches[0].revents & POLLIN) != 0) {
-    result.folder_changed = true;
-    if (!leave_changes) DrainFolderWatch(folder, fd);
-  }
-  return result;
 }
 
 int64_t EpochMicroseconds() {

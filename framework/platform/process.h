@@ -15,19 +15,6 @@ int StartShowState();
 // Takes an exclusive lock on a file for the rest of the program's life; false when another live
 // program holds it. A lock left by a killed program does not block.
 bool HoldInstanceLock(std::string_view name);
-// Waits until something changes in a folder or the timeout passes; true on a change.
-bool WaitForFolderChange(std::string_view folder, int timeout_milliseconds);
-// What ended a wait for a folder or a socket.
-struct FolderOrSocket {
-  bool folder_changed = false;
-  bool socket_readable = false;  // data, a closed connection or an error waits on the socket
-  bool socket_writable = false;
-};
-// Waits until something changes in the folder (none with ""), the socket (none with -1) can be
-// read, or written when `want_write`, or the timeout passes. With `leave_changes` the folder's
-// changes stay pending, and the next wait for the folder returns at once and takes them.
-FolderOrSocket WaitForFolderOrSocket(std::string_view folder, int socket, bool want_write,
-                                     int timeout_milliseconds, bool leave_changes = false);
 // Microseconds since 1970 by the wall clock, for numbers that must grow across runs.
 int64_t EpochMicroseconds();
 

@@ -1,4 +1,5 @@
 #include "framework/platform/process.h"
+#include "framework/platform/event_loop.h"
 
 #include <errno.h>
 #include <stdlib.h>

@@ -10,6 +10,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "framework/platform/clock.h"
 #include "framework/platform/guarded.h"
 #include "framework/platform/locked_open.h"
@@ -129,19 +131,13 @@ std::string SiblingHostPath(const std::string& host_path, std::string_view prefi
 }
 
 bool ReadWholeHostFile(const std::string& host_path, std::string* content) {
-  int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ReadAllFrom(fd, content);
-  sys::Close(fd);
-  return ok;
+  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  return file.IsOpen() && ReadAllFrom(file.get(), content);
 }
 
 bool ReadHostFileFrom(const std::string& host_path, int64_t offset, std::string* content) {
-  int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ReadAllFrom(fd, content, -1, static_cast<off_t>(offset));
-  sys::Close(fd);
-  return ok;
+  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  return file.IsOpen() && ReadAllFrom(file.get(), content, -1, static_cast<off_t>(offset));
 }
 
 int64_t HostFileLength(const std::string& host_path) {
@@ -188,12 +184,10 @@ TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_
 
 bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::string* content) {
   content->clear();
-  const int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool ok = LockExclusiveWithin(fd, timeout_milliseconds);
-  ok = ok && ReadAllFrom(fd, content, /*length=*/-1, 0, /*held_alone=*/true);
-  sys::Close(fd);
-  return ok;
+  const Descriptor file(
+      sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  return file.IsOpen() && LockExclusiveWithin(file.get(), timeout_milliseconds) &&
+         ReadAllFrom(file.get(), content, /*length=*/-1, 0, /*held_alone=*/true);
 }
 
 bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
@@ -202,23 +196,23 @@ bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* 
   int64_t length = -1;
   int fd = OpenExclusive(host_path, timeout_milliseconds, &missing, &held_by_others, &length);
   if (fd < 0) return false;
-  held->fd = fd;
+  held->fd = Descriptor(fd);
   held->host_path = host_path;
   return true;
 }
 
 bool ReadHeldFile(const HeldFile& held, std::string* content) {
-  return held.fd >= 0 && ReadAllFrom(held.fd, content);
+  return held.fd.IsOpen() && ReadAllFrom(held.fd.get(), content);
 }
 
 bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_view content) {
-  bool ok = held->fd >= 0 && !staging.empty();
+  bool ok = held->fd.IsOpen() && !staging.empty();
   if (ok) {
     // Only the holder of the file uses its staging name: one left behind is from a holder that
     // died before its rename, and the held file is still whole.
     sys::Unlink(staging.c_str());  // Ignore error: usually there is none
     struct stat st;
-    sys::Fstat(held->fd, &st);  // Ignore error: the mode below then falls back to 0600
+    sys::Fstat(held->fd.get(), &st);  // Ignore error: the mode below then falls back to 0600
     const mode_t mode = (st.st_mode & 0777) != 0 ? (st.st_mode & 0777) : 0600;
     int fd = sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     ok = fd >= 0;
@@ -235,54 +229,75 @@ bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_vie
     return false;
   }
   // Writers that wait for the old file go on at once and find the new one at the name.
-  sys::Flock(held->fd, LOCK_UN);  // Ignore error: the close does it at the latest
-  KeepReplaced(held->fd);
-  held->fd = -1;
+  sys::Flock(held->fd.get(), LOCK_UN);  // Ignore error: the close does it at the latest
+  KeepReplaced(held->fd.Release());
   return true;
 }
 
 void LetGo(HeldFile* held) {
-  if (held->fd >= 0) sys::Close(held->fd);
-  held->fd = -1;
+  held->fd.Close();  // Ignore error: nothing was written through it
 }
 
 bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create) {
   // As OpenShared opens, with the one fstat that also tells the file's inode and length.
   const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = sys::Open(host_path.c_str(), flags, 0666);
-    if (fd < 0) return false;
-    int locked;
-    do {
-      locked = sys::Flock(fd, LOCK_SH);
-    } while (locked != 0 && errno == EINTR);
-    struct stat held, named;
-    if (locked != 0 || sys::Fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-      sys::Close(fd);
+    Descriptor opened(sys::Open(host_path.c_str(), flags, 0666));
+    if (!opened.IsOpen()) {
+      file->error = errno;
       return false;
     }
+    int locked;
+    do {
+      locked = sys::Flock(opened.get(), LOCK_SH);
+    } while (locked != 0 && errno == EINTR);
+    struct stat held, named;
+    const bool stated = locked == 0 && sys::Fstat(opened.get(), &held) == 0;
+    if (!stated || !S_ISREG(held.st_mode)) {
+      file->error = stated ? EINVAL : errno;
+      return false;
+    }
+    // Moved away or replaced while we waited: open what the name stands for now.
     if (sys::Stat(host_path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
         named.st_dev != held.st_dev) {
-      sys::Close(fd);  // moved away or replaced while we waited: open what the name stands for now
       continue;
     }
-    file->fd = fd;
+    file->fd = std::move(opened);
     file->inode = static_cast<uint64_t>(held.st_ino);
     file->length_at_open = static_cast<int64_t>(held.st_size);
+    file->error = 0;
     return true;
   }
+  file->error = EAGAIN;
   return false;
 }
 
 bool AppendBytes(AppendingFile* file, std::string_view bytes) {
-  return file->fd >= 0 && internal::WriteAll(file->fd, bytes.data(), bytes.size());
+  if (!file->fd.IsOpen()) {
+    file->error = EBADF;
+    return false;
+  }
+  struct stat before;
+  const int fd = file->fd.get();
+  const bool sized = sys::Fstat(fd, &before) == 0;
+  size_t written = 0;
+  if (internal::WriteAll(fd, bytes.data(), bytes.size(), &written)) return true;
+  file->error = errno;
+  // Only bytes that still end the file are ours alone to take back.
+  struct stat after;
+  if (sized && written > 0 && sys::Fstat(fd, &after) == 0 &&
+      after.st_size == before.st_size + static_cast<off_t>(written)) {
+    sys::Ftruncate(fd, before.st_size);  // Ignore error: nothing better can be done
+  }
+  return false;
+}
+
+bool NoRoomError(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 bool CloseAppending(AppendingFile* file) {
-  if (file->fd < 0) return false;
-  const bool ok = sys::Close(file->fd) == 0;
-  file->fd = -1;
-  return ok;
+  return file->fd.Close();
 }
 
 bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* length) {
@@ -295,39 +310,37 @@ bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* le
 
 bool OpenRecordFile(const std::string& host_path, RecordFile* file, bool* created) {
   *created = true;
-  file->fd = sys::Open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (file->fd < 0 && errno == EEXIST) {
+  file->fd = Descriptor(sys::Open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!file->fd.IsOpen() && errno == EEXIST) {
     *created = false;
-    file->fd = sys::Open(host_path.c_str(), O_RDWR | O_CLOEXEC);
+    file->fd = Descriptor(sys::Open(host_path.c_str(), O_RDWR | O_CLOEXEC));
   }
-  return file->fd >= 0;
+  return file->fd.IsOpen();
 }
 
 bool WriteRecord(RecordFile* file, std::string_view record) {
-  if (file->fd < 0 || record.size() >= kMaxRecordBytes) return false;
+  if (!file->fd.IsOpen() || record.size() >= kMaxRecordBytes) return false;
   std::string line(record);
   line += '\n';
   ssize_t put;
   do {
-    put = sys::Pwrite(file->fd, line.data(), line.size(), 0);
+    put = sys::Pwrite(file->fd.get(), line.data(), line.size(), 0);
   } while (put < 0 && errno == EINTR);
   return put == static_cast<ssize_t>(line.size());
 }
 
 void CloseRecordFile(RecordFile* file) {
-  if (file->fd >= 0) sys::Close(file->fd);
-  file->fd = -1;
+  file->fd.Close();  // Ignore error: a record is whole once its write returned
 }
 
 std::string ReadRecord(const std::string& host_path) {
-  int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
+  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.IsOpen()) return "";
   char buffer[kMaxRecordBytes + 1];
   ssize_t got;
   do {
-    got = sys::Pread(fd, buffer, sizeof buffer, 0);
+    got = sys::Pread(file.get(), buffer, sizeof buffer, 0);
   } while (got < 0 && errno == EINTR);
-  sys::Close(fd);
   if (got <= 0) return "";
   const std::string_view text(buffer, static_cast<size_t>(got));
   const size_t end = text.find('\n');

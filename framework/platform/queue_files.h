@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/platform/descriptor.h"
+
 namespace platform {
 
 // The host path of a file beside the file at `host_path`: same folder, named `prefix`, the
@@ -48,7 +50,7 @@ bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::
 
 // A file held by its one reader: every other open of it waits until it is let go.
 struct HeldFile {
-  int fd = -1;
+  Descriptor fd;
   std::string host_path;
 };
 // Takes the exclusive hold of the regular file at a host path, waiting up to
@@ -66,15 +68,21 @@ void LetGo(HeldFile* held);
 
 // A file open for appending, with what it was when it was opened.
 struct AppendingFile {
-  int fd = -1;
+  Descriptor fd;
   uint64_t inode = 0;
   int64_t length_at_open = 0;
+  int error = 0;  // the errno of the last open or append that failed; 0 when none did
 };
 // Opens the file at a host path for appending, creating it when missing if `create` is set;
-// false on failure.
+// false on failure, its errno in `file->error`.
 bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create = true);
-// Appends bytes at the end in one write; false when they did not all arrive.
+// Appends bytes at the end in one write; false when they did not all arrive, its errno in
+// `file->error`. An append cut short is taken back, so that the bytes land whole or not at all,
+// unless another writer has appended behind them meanwhile.
 bool AppendBytes(AppendingFile* file, std::string_view bytes);
+// True when an errno from a write or a create says that the file system, the user's quota or the
+// file-size limit has no room: a write that may succeed once room is made.
+bool NoRoomError(int error);
 // Closes the file; false when the close reported a failure.
 bool CloseAppending(AppendingFile* file);
 // Inode and length of the regular file at a host path; false when there is none.
@@ -83,7 +91,7 @@ bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* le
 // A small record rewritten in place: each record replaces the previous one with one write at the
 // start of the file, so that a process killed at any moment leaves one whole record behind.
 struct RecordFile {
-  int fd = -1;
+  Descriptor fd;
 };
 // Opens the record file at a host path, creating it when missing (`created` tells: a new file
 // holds no record).

@@ -129,7 +129,7 @@ TEST_F(QueueFilesTest, HoldFailsOnAMissingFileAndLetGoLeavesTheFile) {
   ASSERT_TRUE(HoldFile(queue_, 10, &held));
   LetGo(&held);
   EXPECT_EQ(testenv::ReadHostFile(queue_), "x");
-  EXPECT_EQ(held.fd, -1);
+  EXPECT_FALSE(held.fd.IsOpen());
 }
 
 TEST_F(QueueFilesTest, AppendingKnowsTheFileAsItWasOpened) {

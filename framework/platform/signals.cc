@@ -5,6 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
+
+#include "framework/platform/clock.h"
+
 namespace platform {
 namespace {
 
@@ -13,7 +17,7 @@ struct SignalState {
   volatile sig_atomic_t reopen = 0;
   bool hangup_reopens = false;
   int pipe_read = -1;
-  int pipe_write = -1;
+  volatile sig_atomic_t pipe_write = -1;
 };
 
 SignalState& State() {
@@ -31,7 +35,12 @@ void OnTerminationSignal(int) {
 }
 
 void OnReopenSignal(int) {
-  State().reopen = 1;
+  SignalState& state = State();
+  state.reopen = 1;
+  const char byte = 2;
+  if (write(state.pipe_write, &byte, 1) < 0) {
+    // Ignore error: a full pipe ends the wait already; without one the flag is looked at.
+  }
 }
 
 }  // namespace
@@ -86,11 +95,29 @@ bool TerminationRequested() {
 }
 
 bool WaitForTerminationRequest(int timeout_milliseconds) {
-  if (TerminationRequested()) return true;
-  pollfd fd = {State().pipe_read, POLLIN, 0};
-  // With no pipe (requests not caught) poll just sleeps for the timeout.
-  poll(&fd, State().pipe_read >= 0 ? 1 : 0, timeout_milliseconds);
+  const int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1'000'000;
+  while (!TerminationRequested()) {
+    const int64_t left = (deadline - MonotonicNanoseconds() + 999'999) / 1'000'000;
+    if (left <= 0) break;
+    pollfd fd = {State().pipe_read, POLLIN, 0};
+    // With no pipe (requests not caught) poll just sleeps for the timeout. A reopen request's
+    // byte is taken and the wait goes on: the request stays noted.
+    if (poll(&fd, State().pipe_read >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {
+      TakeSignalPipeBytes();
+    }
+  }
   return TerminationRequested();
+}
+
+int SignalPipe() {
+  return State().pipe_read;
+}
+
+void TakeSignalPipeBytes() {
+  char bytes[64];
+  const int fd = State().pipe_read;
+  while (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
+  }
 }
 
 }  // namespace platform

@@ -14,8 +14,8 @@ void IgnoreWriteFailureSignals();
 // only when CatchReopenRequests has not claimed it.
 void CatchTerminationRequests();
 // From now on SIGHUP is noted as a request to reopen the log, as daemons take it, and no longer
-// ends the program. Calls that wait (for a lock, a change) go on after it: it never makes them
-// fail, so a waiting loop looks at ReopenRequested between its slices.
+// ends the program. Calls that wait for a lock go on after it: it never makes them fail. A wait
+// of the event loop (event_loop.h) for requests ends on it.
 void CatchReopenRequests();
 // True when a reopen request has arrived that TakeReopenRequest has not taken yet.
 bool ReopenRequested();
@@ -25,5 +25,11 @@ bool TakeReopenRequest();
 bool TerminationRequested();
 // Waits until a termination request arrives or the timeout passes; true on a request.
 bool WaitForTerminationRequest(int timeout_milliseconds);
+
+// For the event loop: a descriptor that becomes readable when a termination or reopen request
+// arrives (-1 before CatchTerminationRequests), and the taking of what the requests wrote into
+// it, so that only later requests end the next wait. The requests stay noted.
+int SignalPipe();
+void TakeSignalPipeBytes();
 
 }  // namespace platform

@@ -1,8 +1,11 @@
 // The user's terminal and locale.
 #include "framework/platform/terminal.h"
 
+#include <errno.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <locale.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,6 +29,31 @@ bool InputIsTerminal() {
 
 bool OutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
+}
+
+size_t WriteToStandardErrorAtOnce(std::string_view lines) {
+  size_t sent = 0;
+  while (sent < lines.size()) {
+    // A pipe that polls writable has room for PIPE_BUF bytes, which it takes in one write.
+    struct pollfd out = {STDERR_FILENO, POLLOUT, 0};
+    int ready;
+    do {
+      ready = poll(&out, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || (out.revents & POLLOUT) == 0) break;
+    std::string_view piece = lines.substr(sent, PIPE_BUF);
+    if (sent + piece.size() < lines.size()) {
+      const size_t line_end = piece.rfind('\n');
+      if (line_end != std::string_view::npos) piece = piece.substr(0, line_end + 1);
+    }
+    ssize_t put;
+    do {
+      put = write(STDERR_FILENO, piece.data(), piece.size());
+    } while (put < 0 && errno == EINTR);
+    if (put <= 0) break;
+    sent += static_cast<size_t>(put);
+  }
+  return sent;
 }
 
 }  // namespace platform

@@ -169,7 +169,7 @@ Result Run(const std::vector<std::string>& argv, const RunOptions& options) {
 }
 
 int Start(const std::vector<std::string>& argv, const std::string& folder,
-          const std::string& stdout_path, const std::string& stderr_path) {
+          const std::string& stdout_path, const std::string& stderr_path, long file_size_limit) {
   const std::string* paths[2] = {&stdout_path, &stderr_path};
   int files[2] = {-1, -1};
   for (int i = 0; i < 2; ++i) {
@@ -180,7 +180,7 @@ int Start(const std::vector<std::string>& argv, const std::string& folder,
       return -1;
     }
   }
-  const int pid = Exec(argv, folder, -1, Streams{-1, files[0], files[1], {}});
+  const int pid = Exec(argv, folder, file_size_limit, Streams{-1, files[0], files[1], {}});
   CloseAll({files[0], files[1]});
   return pid;
 }

@@ -30,10 +30,12 @@ struct RunOptions {
 // that a program that ends before it has read its input does not end the test.
 Result Run(const std::vector<std::string>& argv, const RunOptions& options = {});
 // Starts argv[0] beside the test in the host folder `folder` ("" keeps the test's), standard
-// output and error written to the given host files ("" leaves them as the test's). Returns its
-// process id; -1 when it could not be started (the program could not be executed either).
+// output and error written to the given host files ("" leaves them as the test's), its largest
+// file `file_size_limit` bytes (-1: no limit, see RunOptions). Returns its process id; -1 when
+// it could not be started (the program could not be executed either).
 int Start(const std::vector<std::string>& argv, const std::string& folder = "",
-          const std::string& stdout_path = "", const std::string& stderr_path = "");
+          const std::string& stdout_path = "", const std::string& stderr_path = "",
+          long file_size_limit = -1);
 // Runs `body` in a forked copy of this process, which ends with status 0 once body returns (body
 // may end it sooner with _exit). Returns the copy's process id, or -1.
 int Fork(const std::function<void()>& body);

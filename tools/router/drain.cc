@@ -101,6 +101,9 @@ struct DrainState {
   OpenProgress opened;
   // The taken file that this run knows is not there: only this run makes one, and it removed it.
   std::string known_no_taken;
+  // The queue that had no room for the next delivery ("" when none): the routing stopped there
+  // and the log said so once.
+  std::string waiting_for;
 };
 
 DrainState& State() {
@@ -111,7 +114,7 @@ DrainState& State() {
 // Closes the open progress file; deletes it unless a taken queue that it belongs to is left.
 void CloseProgress() {
   OpenProgress& opened = State().opened;
-  if (opened.file.fd < 0) return;
+  if (!opened.file.fd.IsOpen()) return;
   platform::CloseRecordFile(&opened.file);
   State().known_no_taken.clear();
   if (platform::HostFileLength(opened.taken_host) < 0) {
@@ -124,7 +127,7 @@ void CloseProgress() {
 // file without a taken file is left by a run that stopped between the two: it says nothing.
 platform::RecordFile* ProgressOf(const Drain& drain) {
   OpenProgress& opened = State().opened;
-  if (opened.file.fd >= 0 && opened.host == drain.progress_host) return &opened.file;
+  if (opened.file.fd.IsOpen() && opened.host == drain.progress_host) return &opened.file;
   CloseProgress();
   if (platform::HostFileLength(drain.taken_host) < 0) {
     platform::RemoveHostFile(drain.progress_host);  // Ignore error: usually there is none
@@ -151,9 +154,26 @@ std::string BatchBytes(const Drain& drain, std::string_view content, size_t begi
   return bytes;
 }
 
+// Notes, once per queue that has no room, that the routing waits for it.
+void WaitForRoom(Drain& drain, const std::string& queue) {
+  if (State().waiting_for == queue) return;
+  State().waiting_for = queue;
+  drain.records.push_back("waiting: no space to write [" + queue +
+                          "]; its messages and those after them stay in the router's queue "
+                          "until they can be written");
+}
+
+// Notes that the queue the routing waited for took a delivery.
+void RoomFound(Drain& drain) {
+  if (State().waiting_for.empty()) return;
+  drain.records.push_back("resumed: [" + State().waiting_for + "] can be written again");
+  State().waiting_for.clear();
+}
+
 // Completes a delivery that a killed router had begun: looks at the addressee's queue to see
-// how much of it arrived and appends the rest. Ends with the progress past the delivery.
-void FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
+// how much of it arrived and appends the rest. Ends with the progress past the delivery; false,
+// with the progress as it was, when the queue has no room for the rest.
+bool FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
   const std::string bytes =
       BatchBytes(drain, content, static_cast<size_t>(p.done), static_cast<size_t>(p.end), p.header);
   std::string now;
@@ -188,16 +208,24 @@ void FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
     }
     platform::AppendingFile file;
     if (!platform::OpenAppending(p.host, &file) || !platform::AppendBytes(&file, missing)) {
+      platform::CloseAppending(&file);  // Ignore error
+      if (platform::NoRoomError(file.error)) {
+        // The flight stays noted: the next try looks again at what arrived.
+        WaitForRoom(drain, p.host);
+        return false;
+      }
       drain.records.push_back("Could not complete an unfinished delivery into [" + p.host + "]");
     }
     platform::CloseAppending(&file);  // Ignore error
   }
   platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: done again
+  return true;
 }
 
 // Delivers the entries from `begin` to `end` to one queue in one write, with the progress noted
-// around it, and adds their log records.
-void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>& batch) {
+// around it, and adds their log records. false when the queue has no room for them: nothing of
+// them stays in it, the progress is back at `begin`, and they wait in the taken file.
+bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>& batch) {
   platform::AppendingFile file;
   // The addressee's queue is opened where its name stands as written; only a queue that is not
   // there is mapped in full, and made.
@@ -207,6 +235,7 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     host = platform::HostPath(File::ResolveInterfacePath(batch.front().queue));
     ok = platform::OpenAppending(host, &file);
   }
+  bool no_room = !ok && platform::NoRoomError(file.error);
   if (ok) {
     Progress p;
     p.done = static_cast<int64_t>(begin);
@@ -222,22 +251,33 @@ void Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     // would then deliver them twice, never lose them.
     platform::WriteRecord(drain.progress, FlightRecord(p));  // Ignore error
     ok = platform::AppendBytes(&file, bytes);
+    // A write that found no room was taken back: the entries are routed again from `begin`.
+    no_room = !ok && platform::NoRoomError(file.error);
     // The file stays open until the progress is noted: its reader cannot rewrite it meanwhile.
-    platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: checked at start
+    // Ignore error: a flight left noted is checked at the next start.
+    platform::WriteRecord(drain.progress, DoneRecord(no_room ? p.done : p.end));
     if (!platform::CloseAppending(&file)) ok = false;
   } else {
-    platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(end)));  // Ignore error
+    // Ignore error: the progress is checked at the start of the next drain.
+    platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(no_room ? begin : end)));
   }
+  if (no_room) {
+    WaitForRoom(drain, batch.front().queue);
+    return false;
+  }
+  RoomFound(drain);
   DrainCounts& counts = State().counts;
   for (const Delivery& d : batch) {
     drain.records.push_back(Record(d, ok ? Delivered(d) : CouldNotWrite(d)));
     ++(!ok ? counts.dropped : d.remote ? counts.forwarded : counts.delivered);
   }
+  return true;
 }
 
 // Routes the taken file from where the progress says (from the start for a file just taken,
 // whose content the take read), then deletes it and the progress file. false when a termination
-// request stopped it first: the files stay for the next run.
+// request stopped it first, or a queue with no room for its next delivery: the files stay for
+// the next wake-up or run.
 bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   // A taken file left by an earlier wake-up may still have a writer inside: it is read once that
   // writer is done.
@@ -249,7 +289,11 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   Progress p;
   if (!just_taken) p = ParseProgress(platform::ReadRecord(drain.progress_host));
   if (p.flight) {
-    FinishFlight(drain, content, p);
+    if (!FinishFlight(drain, content, p)) {
+      WriteRouterLogRecords(drain.records);
+      drain.records.clear();
+      return false;
+    }
     p.done = p.end;
   }
   size_t at = static_cast<size_t>(p.done);
@@ -257,14 +301,16 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   size_t batch_begin = at;
   size_t batch_bytes = 0;
   bool stopped = false;
+  // false when the batch waits for room: the routing stops before it.
   auto flush = [&](size_t end) {
-    if (!batch.empty()) Deliver(drain, batch_begin, end, batch);
+    if (!batch.empty() && !Deliver(drain, batch_begin, end, batch)) return false;
     batch.clear();
     batch_bytes = 0;
     if (drain.records.size() >= kLogRecordsAtOnce) {
       WriteRouterLogRecords(drain.records);
       drain.records.clear();
     }
+    return true;
   };
   std::string text;
   while (at < content.size()) {
@@ -277,7 +323,10 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
     const bool joins = !batch.empty() && d.dropped.empty() && d.host == batch.front().host &&
                        batch_bytes < kBatchBytes;
     if (!joins) {
-      flush(begin);
+      if (!flush(begin)) {
+        stopped = true;
+        break;
+      }
       if (platform::TerminationRequested()) {
         platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(begin)));
         stopped = true;
@@ -293,7 +342,10 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
       ++State().counts.dropped;
     }
   }
-  if (!stopped) flush(content.size());
+  if (!stopped && !flush(content.size())) stopped = true;
+  // A taken file routed to its end waits for nothing, whether its last entries were delivered
+  // or dropped.
+  if (!stopped) State().waiting_for.clear();
   WriteRouterLogRecords(drain.records);
   drain.records.clear();
   if (stopped) return false;
@@ -401,6 +453,10 @@ bool DrainQueue(const std::string& queue) {
 
 const DrainCounts& Counts() {
   return State().counts;
+}
+
+bool WaitingForRoom() {
+  return !State().waiting_for.empty();
 }
 
 void EndDraining() {

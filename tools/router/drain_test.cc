@@ -177,6 +177,43 @@ TEST_F(DrainTest, AQueueMovedButNotReadIsRoutedWholeAtTheNextDrain) {
   ExpectNoFilesLeft();
 }
 
+TEST_F(DrainTest, ADeliveryWithNoRoomWaitsInTheTakenQueueAndGoesOutOnceThereIsRoom) {
+  struct Case {
+    const char* name;
+    bool unfinished;  // a killed router left the first delivery half written
+    int error;
+  };
+  const Case cases[] = {
+      {"full disk", false, ENOSPC},
+      {"quota", false, EDQUOT},
+      {"file-size limit, unfinished delivery", true, EFBIG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::WriteHostFile(testenv::Host(kCity), "");
+    TakenQueue();
+    if (c.unfinished) {
+      Progress(FlightOfFirst());
+      testenv::WriteHostFile(testenv::Host(kCity), kFirstDelivered.substr(0, 10));
+    }
+    const std::string before = testenv::ReadHostFile(testenv::Host(kCity));
+    // Every write fails as on a full disk (the log's too; the process tests read the log):
+    // nothing is routed and nothing dropped, however often the router tries.
+    platform::FailNthCall(platform::sys::Call::kWrite, 1, c.error, /*persist=*/true);
+    Router::DrainQueue(kInput);
+    Router::DrainQueue(kInput);
+    platform::StopFailingCalls();
+    EXPECT_TRUE(Router::WaitingForRoom());
+    EXPECT_EQ(testenv::ReadHostFile(testenv::Host(kCity)), before);
+    EXPECT_TRUE(platform::FileExists(Router::TakenFileName(kInput)));
+    // Room again: each message once, in order.
+    Router::DrainQueue(kInput);
+    EXPECT_FALSE(Router::WaitingForRoom());
+    EXPECT_EQ(Texts(), all_);
+    ExpectNoFilesLeft();
+  }
+}
+
 TEST_F(DrainTest, ATakenQueueThatCannotBeRemovedIsNotRoutedAgain) {
   TakenQueue();
   // The removal of the routed taken file fails once: the drain looks at it again and must find

@@ -57,6 +57,7 @@
 #include "framework/link/settings.h"
 #include "framework/link/topics.h"
 #include "framework/platform/clock.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
@@ -140,6 +141,7 @@ struct Link {
   std::string reason;    // why the link is down, as last seen
   std::string refused;   // the broker's answer to this connection, when it refused it
   int64_t next_connect = 0;
+  int64_t last_service = 0;  // when ServiceLink last ran
 
   int64_t sent_offset = 0;
   int64_t next_id = 0;
@@ -779,9 +781,18 @@ bool LinkWantsWrite() {
   return link.client != nullptr && mosquitto_want_write(link.client);
 }
 
+int64_t LinkDeadline() {
+  const Link& link = State();
+  if (!link.joined) return platform::kNoDeadline;
+  if (link.client == nullptr) return link.next_connect;
+  // A quarter of the keep-alive: the ping goes out well before the broker would give up on us.
+  return link.last_service + int64_t{link.settings.keep_alive} * 250'000'000;
+}
+
 void ServiceLink(bool readable, bool writable) {
   Link& link = State();
   if (!link.joined) return;
+  link.last_service = platform::MonotonicNanoseconds();
   // Nothing is taken from a link whose settings changed: after `zun router leave` it would note
   // again the presence of computers that the leave removed. The link follows the new settings.
   if (readable && LinkSettingsChanged()) {

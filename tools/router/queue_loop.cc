@@ -10,6 +10,7 @@
 #include "framework/link/router_state.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/environment.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/process.h"
@@ -26,25 +27,8 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-// Waits for a change in the folder ("" for none) for up to `milliseconds`, in short slices, so
-// that a stop request ends the wait soon even with a long poll interval. While the link to the
-// broker runs, the wait also ends when the broker's socket has something; the socket is served
-// and the connection kept alive. The folder's changes are left pending: the look after the drain
-// takes them with the drain's own, and the message that ended the wait is not held back by it.
-void WaitForChange(const std::string& folder, int milliseconds, bool linked) {
-  constexpr int kSliceMilliseconds = 200;
-  const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
-  while (!platform::TerminationRequested() && !platform::ReopenRequested()) {
-    const int64_t left = (end - platform::MonotonicNanoseconds()) / 1'000'000;
-    if (left <= 0) return;
-    const int slice = static_cast<int>(std::min<int64_t>(left, kSliceMilliseconds));
-    const platform::FolderOrSocket ready = platform::WaitForFolderOrSocket(
-        folder, linked ? LinkSocket() : -1, linked && LinkWantsWrite(), slice,
-        /*leave_changes=*/true);
-    if (linked) ServiceLink(ready.socket_readable, ready.socket_writable);
-    if (ready.folder_changed) return;
-  }
-}
+// A queue that had no room for a delivery is tried again after this long, or at the next change.
+constexpr int64_t kRoomRetryNanoseconds = 1'000'000'000;
 
 struct StateFile {
   platform::RecordFile file;
@@ -71,7 +55,7 @@ bool StartStateRecord() {
 
 void UpdateStateRecord() {
   StateFile& state = TheStateFile();
-  if (state.file.fd < 0) return;
+  if (!state.file.fd.IsOpen()) return;
   RouterState now = state.written;
   now.delivered = Counts().delivered;
   now.forwarded = Counts().forwarded;
@@ -119,18 +103,11 @@ void Run(const Options& options) {
       folder = folder_now;
     }
     const bool routed = DrainQueue(queue);
-    if (routed) UpdateStateRecord();
+    UpdateStateRecord();
     // `zun router join` and `leave` take effect while the router runs: here after the drain, and
     // during it before the first message for another computer, so that the message that ended
     // the wait is not held back by a look at the settings.
     const bool linked = FollowLinkSettings(queue);
-    if (linked) {
-      // Served here too, so that a steady stream of local messages does not hold back the
-      // broker's acknowledgements and deliveries.
-      const platform::FolderOrSocket ready =
-          platform::WaitForFolderOrSocket("", LinkSocket(), LinkWantsWrite(), 0);
-      ServiceLink(ready.socket_readable, ready.socket_writable);
-    }
     // A player may register another queue while the router runs. It is looked up after the drain,
     // not before it, where the lookup would hold back the message that ended the wait.
     const std::string registered = InputQueue();
@@ -139,6 +116,8 @@ void Run(const Options& options) {
       continue;
     }
     if (options.once) break;
+    // Whether to look again at once rather than wait.
+    bool again = false;
     if (!options.poll_only) {
       // The drain's own moves and files have woken the watch: let those changes pass, then look
       // once more, so that a message written meanwhile is routed now and not at the next change.
@@ -146,15 +125,29 @@ void Run(const Options& options) {
       platform::WaitForFolderChange(folder, 0);
       if (platform::FileLength(File::ResolveInterfacePath(queue)) > 0 && (routed || !retried)) {
         retried = !routed;
-        continue;
+        again = true;
+      } else {
+        retried = false;
       }
-      retried = false;
     }
-    if (options.poll_only && !LinkJoined()) {
-      platform::WaitForTerminationRequest(options.poll_milliseconds);
-    } else {
-      WaitForChange(options.poll_only ? "" : folder, options.poll_milliseconds, LinkJoined());
+    // The one wait: for the folder, the broker's socket, a signal, and the earliest deadline of
+    // the poll interval, the link's timer and a queue that had no room. What the drain handed to
+    // the outbox goes out at once, as the link is served after every wait.
+    const int64_t now = platform::MonotonicNanoseconds();
+    platform::Events events;
+    events.folder = options.poll_only ? std::string_view() : std::string_view(folder);
+    events.leave_changes = true;
+    events.until_request = true;
+    events.deadline =
+        again || (linked && routed) ? now : now + int64_t{options.poll_milliseconds} * 1'000'000;
+    if (WaitingForRoom()) events.deadline = std::min(events.deadline, now + kRoomRetryNanoseconds);
+    if (linked) {
+      events.socket = LinkSocket();
+      events.want_write = LinkWantsWrite();
+      events.deadline = std::min(events.deadline, LinkDeadline());
     }
+    const platform::Woken woken = platform::WaitForEvents(events);
+    if (linked) ServiceLink(woken.socket_readable, woken.socket_writable);
   }
   EndDraining();
   StopLink();

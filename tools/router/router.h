@@ -86,6 +86,9 @@ struct DrainCounts {
   int64_t dropped = 0;    // dropped, the log says why
 };
 const DrainCounts& Counts();
+// True while the routing waits for room in a queue (a full disk): it is tried again after a
+// while, from the message that did not fit.
+bool WaitingForRoom();
 // Closes the progress file that DrainQueue keeps open, and deletes it unless a taken queue that
 // a stopped drain left needs it.
 void EndDraining();
@@ -109,6 +112,9 @@ std::string OutboxFileName(const std::string& queue);
 // The connection's socket (-1 while there is none), and whether it has bytes to send.
 int LinkSocket();
 bool LinkWantsWrite();
+// The moment by which ServiceLink must run even when the socket stays quiet (to connect again, or
+// to keep the connection alive); platform::kNoDeadline when the link does not run.
+int64_t LinkDeadline();
 // Reads and writes what the socket allows, keeps the connection alive or makes a new one, and
 // publishes new outbox entries.
 void ServiceLink(bool readable, bool writable);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "framework/file/file.h"
@@ -5,6 +7,7 @@
 #include "framework/platform/log_file.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/queue_files.h"
+#include "framework/platform/terminal.h"
 #include "framework/platform/text.h"
 #include "tools/router/router.h"
 
@@ -15,6 +18,7 @@ constexpr int64_t kLogGenerationBytes = 1 << 20;
 
 struct LogState {
   bool to_standard_error = true;
+  int64_t copies_dropped = 0;  // records that standard error did not take since the last copy
   // The program folder does not change while the router runs: the log's names are made once.
   std::string path;
   std::string host;
@@ -25,12 +29,28 @@ LogState& State() {
   return state;
 }
 
-// The records as a journal or a terminal takes them: UTF-8, lines ended by LF.
+// The records as a journal or a terminal takes them: UTF-8, lines ended by LF. Standard error
+// never holds the router up: what a full pipe does not take at once is dropped, counted, and
+// said with the next copy. Router.log has every record.
 void WriteToStandardError(const std::string& records) {
-  std::string text = platform::Cp1252ToUtf8(records);
+  LogState& state = State();
+  std::string text;
+  if (state.copies_dropped > 0) {
+    text = std::to_string(state.copies_dropped) +
+           " log records were not copied here as standard error was full; Router.log has them\n";
+  }
+  text += platform::Cp1252ToUtf8(records);
   std::erase(text, '\r');
-  std::fwrite(text.data(), 1, text.size(), stderr);  // Ignore error: Router.log has them
-  std::fflush(stderr);
+  const size_t sent = platform::WriteToStandardErrorAtOnce(text);
+  if (sent == text.size()) {
+    state.copies_dropped = 0;
+    return;
+  }
+  // The records not taken are counted; a note that did not go out keeps its count for the next.
+  const size_t note_end = state.copies_dropped > 0 ? text.find('\n') + 1 : 0;
+  const int64_t dropped_now = std::count(
+      text.begin() + static_cast<std::ptrdiff_t>(std::max(sent, note_end)), text.end(), '\n');
+  state.copies_dropped = dropped_now + (sent < note_end ? state.copies_dropped : 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The router run as a service: `zun router status`, `start` and `stop` with a real router, all in
 // the test's own ZUN_ROOT and with no service manager (the test's own empty XDG_RUNTIME_DIR), and
 // SIGHUP, which reopens the router's log instead of ending it and loses no message.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,6 +189,35 @@ TEST_F(RouterServiceTest, StopEndsARouterThatIgnoresSigtermWithSigkill) {
   EXPECT_EQ(Zun({"router", "stop", "--wait", "0"}).status, 2) << "at least a second";
 }
 
+TEST_F(RouterServiceTest, StartAndStopAtOnceFollowOneAnother) {
+  // Each round starts a router and stops it at the same moment. Whichever goes first, both
+  // succeed, and what stop says holds once both have ended: a stop after the start has ended the
+  // router it started, and a stop before it found none while the start's router runs.
+  constexpr int kRounds = 12;
+  const std::string folder = testenv::Root();
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string out = folder + "/round" + std::to_string(round);
+    const int start = child::Start({zun_, "router", "start"}, "", out + ".start", out + ".start");
+    const int stop = child::Start({zun_, "router", "stop"}, "", out + ".stop", out + ".stop");
+    EXPECT_EQ(child::Wait(start), 0) << testenv::ReadHostFile(out + ".start");
+    EXPECT_EQ(child::Wait(stop), 0) << testenv::ReadHostFile(out + ".stop");
+    const std::string started = testenv::ReadHostFile(out + ".start");
+    const std::string stopped = testenv::ReadHostFile(out + ".stop");
+    const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(kLock);
+    if (Has(stopped, "ZunRouter stopped (process ")) {
+      EXPECT_EQ(holder.holder, platform::LockHolder::kNone) << started << stopped;
+    } else {
+      EXPECT_EQ(stopped, "ZunRouter is not running.\n");
+      ASSERT_EQ(holder.holder, platform::LockHolder::kLive) << started << stopped;
+      EXPECT_TRUE(Has(started, "(process " + std::to_string(holder.pid) + ")")) << started;
+      const Result after = Zun({"router", "stop"});
+      EXPECT_EQ(after.out, "ZunRouter stopped (process " + std::to_string(holder.pid) + ").\n");
+    }
+    EXPECT_EQ(platform::ProbeProgramLock(kLock), platform::LockHolder::kNone);
+  }
+}
+
 // Each writer's numbers as the city's queue received them.
 std::map<std::string, std::vector<int>> Received() {
   std::map<std::string, std::vector<int>> numbers;
@@ -196,6 +227,32 @@ std::map<std::string, std::vector<int>> Received() {
     numbers[pair.Value.substr(0, blank)].push_back(std::stoi(pair.Value.substr(blank + 1)));
   }
   return numbers;
+}
+
+TEST_F(RouterServiceTest, StandardErrorThatNobodyReadsHoldsNoMessageBack) {
+  constexpr int kCount = 3000;
+  // The router's standard error is a pipe that the test holds open and never reads: it is full
+  // after some hundred records.
+  const std::string pipe = testenv::Root() + "/stderr.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int unread = open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(unread, 0);
+  StartRouter({}, pipe);
+  const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
+  pids_.push_back(testproc::Start({writer_, queue, "W1", std::to_string(kCount), "Vorrik City"}));
+  EXPECT_TRUE(WaitFor([&] { return EntryTexts(kCityQueue).size() >= kCount; }, 60000))
+      << EntryTexts(kCityQueue).size() << " delivered";
+  std::vector<int> expected;
+  for (int i = 1; i <= kCount; ++i) expected.push_back(i);
+  EXPECT_EQ(Received()["W1"], expected) << "every message once, in order";
+  // The log file has every record that standard error dropped.
+  const std::vector<std::string> log = LogTexts(kRouterLog);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& text) {
+                            return Has(text, "for [Vorrik City]: delivered into [");
+                          }),
+            kCount);
+  close(unread);
 }
 
 TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {

@@ -2,6 +2,7 @@
 // the "User" console: what programs answer to "User" arrives in `zun inbox`.
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
+#include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
 #include "framework/platform/signals.h"
@@ -43,8 +45,10 @@ int Sent() {
     return NotDone(std::string("no router queue is registered (\"") + Data::master::kRouterInput +
                    "\" in " + Data::master::kDatabank +
                    "), so the message went nowhere; start ZunRouter first");
+  const int error = IO::LastSendError();
   return NotDone("the message could not be written to the router's queue " +
-                 File::ResolveInterfacePath(queue));
+                 File::ResolveInterfacePath(queue) +
+                 (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
 }
 
 std::string FolderOf(const std::string& path) {

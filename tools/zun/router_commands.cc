@@ -20,6 +20,7 @@
 #include "framework/link/settings.h"
 #include "framework/platform/background.h"
 #include "framework/platform/clock.h"
+#include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/program_lock.h"
 #include "framework/platform/queue_files.h"
@@ -158,7 +159,45 @@ int StartService(const std::string& router) {
   return ReportStarted(holder, ", service zun-router");
 }
 
+// Start and stop each hold the router's control lock for their whole course, so that they
+// follow one another: a stop never looks between a start's launch of the router and the
+// router's taking its lock, and so never says "stopped" (or "not running") while a router comes
+// up behind it. A stop waits out its SIGTERM and SIGKILL; the wait allows for both.
+constexpr int kControlWaitMilliseconds = 120000;
+
+std::string ControlLockName() {
+  File::InitInterfaceFileAccess();
+  return File::InterfaceTempDir() + "\\ZUN Router control.lock";
+}
+
+// Waits until this console holds the control lock; "" then, else why it could not be had. The
+// lock ends with the console.
+std::string TakeControlLock() {
+  const std::string name = ControlLockName();
+  // The lock lives in the interface temp directory, which the first router start makes.
+  const std::string temp_dir = File::InterfaceTempDir();
+  if (!platform::FolderExists(temp_dir) && !platform::CreateFolder(temp_dir)) {
+    return "the interface temp directory " + temp_dir + " is missing and cannot be made";
+  }
+  const int64_t end =
+      platform::MonotonicNanoseconds() + int64_t{kControlWaitMilliseconds} * 1'000'000;
+  for (;;) {
+    const platform::LockResult taken = platform::TakeProgramLock(name);
+    if (taken.outcome == platform::LockOutcome::kTaken) return "";
+    if (taken.outcome == platform::LockOutcome::kFailed) {
+      return "cannot take the lock " + name + " (" + taken.reason + ")";
+    }
+    if (platform::MonotonicNanoseconds() > end) {
+      return "another zun router start or stop has held " + name + " for two minutes";
+    }
+    platform::SleepMilliseconds(10);
+  }
+}
+
 int Start() {
+  if (const std::string why = TakeControlLock(); !why.empty()) {
+    return NotDone("router start: " + why);
+  }
   const platform::LockHolderProcess running = platform::ProbeProgramLockHolder(Link::LockName());
   if (running.holder == platform::LockHolder::kLive) {
     std::printf("ZunRouter is already running (process %d).\n", running.pid);
@@ -202,6 +241,9 @@ int Start() {
 }
 
 int Stop(int wait_seconds) {
+  if (const std::string why = TakeControlLock(); !why.empty()) {
+    return NotDone("router stop: " + why);
+  }
   platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Link::LockName());
   if (holder.holder == platform::LockHolder::kNone) {
     std::printf("ZunRouter is not running.\n");
