@@ -80,6 +80,9 @@ TEST_P(GameProgramTest, ClosingTheWindowUnregistersAndEndsTheProgram) {
   EXPECT_EQ(Status(App(" running")), "No");
 }
 
+// The cases' names in the test list, in the order of the cases.
+const char* const kCaseNames[] = {"Combat", "City", "World", "Weapons"};
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, GameProgramTest,
     testing::Values(ProgramCase{"Vorrik Combat", "ZUN game Vorrik -- Combat view v100",
@@ -91,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgramCase{"Vorrik Weapons", "ZUN Vorrik game -- Weaponsmith v100",
                                 [] { return std::make_unique<weapons::Window>(); }}),
     [](const testing::TestParamInfo<ProgramCase>& info) {
-      const char* names[] = {"Combat", "City", "World", "Weapons"};
-      return std::string(names[info.index]);
+      return std::string(kCaseNames[info.index]);
     });
 
 }  // namespace
