@@ -20,6 +20,7 @@
 #include "programs/main/main_window.h"
 #include "tests/e2e_processes.h"
 #include "tests/game_testing.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -92,6 +93,18 @@ TEST(MainMenuButtons, OpenEveryProgramWhichTakesItsMessagesAndClosesOnRequest) {
     EXPECT_GT(processes.Find(Installed(button.program)), 0);
     const std::string queue_key = std::string(button.app) + " interface";
     EXPECT_TRUE(testenv::WaitFor([&] { return !Master(queue_key).empty(); }, kProgramWait));
+  }
+
+  // A second copy of a running program says so and ends; the running one goes on.
+  for (const char* program : {VORRIK_WORLD, VORRIK_WEAPONS}) {
+    child::RunOptions options;
+    options.folder = folder;
+    const child::Result second = child::Run({Installed(program)}, options);
+    EXPECT_EQ(second.status, 1) << program;
+    EXPECT_NE(second.err.find("is already running on this computer; this copy ends."),
+              std::string::npos)
+        << second.err;
+    EXPECT_GT(processes.Find(Installed(program)), 0) << program;
   }
 
   // Each answers "?" to the console that asked, through the router.

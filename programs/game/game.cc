@@ -134,6 +134,7 @@ void Entries::Set(std::string_view key, const std::string& value) {
 }
 
 Change ChangeEntries(const std::string& databank, const std::function<bool(Entries&)>& change) {
+  if (platform::Trim(databank).empty()) return Change::kFailed;  // no player in the game
   std::optional<bool> accepted;
   bool differs = false;
   const bool rewritten = Data::EditDatabank(databank, [&](const std::vector<std::string>& lines) {

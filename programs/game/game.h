@@ -91,8 +91,8 @@ enum class Change { kWritten, kRefused, kFailed };
 // Changes entries of a databank in one step, holding it for the whole change as the store's
 // read-then-write operations do: `change` sees the entries as they are now and changes them, or
 // returns false to leave the databank as it is (kRefused). kWritten when the new entries stand
-// in the databank; kFailed when it is missing or could not be read or written: it is then as it
-// was. `change` may be called more than once; it must decide the same way each time.
+// in the databank; kFailed when it is missing (or unnamed) or could not be read or written: it is
+// then as it was. `change` may be called more than once; it must decide the same way each time.
 Change ChangeEntries(const std::string& databank, const std::function<bool(Entries&)>& change);
 
 }  // namespace game

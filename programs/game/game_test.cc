@@ -70,6 +70,8 @@ TEST(ChangeEntries, WritesTheChangeInOneStepOrLeavesTheDatabankAsItWas) {
   EXPECT_EQ(ChangeEntries("C:\\Program\\nobody.psn", [](Entries&) { return true; }),
             Change::kFailed);
   EXPECT_EQ(Read("C:\\Program\\nobody.psn"), "");
+  // Nor is a game without a player.
+  EXPECT_EQ(ChangeEntries("", [](Entries&) { return true; }), Change::kFailed);
 }
 
 TEST(ChangeEntries, AFailedWriteIsReportedAndChangesNothing) {

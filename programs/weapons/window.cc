@@ -64,12 +64,12 @@ Window::Window(QWidget* parent)
 }
 
 void Window::Load() {
-  const std::string folder = qt_hooks::StartBesideMainMenu(kAppName, kAuthor, kVersionId);
-  game_ = game::PublishedGame(folder);
+  game_.folder = qt_hooks::StartBesideMainMenu(kAppName, kAuthor, kVersionId);
   Reload();
 }
 
 void Window::Reload() {
+  game_ = game::PublishedGame(game_.folder);  // the main menu's first map, as it is now
   const Customer customer = ReadCustomer(game_);
   player_ = customer.databank;
   gold_->setText(QString("Purse: %1 gold").arg(customer.gold));

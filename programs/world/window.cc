@@ -67,12 +67,12 @@ Window::Window(QWidget* parent)
 }
 
 void Window::Load() {
-  const std::string folder = qt_hooks::StartBesideMainMenu(kAppName, kAuthor, kVersionId);
-  game_ = game::PublishedGame(folder);
+  game_.folder = qt_hooks::StartBesideMainMenu(kAppName, kAuthor, kVersionId);
   Reload();
 }
 
 void Window::Reload(bool keep_cursor) {
+  game_ = game::PublishedGame(game_.folder);  // the main menu's first map, as it is now
   const Traveller traveller = ReadTraveller(game_);
   player_ = traveller.databank;
   const game::Map& map = traveller.map;
