@@ -2,6 +2,7 @@
 // real main menu (program folder "C:\Program").
 #include "programs/weapons/window.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,14 @@
 #include <QTreeWidget>
 
 #include "framework/data/data.h"
+#include "framework/platform/fault_injection.h"
 #include "framework/platform/files.h"
 #include "framework/qt/window_test_fixture.h"
 #include "programs/game/sample_game_testing.h"
 #include "programs/main/main_window.h"
 #include "programs/weapons/weapons.h"
 #include "tests/game_testing.h"
+#include "tests/support/test_env.h"
 
 namespace weapons {
 namespace {
@@ -132,6 +135,22 @@ TEST_F(WeaponsWindowTest, BuysByKeyboardWithUpDownAndEnter) {
   QTest::keyClick(List(), Qt::Key_Enter);
   EXPECT_EQ(Text("lMessage"), "You bought the Longsword for 40 gold.");
   EXPECT_EQ(Purse(), "0/Longsword/19/11");
+}
+
+TEST_F(WeaponsWindowTest, APurchaseThatCannotBeWrittenChangesNothingAndSaysSo) {
+  LoadGame();
+  const std::string person = testenv::Host("C:\\Program\\tavo.psn");
+  const std::string before = testenv::ReadHostFile(person);
+  // The new databank cannot take the old one's place, as on a disk that refuses the rename.
+  platform::FailNthCall(platform::sys::Call::kRename, 1, EIO, true);
+  QTest::keyClick(List(), Qt::Key_Return);  // the Longsword, in Quorvel, for 40 gold
+  const bool failed = platform::CallFailed();
+  platform::StopFailingCalls();
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(Text("lMessage"), "The purchase could not be written; nothing has changed.");
+  EXPECT_EQ(testenv::ReadHostFile(person), before);
+  EXPECT_EQ(Text("lGold"), "Purse: 40 gold");
+  EXPECT_EQ(Text("lWeapon"), "Weapon: none");
 }
 
 TEST_F(WeaponsWindowTest, ReadsThePurseAgainAtTheEndOfTurnAndAnswersTheQuery) {
