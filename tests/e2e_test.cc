@@ -151,8 +151,9 @@ TEST_F(GameTest, PlaysEndToEnd) {
   city::Window city_window;
   city_window.Load();
   EXPECT_EQ(Caption(city_window), "Ashford");
-  Data::Set(kPlayer, "World X", "-2.5");
-  Data::Set(kPlayer, "World Y", "7");
+  Data::Set(kPlayer, "Map", "Southmarch.map");
+  Data::Set(kPlayer, "World X", "5");
+  Data::Set(kPlayer, "World Y", "3");
   QTest::mouseClick(end_turn, Qt::LeftButton);
   // The window's own timer takes the message from its queue.
   EXPECT_TRUE(testenv::WaitFor([&] {

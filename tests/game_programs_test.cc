@@ -1,4 +1,5 @@
-// What the combat and city windows do alike at start-up and shut-down: each registers itself
+// What the combat, city, world-travel and weaponsmith windows do alike at start-up and shut-down:
+// each registers itself
 // with its information, makes sure the main menu runs, and unregisters when its window closes.
 #include <stdlib.h>
 
@@ -16,6 +17,8 @@
 #include "framework/status/status.h"
 #include "programs/city/window.h"
 #include "programs/combat/window.h"
+#include "programs/weapons/window.h"
+#include "programs/world/window.h"
 #include "tests/game_testing.h"
 #include "tests/support/test_env.h"
 
@@ -77,14 +80,21 @@ TEST_P(GameProgramTest, ClosingTheWindowUnregistersAndEndsTheProgram) {
   EXPECT_EQ(Status(App(" running")), "No");
 }
 
+// The cases' names in the test list, in the order of the cases.
+const char* const kCaseNames[] = {"Combat", "City", "World", "Weapons"};
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, GameProgramTest,
     testing::Values(ProgramCase{"Vorrik Combat", "ZUN game Vorrik -- Combat view v100",
                                 [] { return std::make_unique<combat::Window>(); }},
                     ProgramCase{"Vorrik City", "ZUN Vorrik game -- City managment v100",
-                                [] { return std::make_unique<city::Window>(); }}),
+                                [] { return std::make_unique<city::Window>(); }},
+                    ProgramCase{"Vorrik World", "ZUN Vorrik game -- World travel v100",
+                                [] { return std::make_unique<world::Window>(); }},
+                    ProgramCase{"Vorrik Weapons", "ZUN Vorrik game -- Weaponsmith v100",
+                                [] { return std::make_unique<weapons::Window>(); }}),
     [](const testing::TestParamInfo<ProgramCase>& info) {
-      return info.index == 0 ? std::string("Combat") : std::string("City");
+      return std::string(kCaseNames[info.index]);
     });
 
 }  // namespace

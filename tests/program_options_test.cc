@@ -51,7 +51,8 @@ TEST_P(ProgramOptions, VersionAndHelpPrintAndDoNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramOptions,
     testing::Values(Program{"VorrikMain", VORRIK_MAIN}, Program{"VorrikCombat", VORRIK_COMBAT},
-                    Program{"VorrikCity", VORRIK_CITY}, Program{"ZunRouter", VORRIK_ROUTER},
+                    Program{"VorrikCity", VORRIK_CITY}, Program{"VorrikWorld", VORRIK_WORLD},
+                    Program{"VorrikWeapons", VORRIK_WEAPONS}, Program{"ZunRouter", VORRIK_ROUTER},
                     Program{"Upkeep", VORRIK_UPKEEP}),
     [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 

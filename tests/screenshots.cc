@@ -1,7 +1,8 @@
 // Saves pictures of the three windows with a game loaded, for the documentation:
-//   vorrik_screenshots GAME_FOLDER OUTPUT_FOLDER   (writes main-menu.png, combat.png, city.png)
+//   vorrik_screenshots GAME_FOLDER OUTPUT_FOLDER
+// (writes main-menu.png, combat.png, city.png, world.png and weapons.png)
 // The game is copied into C:\Vorrik of a fresh temporary ZUN_ROOT, the main menu loads it from
-// there as the installed main menu would, and the combat and city windows find it through what
+// there as the installed main menu would, and the other windows find it through what
 // the main menu publishes; nothing outside that root is written but the pictures.
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPixmap>
+#include <QTreeWidget>
 
 #include "framework/data/data.h"
 #include "framework/link/settings.h"
@@ -24,6 +26,8 @@
 #include "programs/combat/combat.h"
 #include "programs/combat/window.h"
 #include "programs/main/main_window.h"
+#include "programs/weapons/window.h"
+#include "programs/world/window.h"
 
 namespace {
 
@@ -110,6 +114,22 @@ int main(int argc, char** argv) {
     city.Load();
     if (!Save(city, output / "city.png")) result = 1;
     city.Unload();
+
+    world::Window world;
+    world.Load();
+    if (!Save(world, output / "world.png")) result = 1;
+    world.Unload();
+
+    // The weaponsmith after the player has asked for the weapon of another city's forge.
+    weapons::Window weapons;
+    weapons.Load();
+    if (auto* list = weapons.findChild<QTreeWidget*>("Weapons");
+        list && list->topLevelItemCount() > 1) {
+      list->setCurrentItem(list->topLevelItem(1));
+      weapons.BuyChosen();
+    }
+    if (!Save(weapons, output / "weapons.png")) result = 1;
+    weapons.Unload();
     menu.Unload();
   }
   std::error_code error;

@@ -272,14 +272,14 @@ TEST_F(CityViewTest, ShowsQuorvelOfTheSampleGameAsItStands) {
   EXPECT_EQ(Text("lRuler"), "Ruler: Tavo Renn");
   EXPECT_EQ(Text("lPopulation"), "Population: 1200");
   EXPECT_EQ(List("People"), std::vector<std::string>{"Tavo Renn"});
-  // No weapon names a city yet: Quorvel has no forge, and the player carries nothing.
-  EXPECT_EQ(List("Forge"), std::vector<std::string>{"No forge in Quorvel"});
-  EXPECT_EQ(List("Storage"), std::vector<std::string>{});
+  // Quorvel's forge sells the Longsword; the player carries his 40 gold and no weapon.
+  EXPECT_EQ(List("Forge"), std::vector<std::string>{"Long sword: 40 gold"});
+  EXPECT_EQ(List("Storage"), std::vector<std::string>{"Gold: 40"});
   const std::vector<std::string> pictures = Pictures();
   EXPECT_EQ(pictures[14], "keep");                 // it has a ruler
   EXPECT_EQ(Count(pictures, "house"), 1200 / 50);  // one house for every 50 people
-  EXPECT_EQ(Count(pictures, "forge"), 0);
-  EXPECT_EQ(Count(pictures, "grass"), 36 - 1 - 24);
+  EXPECT_EQ(Count(pictures, "forge"), 1);
+  EXPECT_EQ(Count(pictures, "grass"), 36 - 1 - 1 - 24);
 }
 
 TEST_F(CityViewTest, ShowsThePeopleTheForgeAndThePurseThatTheGameHolds) {

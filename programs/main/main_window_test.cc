@@ -306,13 +306,15 @@ TEST_F(MainWindowTest, SampleGameLoadsWithItsMapsWeaponsAndPlayer) {
   // Loading changes none of the shipped databanks: each already carries its housekeeping lines.
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadFile(names[i]), before[i]) << names[i];
 
-  // Every person that "People" names has the values the combat and city windows read.
+  // Every person that "People" names has the values the game's windows read. The others have
+  // moved today; the player has not, so that the first day begins with a journey.
   for (int n = 1; n <= Data::CountLines(kDir + "\\People"); ++n) {
     const std::string person = Data::QueryByLineNumber(kDir + "\\People", n).Value;
     if (!platform::UpperCase(person).ends_with("PSN")) continue;
     for (const char* key :
-         {"World X", "World Y", "Speed", "TotalAttack", "TotalDefense", "Power", "Moved"})
+         {"World X", "World Y", "Speed", "TotalAttack", "TotalDefense", "Power", "Map", "Gold"})
       EXPECT_NE(Data::Query(person, key), "") << person << " " << key;
+    EXPECT_EQ(Data::Query(person, "Moved"), person == window_.MyPerson() ? "" : "Yes") << person;
   }
   for (const std::string& weapon : platform::ListFiles(kDir, "*.wdn")) {
     const std::string companion = weapon.substr(0, weapon.size() - 4) + ".wpn";

@@ -1,0 +1,98 @@
+// The game's own rules on its databanks that more than one program applies: which map a person or
+// a city is on and where, which city stands at a place, and changing several entries of one
+// databank in one step. docs/rules.md describes them for players.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+// The game folder (as the main menu publishes it, ending in "\") and the map of whoever has no
+// "Map" entry: the file name of the main menu's first map (Matrix "World1"), "" when it has none.
+struct Game {
+  std::string folder;
+  std::string first_map;
+};
+// The game published in "C:\FileLoc" by the main menu, with its first map.
+Game PublishedGame(const std::string& folder);
+
+// A map databank of the game folder: its file name ("Northreach.map"), "Title", "Width" and
+// "Height" in squares, and the start square ("Start X", "Start Y"). Squares run from 1 to the
+// width and from 1 to the height; numbers are whole (rounded, half to even).
+struct Map {
+  std::string file;
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int start_x = 0;
+  int start_y = 0;
+  // True when the square lies on the map.
+  bool Holds(int x, int y) const { return x >= 1 && x <= width && y >= 1 && y <= height; }
+};
+// The map databank `file` of the game folder; its sizes are 0 when it does not exist.
+Map ReadMap(const Game& game, const std::string& file);
+// The file names of the game folder's maps, in the order the main menu lists them.
+std::vector<std::string> MapFiles(const Game& game);
+
+// Where a person or a city is: its map's file name ("Map", else the game's first map) and its
+// "World X" and "World Y" (leading numbers). A person or city without "World X" or "World Y"
+// stands on its map's start square.
+struct Place {
+  std::string map;
+  double x = 0;
+  double y = 0;
+};
+// The place from an entry reader (the value of a key, "" for none).
+Place PlaceFrom(const Game& game, const std::function<std::string(const char* key)>& entry);
+// The place of a databank (a person's or a city's).
+Place PlaceOf(const Game& game, const std::string& databank);
+// True when both name the same map (file names compared without regard to letter case).
+bool SameMap(const std::string& a, const std::string& b);
+// The square of a place: its coordinates rounded, half to even.
+int SquareOf(double coordinate);
+
+// A city databank ("*.cty") of the game folder: its name ("Name", else the file name less
+// ".cty") and its place.
+struct City {
+  std::string file;
+  std::string name;
+  Place place;
+};
+// Every city of the game folder, in the order of the folder's listing.
+std::vector<City> Cities(const Game& game);
+// The first city on the place's map whose "World X" and "World Y" equal the place's (compared
+// exactly, as the city view does); none when no city stands there.
+std::optional<City> CityAt(const Game& game, const Place& place);
+
+// A whole number read from a text: its leading number rounded, half to even (0 without one).
+long WholeNumber(const std::string& text);
+
+// The entries of a databank as lines, for a change made in one step. Keys are found trimmed and
+// without regard to letter case; a blank value is no entry.
+class Entries {
+ public:
+  explicit Entries(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  // The value of the key's first line, trimmed; "" for none.
+  std::string Get(std::string_view key) const;
+  // Gives the key the value in its first line ("key=value") and removes its other lines; appends
+  // it when the key has none. A blank value removes every line of the key.
+  void Set(std::string_view key, const std::string& value);
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// What became of a change of entries.
+enum class Change { kWritten, kRefused, kFailed };
+// Changes entries of a databank in one step, holding it for the whole change as the store's
+// read-then-write operations do: `change` sees the entries as they are now and changes them, or
+// returns false to leave the databank as it is (kRefused). kWritten when the new entries stand
+// in the databank; kFailed when it is missing (or unnamed) or could not be read or written: it is
+// then as it was. `change` may be called more than once; it must decide the same way each time.
+Change ChangeEntries(const std::string& databank, const std::function<bool(Entries&)>& change);
+
+}  // namespace game
