@@ -1,19 +1,19 @@
-// The broker session that `zun router join` makes for this computer: the broker keeps messages
-// for a computer only once its persistent session exists, so joining makes it at once instead of
-// at the router's first connection. The MQTT client library is loaded here, when a join needs
-// it, so that no other command of zun maps it and its TLS libraries at its start.
-#include "tools/zun/broker_session.h"
+// The broker session that a join makes for this computer: the broker keeps messages for a
+// computer only once its persistent session exists, so joining makes it at once instead of at the
+// router's first connection. The MQTT client library is loaded here, when a join needs it, so that
+// no program maps it and its TLS libraries at its start only because it could join.
+#include "framework/link/broker_session.h"
 
 #include <mosquitto.h>
 
 #include <string>
 #include <type_traits>
 
+#include "framework/link/topics.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/shared_library.h"
-#include "tools/router/settings.h"
 
-namespace zun {
+namespace Link {
 namespace {
 
 constexpr char kMosquittoLibrary[] = "libmosquitto.so.1";
@@ -78,22 +78,26 @@ struct Session {
 
 }  // namespace
 
-std::string MakeBrokerSession(const Router::BrokerSettings& settings, const std::string& local_id) {
+SessionResult MakeBrokerSession(const BrokerSettings& settings, const std::string& local_id) {
   std::string password;
-  if (!Router::ReadPassword(settings.password_file, &password)) {
-    return "cannot read the password file " + settings.password_file;
+  if (!ReadPassword(settings.password_file, &password)) {
+    return {SessionOutcome::kFailed, "cannot read the password file " + settings.password_file};
   }
   Mosquitto m;
   if (std::string why = LoadMosquitto(&m); !why.empty()) {
     password.assign(password.size(), '\0');
-    return why;
+    return {SessionOutcome::kFailed, why};
   }
   m.lib_init();
   Session session;
   // The router's own client id and clean session off: this is the session the router takes up.
   mosquitto* client = m.make(local_id.c_str(), false, &session);
   std::string failure;
-  if (client == nullptr) failure = "the MQTT client could not be made";
+  SessionOutcome outcome = SessionOutcome::kNoBroker;
+  if (client == nullptr) {
+    failure = "the MQTT client could not be made";
+    outcome = SessionOutcome::kFailed;
+  }
   int rc = MOSQ_ERR_SUCCESS;
   if (failure.empty()) {
     m.int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -110,10 +114,12 @@ std::string MakeBrokerSession(const Router::BrokerSettings& settings, const std:
     if (rc == MOSQ_ERR_SUCCESS && !settings.tls_ca.empty()) {
       rc = m.tls_set(client, settings.tls_ca.c_str(), nullptr, nullptr, nullptr, nullptr);
     }
+    if (rc != MOSQ_ERR_SUCCESS) outcome = SessionOutcome::kFailed;
     if (rc == MOSQ_ERR_SUCCESS) {
       // Without waiting here for the connection: the loop below waits at most five seconds.
       rc = m.connect_async(client, settings.host.c_str(), settings.port, settings.keep_alive);
     }
+    // A host that cannot be resolved or reached fails here already.
     if (rc != MOSQ_ERR_SUCCESS) failure = m.strerror(rc);
   }
   password.assign(password.size(), '\0');
@@ -124,22 +130,35 @@ std::string MakeBrokerSession(const Router::BrokerSettings& settings, const std:
          platform::MonotonicNanoseconds() < end) {
     rc = m.loop(client, 100, 1);
     if (rc != MOSQ_ERR_SUCCESS) failure = m.strerror(rc);
-    if (session.connect_result > 0) failure = m.connack_string(session.connect_result);
+    if (session.connect_result > 0) {
+      failure = m.connack_string(session.connect_result);
+      // 4: bad user name or password; 5: not authorised (mosquitto's answer to a wrong password).
+      outcome = session.connect_result == 4 || session.connect_result == 5
+                    ? SessionOutcome::kLoginRefused
+                    : SessionOutcome::kRefused;
+    }
     if (failure.empty() && session.connect_result == 0 && !asked) {
       asked = true;
-      const std::string topic = Router::InboxTopic(local_id);
+      const std::string topic = InboxTopic(local_id);
       rc = m.subscribe(client, nullptr, topic.c_str(), 1);
-      if (rc != MOSQ_ERR_SUCCESS) failure = m.strerror(rc);
+      if (rc != MOSQ_ERR_SUCCESS) {
+        failure = m.strerror(rc);
+        outcome = SessionOutcome::kRefused;
+      }
     }
   }
-  if (failure.empty() && session.refused) failure = "the broker refused this computer's topic";
+  if (failure.empty() && session.refused) {
+    failure = "the broker refused this computer's topic";
+    outcome = SessionOutcome::kRefused;
+  }
   if (failure.empty() && !session.subscribed) failure = "the broker did not answer";
   if (client != nullptr) {
     m.disconnect(client);  // Ignore error: the session stays with the broker either way
     m.destroy(client);
   }
   m.lib_cleanup();
-  return failure;
+  if (failure.empty()) return {SessionOutcome::kMade, ""};
+  return {outcome, failure};
 }
 
-}  // namespace zun
+}  // namespace Link
