@@ -2,7 +2,14 @@
 // key index per program, one writer at a time per databank (a kernel lock that dies with its
 // holder), rewrites that replace a databank in one atomic step, and the activity log
 // "Database_IO.log". The operations without a result skip a failed step; their checked forms tell
-// whether the write happened. A write that fails leaves the databank with its old content.
+// whether the write happened. A write that fails leaves the databank with its old content; so
+// does a write whose writer lock cannot be taken.
+//
+// Durability: a rewrite and the creation of a databank reach the disk before the call returns
+// (the new file is synced before the rename that puts it in place, and its folder after). Appends
+// and in-place writes are not synced: they survive the end of the program that made them, however
+// it ends, but a power cut or a crash of the system may lose the last of them or leave the last
+// one in part. The activity log is not synced either.
 #pragma once
 #include <cstdint>
 #include <functional>

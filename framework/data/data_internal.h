@@ -75,6 +75,12 @@ ModuleState& State();
 // until the next resolution.
 const std::string& ResolvePath(const std::string& name);
 
+// The folder part of a databank's path as written, with its separator ("C:\\A\\", "C:/A/", "C:"
+// for "C:B"; "" for a bare name), and the file name after it: every name the store derives
+// beside a databank starts from this split, whichever separators the name is written with.
+std::string FolderOf(std::string_view path);
+std::string FileNameOf(std::string_view path);
+
 // Presence test on a stamp: an ordinary file, not hidden (GetFileStamp already refuses folders).
 bool Present(std::string_view path, const platform::FileStamp& stamp);
 // The file's freshness stamp, with its write generation. While caching is on, the platform's
@@ -144,17 +150,21 @@ void Log(const std::string& text);
 // construction to destruction. Every write of the store happens under one, and an operation that
 // reads and then writes holds one across both. Holds of one databank nest within a program; an
 // operation never holds two databanks at once. A databank found missing while a swap file of it
-// stands in the temp dir is first recovered from that file (RecoverFromSwap).
+// stands in the temp dir is first recovered from that file (RecoverFromSwap). A lock that cannot
+// be taken makes no hold: the operation must then write nothing and fail.
 class WriterHold {
  public:
   WriterHold(const std::string& databank, const std::string& path);
   ~WriterHold();
   WriterHold(const WriterHold&) = delete;
   WriterHold& operator=(const WriterHold&) = delete;
+  // True when the lock is held; false with errno set to why it could not be taken.
+  [[nodiscard]] bool Held() const;
 
  private:
   std::string path_;
   uint64_t key_;
+  int error_ = 0;
 };
 
 // A databank's content before an operation of several writes, put back should a later write fail,

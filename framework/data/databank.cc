@@ -20,6 +20,7 @@ bool EnsureDatabankChecked(const std::string& name) {
   if (path.empty() || path.back() == '\\') return false;
   // The test for the file, the repair and its reads see one databank.
   internal::WriterHold hold(name, path);
+  if (!hold.Held()) return false;
   // The stamp and the flag are two writes: should the second fail, the first is undone.
   internal::Snapshot before = internal::TakeSnapshot(path);
   if (!before.taken) return false;
@@ -54,6 +55,7 @@ bool DeleteDatabankChecked(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
   if (path.empty()) return false;
   internal::WriterHold hold(name, path);
+  if (!hold.Held()) return false;
   if (!platform::FileExists(path)) return true;
   if (platform::UpperCase(internal::TrimView(Query(name, format::kUnrealDeleteKey))) == "YES")
     return internal::SetEntry(name, format::kFlagKey, format::kFlagDeleted, false);

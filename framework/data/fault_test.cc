@@ -92,10 +92,11 @@ std::vector<WritePath> WritePaths() {
   };
 }
 
-const Call kCalls[] = {Call::kOpen,    Call::kClose,  Call::kRead,      Call::kWrite, Call::kPread,
-                       Call::kPwrite,  Call::kFstat,  Call::kStat,      Call::kLstat, Call::kRename,
-                       Call::kLink,    Call::kUnlink, Call::kFlock,     Call::kFcntl, Call::kMkdir,
-                       Call::kOpendir, Call::kFsync,  Call::kFtruncate, Call::kFchmod};
+const Call kCalls[] = {Call::kOpen,  Call::kClose,     Call::kRead,   Call::kWrite,
+                       Call::kPread, Call::kPwrite,    Call::kFstat,  Call::kStat,
+                       Call::kLstat, Call::kRename,    Call::kLink,   Call::kUnlink,
+                       Call::kFlock, Call::kFcntl,     Call::kMkdir,  Call::kOpendir,
+                       Call::kFsync, Call::kFtruncate, Call::kFchmod, Call::kFallocate};
 
 // The names of the files in a folder given by its Windows name, hidden ones included.
 std::vector<std::string> FilesIn(const std::string& folder) {

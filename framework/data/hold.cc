@@ -1,20 +1,34 @@
 // The writer hold of a databank: the platform's writer lock of its file.
+#include <errno.h>
+
 #include "framework/data/data_internal.h"
 #include "framework/platform/files.h"
 #include "framework/platform/writer_lock.h"
 
 namespace Data::internal {
 
-// A lock that cannot be taken (no lock file) leaves the write unguarded rather than lost.
+// A lock that cannot be taken is no hold: the operation writes nothing and fails, as a write
+// that failed would, rather than write beside another writer.
 WriterHold::WriterHold(const std::string& databank, const std::string& path)
     : path_(path), key_(platform::TakeWriterLockByKey(WriterKeyOf(path))) {
+  if (key_ == 0) {
+    error_ = errno;
+    return;
+  }
   NoteHold(path_, key_, true);
   if (!Present(path, Stamp(path))) RecoverFromSwap(databank, path);
 }
 
 WriterHold::~WriterHold() {
+  if (key_ == 0) return;
   NoteHold(path_, key_, false);
   platform::ReleaseWriterLock(key_);
+}
+
+bool WriterHold::Held() const {
+  // The error of the failed take is what the caller's caller finds in errno.
+  if (key_ == 0) errno = error_;
+  return key_ != 0;
 }
 
 }  // namespace Data::internal

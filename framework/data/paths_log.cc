@@ -15,9 +15,20 @@
 #include "framework/platform/paths.h"
 #include "framework/platform/private_folder.h"
 #include "framework/platform/text.h"
+#include "framework/platform/writer_lock.h"
 
 namespace Data {
 namespace internal {
+
+std::string FolderOf(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+std::string FileNameOf(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
 
 std::string_view TrimView(std::string_view text) {
   size_t begin = text.find_first_not_of(' ');
@@ -118,6 +129,9 @@ void InitDatabankAccess() {
   if (master_has_none) Set(master::kDatabank, master::kTemporaryPath, temp);
   s.run_path = platform::ProgramFolder();
   if (!choice.note.empty()) internal::Log(choice.note);
+  // The writer locks move out of a ZUN root that others can write, for the same reason.
+  const std::string control = platform::ControlFolderNote();
+  if (!control.empty()) internal::Log(control);
   internal::Log("Innitialized databank access with tempdir [" + s.temp_dir + "], runpath [" +
                 s.run_path + "]");
   internal::Log("   ");

@@ -77,9 +77,10 @@ std::string Query(const std::string& databank, const std::string& key) {
   platform::FileStamp stored = stamp;
   if (found && answer.empty()) {
     internal::WriterHold hold(databank, path);
+    // Without the lock the entry stays: the next Query removes it.
     internal::Contents now = internal::ReadContents(path);
     internal::KeySpan again = internal::FindKey(now, wanted);
-    if (again.found && internal::ValueAt(now.bytes, again).empty()) {
+    if (hold.Held() && again.found && internal::ValueAt(now.bytes, again).empty()) {
       RemoveEntry(databank, key);
       stored = internal::Stamp(path);
     }

@@ -14,26 +14,26 @@ namespace {
 
 // The new content's file: hidden, beside the databank (a rename only replaces atomically within
 // one folder), named after the databank's file as stored. One writer at a time per databank
-// makes the name unique; one left by a killed writer is overwritten by the next rewrite.
+// makes the name unique; one left by a killed writer, or planted there, is removed by the next
+// rewrite, which makes the file anew.
 std::string NewFileFor(const std::string& path) {
-  std::string file = platform::StoredFileName(path);
-  size_t folder_end = path.find_last_of('\\');
-  std::string folder = folder_end == std::string::npos ? std::string() : path.substr(0, folder_end);
-  return folder + "\\." + file + ".new";
+  return FolderOf(path) + "." + platform::StoredFileName(path) + ".new";
 }
 
 }  // namespace
 
 int CreateDatabankFile(const std::string& path, const std::string& content) {
   const std::string fresh = NewFileFor(path);
-  int file = platform::OpenFile(fresh, platform::OpenMode::kOutput);
+  int file = platform::OpenNewFile(fresh);
   if (file == 0) {
     platform::DeleteFile(fresh);  // Ignore error: made by an open that failed after it, if at all
     return 0;
   }
-  bool queued = platform::WriteText(file, content);
+  // The content is on the disk before the file takes its name, and the name after.
+  bool queued = platform::WriteText(file, content) && platform::FlushFileToDisk(file);
   // A move never replaces: a file made meanwhile by a program outside the store stays.
   if (platform::CloseFile(file) && queued && platform::MoveFile(fresh, path)) {
+    platform::FlushFolderToDisk(path);  // Ignore error: the databank is there, durability in doubt
     IndexRewritten(path, content);
     return file;
   }
@@ -155,7 +155,7 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
   // A databank that cannot be written is not rewritten either.
   if (platform::FileReadOnly(path)) return Rewritten::kFailed;
   const std::string fresh = NewFileFor(path);
-  *serial = platform::OpenFile(fresh, platform::OpenMode::kOutput);
+  *serial = platform::OpenNewFile(fresh);
   Contents old = ReadContents(path, false);
   Read read = old.read;
   *swap_serial = old.file;
@@ -187,6 +187,7 @@ bool EditDatabank(
     const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit) {
   const std::string path = internal::ResolvePath(name);
   internal::WriterHold hold(name, path);
+  if (!hold.Held()) return false;
   auto lines_of = [](std::string_view bytes) {
     std::vector<std::string> lines;
     format::LineSpan line;

@@ -98,6 +98,7 @@ bool AppendSerialChecked(const std::string& name, const std::string& prefix,
   const std::string path = internal::ResolvePath(name);
   // Count and write under one hold: two programs never take the same number.
   internal::WriterHold hold(name, path);
+  if (!hold.Held()) return false;
   int32_t n = CheckedNextFreeSerial(name, prefix);
   if (n == 0) return false;
   if (!SetChecked(name, Key(prefix, n), value)) return false;
@@ -124,7 +125,8 @@ bool SimpleAddSerialChecked(const std::string& name, const std::string& prefix,
   {
     internal::WriterHold hold(name, path);
     // The removal and the append: should the append fail, the removal is undone.
-    internal::Snapshot before = internal::TakeSnapshot(path);
+    internal::Snapshot before;
+    if (hold.Held()) before = internal::TakeSnapshot(path);
     if (before.taken && internal::RemoveKey(name, key) && internal::OneEntry(key, value) &&
         !TrimView(name).empty() && !path.empty() && path.back() != '\\') {
       // A line break or "=" in the key, or a line break in the value, would write other entries.
@@ -184,6 +186,7 @@ bool RemoveSerialChecked(const std::string& name, const std::string& prefix,
                          const std::string& value) {
   // The count, the search and the writes see one list: no other program changes it in between.
   internal::WriterHold hold(name, internal::ResolvePath(name));
+  if (!hold.Held()) return false;
   int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
   if (last < 0) return false;  // the databank could not be counted
   if (last == 0) return true;
@@ -203,6 +206,7 @@ void RemoveSerialNumber(const std::string& name, const std::string& prefix, int3
 
 bool RemoveSerialNumberChecked(const std::string& name, const std::string& prefix, int32_t number) {
   internal::WriterHold hold(name, internal::ResolvePath(name));
+  if (!hold.Held()) return false;
   int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
   if (last < 0) return false;                    // the databank could not be counted
   if (number < 1 || number > last) return true;  // Not a member: nothing to remove.
@@ -217,6 +221,7 @@ void RemoveAllSerials(const std::string& name, const std::string& prefix) {
 bool RemoveAllSerialsChecked(const std::string& name, const std::string& prefix) {
   const std::string path = internal::ResolvePath(name);
   internal::WriterHold hold(name, path);
+  if (!hold.Held()) return false;
   int serial = 0;
   int swap_serial = 0;
   std::string members(TrimView(prefix));

@@ -202,7 +202,9 @@ bool SetEntry(const std::string& databank, const std::string& key, const std::st
   {
     // The scan and the write see one file: no other writer changes it in between.
     WriterHold hold(databank, path);
-    if (trimmed_value.empty()) {
+    if (!hold.Held()) {
+      done = false;  // Nothing is written without the lock.
+    } else if (trimmed_value.empty()) {
       methods += "Removing. ";
       written.clear();
       standard = true;
@@ -238,7 +240,8 @@ bool SetEntry(const std::string& databank, const std::string& key, const std::st
     if (write_cache) stamp = Stamp(path);
   }
 
-  if (write_cache) StorePathCache(s.write_cache, path, stamp, key, written);
+  // A write that failed is not remembered: the same Set again must try again.
+  if (write_cache && done) StorePathCache(s.write_cache, path, stamp, key, written);
   if (s.logging_on) {
     WriteDatabankLog("Database " + databank + " serial " + std::to_string(serial) + " Set [" + key +
                      "], [" + written + "]");

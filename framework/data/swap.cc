@@ -44,8 +44,7 @@ std::string FolderPart(const std::string& databank) {
 // A relative name is looked up from the current folder.
 std::string FilePart(const std::string& databank) {
   if (platform::FileExists(databank)) return platform::StoredFileName(databank);
-  size_t last = databank.find_last_of("\\/:");
-  return last == std::string::npos ? databank : databank.substr(last + 1);
+  return FileNameOf(databank);
 }
 
 // The file name of a swap file in the temp dir, from its folder and file parts.
@@ -72,7 +71,7 @@ bool NoSwapFileAtOnce(const std::string& databank, const std::string& path, std:
   if (s.caching_off || !platform::RememberedFileThere(path)) return false;
   std::string folder = FolderPart(databank);
   // Stored as written, the file's name is the last part of its path.
-  std::string file = path.substr(path.find_last_of("\\/") + 1);
+  std::string file = FileNameOf(path);
   if (!Ascii(folder) || !Ascii(file)) return false;
   std::string part = SwapFileName(folder, file);
   bool there = true;

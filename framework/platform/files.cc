@@ -260,15 +260,16 @@ bool ReplaceFile(std::string_view from, std::string_view to) {
   struct stat old_file;
   bool replacing = sys::Stat(target.c_str(), &old_file) == 0;
   if (replacing && (!S_ISREG(old_file.st_mode) || (old_file.st_mode & S_IWUSR) == 0)) return false;
-  if (replacing) {
-    // The databank keeps its permission bits across the rewrite.
-    int fd = sys::Open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    bool kept = sys::Fchmod(fd, old_file.st_mode & 07777) == 0;
-    sys::Close(fd);
-    if (!kept) return false;
-  }
-  return sys::Rename(source.c_str(), target.c_str(), 0) == 0;
+  int fd = sys::Open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  // The databank keeps its permission bits across the rewrite, and the new content is on the
+  // disk before it takes the old one's place.
+  bool ready = !replacing || sys::Fchmod(fd, old_file.st_mode & 07777) == 0;
+  ready = ready && internal::SyncFile(fd);
+  sys::Close(fd);  // Ignore error: the file was only synced
+  if (!ready || sys::Rename(source.c_str(), target.c_str(), 0) != 0) return false;
+  internal::SyncFolderOf(target);  // Ignore error: the replace is made, its durability is in doubt
+  return true;
 }
 
 bool FileReadOnly(std::string_view name) {

@@ -62,6 +62,11 @@ enum class OpenMode {
 // Opens a file and returns its file number: the lowest number from 1 that no open file of this
 // program holds. 0 when the file cannot be opened.
 int OpenFile(std::string_view name, OpenMode mode);
+// Opens a file that this open makes, for output as kOutput: whatever stands at the name (a file
+// left by a writer that died, a link, a pipe) is removed first, and the open never follows a link
+// nor opens a file that another made meanwhile. For the new files that then replace another.
+// 0 when it cannot be made.
+int OpenNewFile(std::string_view name);
 // Appends `text` to a file (created when missing) in one write under the locks of a kAppend open,
 // as OpenFile, WriteText and CloseFile would, with fewer system calls. The text lands whole or
 // not at all, unless a later writer appended behind a part of it; false when it did not land,
@@ -91,5 +96,11 @@ bool ReadAt(int number, int64_t position, size_t length, std::string* bytes);
 bool WriteAt(int number, int64_t position, std::string_view bytes);
 // Writes what is queued and releases the number; false when the write failed.
 bool CloseFile(int number);
+// Writes what is queued for a kAppend or kOutput file and waits until the file's content is on
+// the disk, so that it outlives a power cut; false when a step failed.
+bool FlushFileToDisk(int number);
+// Waits until the names in the folder of a file (one made, moved in or replaced) are on the disk;
+// false when they could not be synced.
+bool FlushFolderToDisk(std::string_view name);
 
 }  // namespace platform

@@ -94,15 +94,23 @@ bool ReplaceHostFile(const std::string& host_path, std::string_view content) {
     return false;
   const std::string fresh =
       host_path.substr(0, slash + 1) + "." + host_path.substr(slash + 1) + ".new";
-  // One left by a writer that was killed is overwritten; a link there is not followed.
-  int fd = sys::Open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // One left by a writer that was killed, or a link or file planted there, is removed: the file
+  // is made anew by this open, never one that another made or a link points to.
+  sys::Unlink(fresh.c_str());  // Ignore error: the exclusive open then fails
+  int fd = sys::Open(fresh.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return false;
+  // The new content is on the disk before it takes the old one's place.
   bool ok = sys::Fchmod(fd, old_file.st_mode & 07777) == 0 &&
-            internal::WriteAll(fd, content.data(), content.size());
+            internal::WriteAll(fd, content.data(), content.size()) && internal::SyncFile(fd);
   if (sys::Close(fd) != 0) ok = false;
   if (ok) ok = sys::Rename(fresh.c_str(), host_path.c_str(), 0) == 0;
-  if (!ok) sys::Unlink(fresh.c_str());  // Ignore error: the next rewrite overwrites it
-  return ok;
+  if (!ok) {
+    sys::Unlink(fresh.c_str());  // Ignore error: the next rewrite removes it
+    return false;
+  }
+  internal::SyncFolderOf(host_path);  // Ignore error: the replace is made, its durability in doubt
+  return true;
 }
 
 }  // namespace platform

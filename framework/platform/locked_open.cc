@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
+#include "framework/platform/clock.h"
 #include "framework/platform/syscalls.h"
 
 namespace platform::internal {
@@ -15,16 +18,39 @@ namespace {
 // A file renamed away over and over again could keep a waiting opener busy; give up after this
 // many tries, as a sharing violation would.
 constexpr int kOpenAttempts = 100;
+// A holder of a lock with a time limit holds it only for a moment (one append): the wait gives
+// way to it a few times, then looks again this often.
+constexpr int kLockYields = 200;
+constexpr int kLockPollMicroseconds = 50;
 
-int LockShared(int fd) {
+int LockWaiting(int fd, int operation) {
   int result;
   do {
-    result = sys::Flock(fd, LOCK_SH);
+    result = sys::Flock(fd, operation);
   } while (result != 0 && errno == EINTR);
   return result;
 }
 
 }  // namespace
+
+bool LockWithin(int fd, bool exclusive, int timeout_milliseconds) {
+  const int operation = exclusive ? LOCK_EX : LOCK_SH;
+  if (timeout_milliseconds < 0) return LockWaiting(fd, operation) == 0;
+  const int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1000000;
+  for (int tries = 0;; ++tries) {
+    if (sys::Flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (MonotonicNanoseconds() > deadline) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    if (tries < kLockYields) {
+      sched_yield();
+    } else {
+      usleep(kLockPollMicroseconds);
+    }
+  }
+}
 
 bool StillAtPath(int fd, const std::string& host_path) {
   struct stat held;
@@ -38,17 +64,24 @@ bool StillAtPath(const struct stat& held, const std::string& host_path, struct s
   return held.st_ino == named->st_ino && held.st_dev == named->st_dev;
 }
 
-int OpenShared(const std::string& host_path, int flags, struct stat* locked) {
-  if (host_path.empty()) return -1;
-  bool truncate = (flags & O_TRUNC) != 0;
-  flags = (flags & ~O_TRUNC) | O_CLOEXEC;
+int OpenLocked(const std::string& host_path, const LockedOpen& how, struct stat* locked) {
+  if (host_path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  const bool truncate = (how.flags & O_TRUNC) != 0;
+  // A pipe or a device at the name is refused, not waited on: the open does not block.
+  const int flags = (how.flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     // Files the framework makes are the user's alone, whatever the umask.
     int fd = sys::Open(host_path.c_str(), flags, 0600);
     if (fd < 0) return -1;
     struct stat st;
-    if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool looked = sys::Fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+      const int error = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
       sys::Close(fd);
+      errno = error;
       return -1;
     }
     // A read-only file is not written, not even by root, as its attribute says on Windows.
@@ -57,8 +90,10 @@ int OpenShared(const std::string& host_path, int flags, struct stat* locked) {
       errno = EACCES;
       return -1;
     }
-    if (LockShared(fd) != 0) {
+    if (!LockWithin(fd, how.exclusive, how.timeout_milliseconds)) {
+      const int error = errno;
       sys::Close(fd);
+      errno = error;
       return -1;
     }
     // The lock does not change which file the descriptor holds: the fstat above still tells it.
@@ -68,7 +103,9 @@ int OpenShared(const std::string& host_path, int flags, struct stat* locked) {
       continue;
     }
     if (truncate && sys::Ftruncate(fd, 0) != 0) {
+      const int error = errno;
       sys::Close(fd);
+      errno = error;
       return -1;
     }
     if (locked != nullptr) {
@@ -77,7 +114,32 @@ int OpenShared(const std::string& host_path, int flags, struct stat* locked) {
     }
     return fd;
   }
+  errno = EBUSY;
   return -1;
+}
+
+int OpenShared(const std::string& host_path, int flags, struct stat* locked) {
+  return OpenLocked(host_path, LockedOpen{flags, false, -1}, locked);
+}
+
+bool SyncFile(int fd) {
+  int result;
+  do {
+    result = sys::Fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool SyncFolderOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : host_path.substr(0, slash);
+  const int fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = SyncFile(fd);
+  sys::Close(fd);  // Ignore error: the folder was only synced
+  return synced;
 }
 
 bool WriteAll(int fd, const char* data, size_t length, size_t* written) {

@@ -121,6 +121,20 @@ bool Flush(OpenFileEntry& entry) {
   return internal::WriteAll(entry.fd, entry.pending.data(), entry.pending.size());
 }
 
+// Gives an open descriptor the lowest free file number.
+int Number(int fd, OpenMode mode, std::string host_path) {
+  auto entry = std::make_unique<OpenFileEntry>();
+  entry->fd = fd;
+  entry->mode = mode;
+  entry->host_path = std::move(host_path);
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  size_t slot = FreeSlotLocked(table);
+  if (slot == table.slots.size()) table.slots.emplace_back();
+  table.slots[slot] = std::move(entry);
+  return static_cast<int>(slot) + 1;
+}
+
 }  // namespace
 
 int OpenFile(std::string_view name, OpenMode mode) {
@@ -129,16 +143,17 @@ int OpenFile(std::string_view name, OpenMode mode) {
   int fd = internal::OpenShared(host, FlagsFor(mode));
   if (fd < 0 && mode == OpenMode::kBinary) fd = internal::OpenShared(host, O_RDONLY);
   if (fd < 0) return 0;
-  auto entry = std::make_unique<OpenFileEntry>();
-  entry->fd = fd;
-  entry->mode = mode;
-  entry->host_path = std::move(host);
-  FileTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  size_t slot = FreeSlotLocked(table);
-  if (slot == table.slots.size()) table.slots.emplace_back();
-  table.slots[slot] = std::move(entry);
-  return static_cast<int>(slot) + 1;
+  return Number(fd, mode, std::move(host));
+}
+
+int OpenNewFile(std::string_view name) {
+  std::string host = HostPath(name);
+  if (host.empty()) return 0;
+  // Ignore error: what cannot be removed makes the exclusive open below fail.
+  sys::Unlink(host.c_str());
+  int fd = internal::OpenShared(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  return Number(fd, OpenMode::kOutput, std::move(host));
 }
 
 bool AppendToFile(std::string_view name, std::string_view text) {
@@ -307,6 +322,22 @@ bool WriteAt(int number, int64_t position, std::string_view bytes) {
     position += put;
   }
   return true;
+}
+
+bool FlushFileToDisk(int number) {
+  FileTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenFileEntry* entry = EntryLocked(table, number);
+  if (entry == nullptr || (entry->mode != OpenMode::kAppend && entry->mode != OpenMode::kOutput))
+    return false;
+  if (!Flush(*entry)) return false;
+  entry->pending.clear();
+  return internal::SyncFile(entry->fd);
+}
+
+bool FlushFolderToDisk(std::string_view name) {
+  const std::string host = HostPath(name);
+  return !host.empty() && internal::SyncFolderOf(host);
 }
 
 bool CloseFile(int number) {

@@ -30,15 +30,19 @@ bool MakeOwnFolder(const std::string& host) {
   struct stat st;
   bool own = sys::Fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
   // The umask may have left group or other bits on a folder made just now.
-  if (own && (st.st_mode & 077) != 0) own = fchmod(fd, 0700) == 0;
+  if (own && (st.st_mode & 077) != 0) own = sys::Fchmod(fd, 0700) == 0;
   sys::Close(fd);
   return own;
+}
+
+std::string OwnFolderName() {
+  return "zun-" + std::to_string(geteuid());
 }
 
 std::string OwnFolderInside(std::string_view folder) {
   std::string inside(folder);
   if (inside.empty() || inside.back() != '\\') inside += '\\';
-  return inside + "zun-" + std::to_string(geteuid());
+  return inside + OwnFolderName();
 }
 
 }  // namespace
@@ -64,6 +68,24 @@ TempFolderChoice ChoosePrivateTempFolder(std::string_view chosen) {
   // Nothing private could be had: the program's folder is the last resort of the temp folder.
   choice.folder = ProgramFolder();
   choice.note += "using [" + choice.folder + "] as it is";
+  return choice;
+}
+
+ControlFolderChoice ChoosePrivateControlFolder(const std::string& host_folder) {
+  ControlFolderChoice choice;
+  if (UsableAsItIs(host_folder)) {
+    choice.host_folder = host_folder;
+    return choice;
+  }
+  const std::string own = host_folder + (host_folder.ends_with('/') ? "" : "/") + OwnFolderName();
+  if (MakeOwnFolder(own)) {
+    choice.host_folder = own;
+    choice.note = "Control folder [" + host_folder + "] can be written by others; using [" + own +
+                  "] instead";
+  } else {
+    choice.note = "Control folder [" + host_folder + "] can be written by others and [" + own +
+                  "] is not this user's own; no writer locks can be taken";
+  }
   return choice;
 }
 

@@ -19,4 +19,15 @@ struct TempFolderChoice {
 // as it is.
 TempFolderChoice ChoosePrivateTempFolder(std::string_view chosen);
 
+struct ControlFolderChoice {
+  std::string host_folder;  // host path of the folder to use; "" when none can be had
+  std::string note;         // why it is not the folder asked for; "" when it is that folder
+};
+
+// The host folder to keep the framework's control files in (the writer lock, the write
+// generations), given the host folder meant for them: that folder when it is missing or belongs
+// to this user and nobody else can write to it; else the folder "zun-" + user id inside it, made
+// for this user alone, and "" when that name is taken by something that is not such a folder.
+ControlFolderChoice ChoosePrivateControlFolder(const std::string& host_folder);
+
 }  // namespace platform

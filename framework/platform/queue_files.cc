@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sched.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,61 +19,8 @@
 namespace platform {
 namespace {
 
-// A writer holds a queue file only for the moment of one append: give way to it a few times,
-// then look again this often.
-constexpr int kHoldYields = 200;
-constexpr int kHoldPollMicroseconds = 50;
 // A record must stay inside the first page, which a write copies whole even when a kill arrives.
 constexpr size_t kMaxRecordBytes = 4000;
-
-// Takes the exclusive lock of an open file, waiting up to the timeout; false when it stays held.
-bool LockExclusiveWithin(int fd, int timeout_milliseconds) {
-  const int64_t deadline = MonotonicNanoseconds() + int64_t{timeout_milliseconds} * 1000000;
-  for (int tries = 0;; ++tries) {
-    if (sys::Flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (MonotonicNanoseconds() > deadline) return false;
-    if (tries < kHoldYields) {
-      sched_yield();
-    } else {
-      usleep(kHoldPollMicroseconds);
-    }
-  }
-}
-
-// Opens the regular file at the path and takes its exclusive lock, making sure the descriptor is
-// still the file at the path; `length` receives its length. -1 with *missing set when there is
-// no file.
-int OpenExclusive(const std::string& host_path, int timeout_milliseconds, bool* missing,
-                  bool* held_by_others, int64_t* length) {
-  *missing = false;
-  *held_by_others = false;
-  // A file that keeps being replaced under us is given up on, as a sharing violation would be.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-      *missing = errno == ENOENT;
-      return -1;
-    }
-    if (!LockExclusiveWithin(fd, timeout_milliseconds)) {
-      *held_by_others = true;
-      sys::Close(fd);
-      return -1;
-    }
-    struct stat held, named;
-    if (sys::Fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-      sys::Close(fd);
-      return -1;
-    }
-    if (sys::Stat(host_path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
-        named.st_dev == held.st_dev) {
-      *length = static_cast<int64_t>(held.st_size);
-      return fd;
-    }
-    sys::Close(fd);  // replaced while we waited: hold what the name stands for now
-  }
-  return -1;
-}
 
 // The last close of a replaced queue file frees its space, which takes a while for a long queue.
 // It is put off to the reader's next hold, so that a removal is done as soon as its rename is.
@@ -120,6 +66,17 @@ bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start 
   }
 }
 
+// Opens a regular file for reading without blocking on a pipe; -1 for anything else.
+int OpenForReading(const std::string& host_path) {
+  const int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  sys::Close(fd);
+  errno = EINVAL;
+  return -1;
+}
+
 }  // namespace
 
 std::string SiblingHostPath(const std::string& host_path, std::string_view prefix,
@@ -131,12 +88,12 @@ std::string SiblingHostPath(const std::string& host_path, std::string_view prefi
 }
 
 bool ReadWholeHostFile(const std::string& host_path, std::string* content) {
-  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor file(OpenForReading(host_path));
   return file.IsOpen() && ReadAllFrom(file.get(), content);
 }
 
 bool ReadHostFileFrom(const std::string& host_path, int64_t offset, std::string* content) {
-  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor file(OpenForReading(host_path));
   return file.IsOpen() && ReadAllFrom(file.get(), content, -1, static_cast<off_t>(offset));
 }
 
@@ -147,13 +104,14 @@ int64_t HostFileLength(const std::string& host_path) {
 }
 
 bool CreateEmptyHostFile(const std::string& host_path) {
-  const int fd = sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST;
+  const int fd =
+      sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno == EEXIST && HostFileLength(host_path) >= 0;
   return sys::Close(fd) == 0;
 }
 
 bool EmptyHostFile(const std::string& host_path) {
-  const int fd = sys::Open(host_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = sys::Open(host_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT;
   return sys::Close(fd) == 0;
 }
@@ -186,15 +144,15 @@ bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::
   content->clear();
   const Descriptor file(
       sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  return file.IsOpen() && LockExclusiveWithin(file.get(), timeout_milliseconds) &&
+  return file.IsOpen() &&
+         internal::LockWithin(file.get(), /*exclusive=*/true, timeout_milliseconds) &&
          ReadAllFrom(file.get(), content, /*length=*/-1, 0, /*held_alone=*/true);
 }
 
 bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
   CloseLastReplaced();
-  bool missing = false, held_by_others = false;
-  int64_t length = -1;
-  int fd = OpenExclusive(host_path, timeout_milliseconds, &missing, &held_by_others, &length);
+  const int fd = internal::OpenLocked(
+      host_path, internal::LockedOpen{O_RDONLY | O_NOFOLLOW, true, timeout_milliseconds});
   if (fd < 0) return false;
   held->fd = Descriptor(fd);
   held->host_path = host_path;
@@ -239,37 +197,18 @@ void LetGo(HeldFile* held) {
 }
 
 bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create) {
-  // As OpenShared opens, with the one fstat that also tells the file's inode and length.
-  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    Descriptor opened(sys::Open(host_path.c_str(), flags, 0666));
-    if (!opened.IsOpen()) {
-      file->error = errno;
-      return false;
-    }
-    int locked;
-    do {
-      locked = sys::Flock(opened.get(), LOCK_SH);
-    } while (locked != 0 && errno == EINTR);
-    struct stat held, named;
-    const bool stated = locked == 0 && sys::Fstat(opened.get(), &held) == 0;
-    if (!stated || !S_ISREG(held.st_mode)) {
-      file->error = stated ? EINVAL : errno;
-      return false;
-    }
-    // Moved away or replaced while we waited: open what the name stands for now.
-    if (sys::Stat(host_path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-        named.st_dev != held.st_dev) {
-      continue;
-    }
-    file->fd = std::move(opened);
-    file->inode = static_cast<uint64_t>(held.st_ino);
-    file->length_at_open = static_cast<int64_t>(held.st_size);
-    file->error = 0;
-    return true;
+  struct stat locked;
+  Descriptor opened(
+      internal::OpenShared(host_path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &locked));
+  if (!opened.IsOpen()) {
+    file->error = errno;
+    return false;
   }
-  file->error = EAGAIN;
-  return false;
+  file->fd = std::move(opened);
+  file->inode = static_cast<uint64_t>(locked.st_ino);
+  file->length_at_open = static_cast<int64_t>(locked.st_size);
+  file->error = 0;
+  return true;
 }
 
 bool AppendBytes(AppendingFile* file, std::string_view bytes) {
@@ -310,10 +249,17 @@ bool HostFileIdentity(const std::string& host_path, uint64_t* inode, int64_t* le
 
 bool OpenRecordFile(const std::string& host_path, RecordFile* file, bool* created) {
   *created = true;
-  file->fd = Descriptor(sys::Open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  // A record file is the reader's own: a link or a pipe at its name is refused, not followed.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  file->fd = Descriptor(sys::Open(host_path.c_str(), flags | O_CREAT | O_EXCL, 0600));
   if (!file->fd.IsOpen() && errno == EEXIST) {
     *created = false;
-    file->fd = Descriptor(sys::Open(host_path.c_str(), O_RDWR | O_CLOEXEC));
+    file->fd = Descriptor(sys::Open(host_path.c_str(), flags));
+    struct stat st;
+    if (file->fd.IsOpen() && (sys::Fstat(file->fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+      file->fd = Descriptor();
+      errno = EINVAL;
+    }
   }
   return file->fd.IsOpen();
 }
@@ -334,7 +280,7 @@ void CloseRecordFile(RecordFile* file) {
 }
 
 std::string ReadRecord(const std::string& host_path) {
-  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor file(OpenForReading(host_path));
   if (!file.IsOpen()) return "";
   char buffer[kMaxRecordBytes + 1];
   ssize_t got;

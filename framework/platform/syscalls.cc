@@ -32,6 +32,12 @@ int RealMkdir(const char* path, mode_t mode) {
 int RealFchmod(int fd, mode_t mode) {
   return fchmod(fd, mode);
 }
+int RealFallocate(int fd, off_t offset, off_t length) {
+  const int error = posix_fallocate(fd, offset, length);
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
+}
 
 // One entry per kind of call, in the order of sys::Call.
 struct Table {
@@ -58,6 +64,7 @@ struct Table {
   int (*fchmod)(int, mode_t) = RealFchmod;
   void* (*mmap)(void*, size_t, int, int, int, off_t) = ::mmap;
   int (*kill)(pid_t, int) = ::kill;
+  int (*fallocate)(int, off_t, off_t) = RealFallocate;
 };
 
 const Table kCalls;
@@ -195,6 +202,10 @@ void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_
 
 int Kill(pid_t pid, int signal_number) {
   return Fail(Call::kKill) ? -1 : kCalls.kill(pid, signal_number);
+}
+
+int Fallocate(int fd, off_t offset, off_t length) {
+  return Fail(Call::kFallocate) ? -1 : kCalls.fallocate(fd, offset, length);
 }
 
 }  // namespace sys

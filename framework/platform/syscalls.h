@@ -33,6 +33,7 @@ enum class Call {
   kFchmod,
   kMmap,
   kKill,
+  kFallocate,
   kCount
 };
 
@@ -58,6 +59,8 @@ DIR* Opendir(const char* path);
 DIR* Fdopendir(int fd);
 int Fsync(int fd);
 int Ftruncate(int fd, off_t length);
+// posix_fallocate(3), with the result as a system call gives it: 0, or -1 with errno set.
+int Fallocate(int fd, off_t offset, off_t length);
 int Fchmod(int fd, mode_t mode);
 // mmap(2); MAP_FAILED on failure.
 void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset);

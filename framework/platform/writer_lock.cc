@@ -15,13 +15,62 @@
 #include <mutex>
 #include <string>
 
-#include "framework/platform/syscalls.h"
-
+#include "framework/platform/clock.h"
 #include "framework/platform/paths.h"
+#include "framework/platform/private_folder.h"
+#include "framework/platform/syscalls.h"
 #include "framework/platform/text.h"
 
 namespace platform {
 namespace {
+
+// Where the control files of a ZUN root live: the root itself, or a private folder inside it when
+// others can write the root (they could plant a link, a pipe or a file of their own there).
+struct ControlFolder {
+  std::mutex mutex;
+  std::string root;    // the ZUN root it was chosen for
+  std::string folder;  // "" when no private folder could be had
+  std::string note;
+};
+
+ControlFolder& TheControlFolder() {
+  static ControlFolder control;
+  return control;
+}
+
+// The host path of a control file of the ZUN root; "" when there is no root or no folder for it.
+std::string ControlFile(const std::string& root, const char* name) {
+  if (root.empty()) return "";
+  ControlFolder& c = TheControlFolder();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  if (c.root != root) {
+    ControlFolderChoice choice = ChoosePrivateControlFolder(root);
+    c.root = root;
+    c.folder = std::move(choice.host_folder);
+    c.note = std::move(choice.note);
+  }
+  if (c.folder.empty()) return "";
+  return c.folder + "/" + name;
+}
+
+// Opens (creating when missing, 0600) a control file for reading and writing: never through a
+// link, never blocking on a pipe, and only a regular file. -1 with errno on failure: ELOOP for a
+// link, EISDIR for a folder, EINVAL for anything else that is no regular file.
+int OpenControlFile(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = sys::Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  const bool looked = sys::Fstat(fd, &st) == 0;
+  if (looked && S_ISREG(st.st_mode)) return fd;
+  const int error = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  sys::Close(fd);
+  errno = error;
+  return -1;
+}
 
 struct LockState {
   std::mutex mutex;
@@ -93,7 +142,7 @@ int LockFileLocked(LockState& s) {
   std::string root = ZunRoot();
   if (s.fd >= 0 && root == s.root) return s.fd;
   if (root.empty() || !s.holds.empty()) return s.fd;  // a root that changes while held: keep it
-  int fd = sys::Open((root + "/.writers.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = OpenControlFile(ControlFile(root, ".writers.lock"));
   if (fd < 0) return s.fd;
   if (s.fd >= 0) sys::Close(s.fd);
   s.fd = fd;
@@ -115,14 +164,19 @@ int LockByte(int fd, uint64_t key, short type, bool wait) {
   return result;
 }
 
-// The write generations: a file of counters in the ZUN root, mapped shared into every program.
+// The write generations: a file of counters kept with the writer lock, mapped shared into every
+// program. Its blocks are reserved before it is mapped, so that a write to the mapping never
+// needs space the disk may not have (a page that cannot be backed would end the program).
 constexpr size_t kGenerations = 1 << 16;
+// After a failed try, the file is tried again this much later: not on every read.
+constexpr int64_t kRetryNanoseconds = 1000 * 1000000LL;
 
 struct Generations {
   std::mutex mutex;
   std::string root;
-  pid_t pid = 0;
   uint64_t* counters = nullptr;  // kGenerations of them; nullptr when unavailable
+  std::string failed_root;       // the root of the last failed try, and when it was
+  int64_t failed_at = 0;
 };
 
 Generations& TheGenerations() {
@@ -130,28 +184,51 @@ Generations& TheGenerations() {
   return generations;
 }
 
+// Maps the counters of a root; nullptr (errno set) when the file cannot be had whole.
+uint64_t* MapCounters(const std::string& root) {
+  int fd = OpenControlFile(ControlFile(root, ".writers.generations"));
+  if (fd < 0) return nullptr;
+  const off_t size = static_cast<off_t>(kGenerations * sizeof(uint64_t));
+  void* mapped = MAP_FAILED;
+  // The reservation covers a file made by an earlier program that only set its length, too.
+  if (sys::Fallocate(fd, 0, size) == 0)
+    mapped =
+        sys::Mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  const int error = errno;
+  sys::Close(fd);
+  errno = error;
+  return mapped == MAP_FAILED ? nullptr : static_cast<uint64_t*>(mapped);
+}
+
 uint64_t* Counters() {
   Generations& g = TheGenerations();
   std::lock_guard<std::mutex> guard(g.mutex);
   std::string root = ZunRoot();
   if (g.counters != nullptr && root == g.root) return g.counters;
-  if (root.empty()) return g.counters;
-  int fd = sys::Open((root + "/.writers.generations").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return g.counters;
-  const off_t size = static_cast<off_t>(kGenerations * sizeof(uint64_t));
-  struct stat st;
-  void* mapped = MAP_FAILED;
-  if (sys::Fstat(fd, &st) == 0 && (st.st_size >= size || sys::Ftruncate(fd, size) == 0))
-    mapped =
-        sys::Mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  sys::Close(fd);
-  if (mapped == MAP_FAILED) return g.counters;
-  g.counters = static_cast<uint64_t*>(mapped);  // an earlier root's mapping stays: it is small
+  // Another root's counters would not tell this root's writes.
+  if (root.empty()) return nullptr;
+  const int64_t now = MonotonicNanoseconds();
+  if (root == g.failed_root && now - g.failed_at < kRetryNanoseconds) return nullptr;
+  uint64_t* mapped = MapCounters(root);
+  if (mapped == nullptr) {
+    g.failed_root = root;
+    g.failed_at = now;
+    return nullptr;
+  }
+  g.counters = mapped;  // an earlier root's mapping stays: it is small
   g.root = root;
+  g.failed_root.clear();
   return g.counters;
 }
 
 }  // namespace
+
+std::string ControlFolderNote() {
+  ControlFile(ZunRoot(), ".writers.lock");  // settles the folder for the root of now
+  ControlFolder& c = TheControlFolder();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  return c.note;
+}
 
 uint64_t WriteGeneration(uint64_t key) {
   uint64_t* counters = Counters();

@@ -3,6 +3,7 @@
 // takes the same lock, and the kernel releases it when its holder ends, however it ends.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -10,7 +11,8 @@ namespace platform {
 // The key of the named file's writer lock (never 0): the same for every spelling of one file.
 uint64_t WriterKey(std::string_view name);
 // Waits until this program holds the writer lock of the named file (which need not exist yet)
-// and returns its key for ReleaseWriterLock; 0 when the lock cannot be taken (no lock file).
+// and returns its key for ReleaseWriterLock; 0, errno set, when the lock cannot be taken (the
+// lock file cannot be opened, or what stands at its name is no regular file).
 // A program that holds the lock already takes it again at once: holds nest.
 uint64_t TakeWriterLock(std::string_view name);
 // The same for a key from WriterKey: spares working the key out again.
@@ -25,5 +27,10 @@ void ReleaseWriterLock(uint64_t key);
 uint64_t WriteGeneration(uint64_t key);
 // Advances the key's write generation; call under the key's writer lock, after the write.
 void NoteWrite(uint64_t key);
+
+// The control files (the writer lock, the write generations) lie in the ZUN root, or, when others
+// can write the root, in a private folder inside it: why they are not in the root itself, for the
+// log; "" when they are.
+std::string ControlFolderNote();
 
 }  // namespace platform

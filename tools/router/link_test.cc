@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -583,6 +585,81 @@ TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
   std::vector<int> expected;
   for (int i = 1; i <= 100; ++i) expected.push_back(i);
   EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), expected);
+}
+
+// Every file and folder the programs make is the user's alone (0600, 0700) whatever the umask:
+// a game played between two computers with umask 0, then every file of each computer listed
+// with its mode. The test's own files (the programs installed, their output, the password file
+// it wrote) are left out; scripts/broker's password file is made with umask 0 as well.
+class UmaskZeroTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    old_umask_ = umask(0);
+    LinkTest::SetUp();
+  }
+  void TearDown() override {
+    LinkTest::TearDown();
+    umask(old_umask_);
+  }
+  mode_t old_umask_ = 022;
+};
+
+TEST_F(UmaskZeroTest, EveryFileAndFolderTheProgramsMakeIsTheUsersAlone) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue
+  ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", 20)), 0);
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 20; }));
+  for (Computer* pc : {&pc1_, &pc2_}) {
+    // The activity log, a databank made, written in place and rewritten, in one session.
+    ASSERT_EQ(pc->Zun({"-"}, nullptr,
+                      "log start data\ndb set Bank key value\ndb set Bank key 'a longer value'\n"),
+              0);
+    ASSERT_EQ(pc->Zun({"status", "register", "Vorrik City"}), 0);
+    ASSERT_EQ(pc->Zun({"queue", "write", "C:\\Tools\\Queue.POF", "an entry"}), 0);
+  }
+  const std::string broker = TestFolder() + "/scripts-broker";
+  ASSERT_EQ(testproc::Run(
+                {"/bin/bash", VORRIK_SOURCE_DIR "/scripts/broker", broker, "1883", "PC1", "PC2"}),
+            0);
+  pc1_.StopRouter();
+  pc2_.StopRouter();
+
+  // Made by the test, not by the programs.
+  const std::vector<std::string> the_tests = {
+      "/c", "/c/Temp", "/c/Tools", "/c/Tools/zun", "/c/Tools/ZunRouter", "/password"};
+  std::vector<std::string> wrong;
+  int listed = 0;
+  auto look = [&](const std::string& top, const std::string& shown) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+      const std::string path = entry.path().string();
+      const std::string relative = path.substr(top.size());
+      if (std::find(the_tests.begin(), the_tests.end(), relative) != the_tests.end()) continue;
+      if (relative.starts_with("/router") && relative.ends_with(".out")) continue;
+      struct stat st;
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+      const mode_t mode = st.st_mode & 07777;
+      const bool folder = S_ISDIR(st.st_mode);
+      char octal[8];
+      snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+      std::cout << "  " << octal << " " << shown << relative << "\n";
+      ++listed;
+      if (mode != (folder ? 0700u : 0600u)) wrong.push_back(shown + relative + " " + octal);
+    }
+  };
+  look(pc1_.root(), "PC1");
+  look(pc2_.root(), "PC2");
+  for (const char* file :
+       {"/passwords", "/PC1.password", "/PC2.password", "/acl", "/mosquitto.conf"}) {
+    struct stat st;
+    ASSERT_EQ(stat((broker + file).c_str(), &st), 0) << file;
+    if ((st.st_mode & 07777) != 0600) wrong.push_back(broker + file);
+  }
+  struct stat st;
+  ASSERT_EQ(stat(broker.c_str(), &st), 0);
+  if ((st.st_mode & 07777) != 0700) wrong.push_back(broker);
+  std::cout << listed << " files and folders made with umask 0, " << wrong.size()
+            << " of them open to others\n";
+  EXPECT_EQ(wrong, std::vector<std::string>());
 }
 
 std::vector<int> OneTo(int count) {
