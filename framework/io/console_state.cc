@@ -31,9 +31,6 @@ void SetLastSendWritten(bool written) {
 void SetLastSource(const std::string& source) {
   State().last_source = source;
 }
-bool ConsoleLogOn() {
-  return State().console_log_on;
-}
 void SetConsoleLogOn() {
   State().console_log_on = true;
 }

@@ -7,7 +7,6 @@ namespace IO {
 
 void SetLastSource(const std::string& source);
 void SetLastSendWritten(bool written);
-bool ConsoleLogOn();
 void SetConsoleLogOn();
 // Writes one record to "Console_use.log" while the console log is on.
 void WriteConsoleLog(const std::string& text);

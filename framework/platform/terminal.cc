@@ -24,8 +24,4 @@ bool InputIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
 }
 
-bool OutputIsTerminal() {
-  return isatty(STDOUT_FILENO) == 1;
-}
-
 }  // namespace platform

@@ -6,8 +6,7 @@ namespace platform {
 // True when the locale the user chose (LC_ALL, LC_CTYPE, LANG) writes text in UTF-8. Sets the
 // program's character-type locale from the environment on first use.
 bool UserLocaleIsUtf8();
-// True when standard input, or standard output, is a terminal.
+// True when standard input is a terminal.
 bool InputIsTerminal();
-bool OutputIsTerminal();
 
 }  // namespace platform
