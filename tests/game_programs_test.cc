@@ -16,7 +16,7 @@
 #include "framework/status/status.h"
 #include "programs/city/window.h"
 #include "programs/combat/window.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "framework/data/data.h"
 #include "framework/status/status.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tools/router/router.h"
 #include "tools/router/settings.h"
 
