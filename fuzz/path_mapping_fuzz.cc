@@ -1,5 +1,6 @@
 // Any bytes as a Windows name or a host path: a name maps into its drive folder (or onto "/" for
-// Z:) as a plain absolute path, and back to a Windows name that maps to the same path again.
+// Z:) as a plain absolute path, and back to a Windows name that maps to the same path again; a
+// host path has a Windows name exactly when it is UTF-8 text that Windows-1252 can hold.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "framework/platform/paths.h"
+#include "framework/platform/text.h"
 #include "fuzz/fuzz_root.h"
 
 namespace {
@@ -64,12 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (platform::HostPath(name) != host) abort();
   }
 
-  // As a host path.
+  // As a host path: one that is empty, holds a NUL byte or is no UTF-8 text that Windows-1252
+  // can hold has no Windows name; any other has one.
   std::string name = platform::WindowsName(bytes);
-  if (bytes.empty() || bytes.find('\0') != std::string_view::npos) {
-    if (!name.empty()) abort();
-  } else if (!IsWindowsName(name)) {
-    abort();
-  }
+  std::string cp1252;
+  bool nameable = !bytes.empty() && bytes.find('\0') == std::string_view::npos &&
+                  platform::Utf8ToCp1252Exact(bytes, &cp1252);
+  if (nameable != IsWindowsName(name)) abort();
+  if (!nameable && !name.empty()) abort();
   return 0;
 }
