@@ -59,6 +59,7 @@ void Window::Load() {
 
 void Window::VisitLocalCity() {
   std::vector<std::string> files;
+  files.reserve(city_files_->FileCount());
   for (int i = 0; i < city_files_->FileCount(); ++i) files.push_back(city_files_->FileName(i));
   if (const std::optional<std::string> city = LocalCity(my_person_, folder_, files)) {
     local_city_->SetCaption(qt_hooks::Display(*city));
