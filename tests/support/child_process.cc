@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace child {
@@ -139,6 +140,13 @@ void Exchange(int in, int out, int err, const std::string& input, Result* result
 }
 
 }  // namespace
+
+std::string Install(const std::string& source, const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string target = folder + "/" + std::filesystem::path(source).filename().string();
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+  return target;
+}
 
 Result Run(const std::vector<std::string>& argv, const RunOptions& options) {
   Result result;

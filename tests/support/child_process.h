@@ -24,6 +24,10 @@ struct RunOptions {
   long file_size_limit = -1;
 };
 
+// Copies the executable at host path `source` into the host folder `folder` (created when
+// missing), replacing an earlier copy, and returns the copy's host path: a program run from the
+// test's own ZUN_ROOT keeps its logs and queues there.
+std::string Install(const std::string& source, const std::string& folder);
 // Runs argv[0] (a host path) with the other words as arguments to its end, reading its standard
 // output and error together so that neither pipe fills up. Gives up reading after 30 seconds
 // without a byte from it, and then still waits for it. Leaves SIGPIPE ignored in the test, so

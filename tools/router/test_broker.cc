@@ -1,4 +1,5 @@
 #include "tools/router/test_broker.h"
+#include "tests/support/child_process.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include "tools/router/test_processes.h"
 
 namespace testbroker {
 namespace {
@@ -83,7 +82,7 @@ bool Broker::Configure(const std::string& dir, const std::vector<std::string>& a
     if (first) argv.push_back("-c");
     first = false;
     argv.insert(argv.end(), {passwords, account, Password(account)});
-    if (testproc::Run(argv) != 0) return false;
+    if (child::Run(argv).status != 0) return false;
   }
   std::ofstream(dir + "/acl") << AccessList();
   return WriteConfiguration(dir,
@@ -124,13 +123,13 @@ void Broker::WritePasswordFile(const std::string& account, const std::string& pa
 }
 
 bool Broker::Start() {
-  pid_ = testproc::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"},
-                         dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
+  pid_ = child::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"},
+                      dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
   if (pid_ < 0) return false;
   for (int waited = 0; waited < 10000; ++waited) {
     if (PortTakesConnections(port_)) return true;
     int status = 0;
-    if (testproc::HasEnded(pid_, &status)) break;
+    if (child::HasEnded(pid_, &status)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Stop();
@@ -138,7 +137,7 @@ bool Broker::Start() {
 }
 
 void Broker::Stop() {
-  if (pid_ > 0) testproc::Stop(pid_);
+  if (pid_ > 0) child::Stop(pid_);
   pid_ = -1;
 }
 
