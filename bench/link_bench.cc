@@ -1,12 +1,17 @@
 // Play between computers against the bare broker, side by side in one run on this computer: two
 // routers with two ZUN roots stand for the computers PC1 and PC2, joined to one real mosquitto
-// broker (started here on 127.0.0.1 with a free port, a password file and the game's access
-// list), and a bare pair of libmosquitto clients (accounts PC3 and PC4) on the same broker.
+// broker (started here on 127.0.0.1 with a free port, with the configuration that scripts/broker
+// writes for a game), and a bare pair of libmosquitto clients (accounts PC3 and PC4) on the same
+// broker.
 //
 // - latency: SendMessage on PC1 until the entry stands in the addressee's queue on PC2, against a
 //   QoS 1 publish until the bare subscriber holds the message, and against the local delivery on
 //   PC1 (SendMessage until the entry stands in a queue of PC1); one of each in turn, so that all
 //   three meet the same load of the machine. Median and 99th percentile.
+// - two-way latency: PC1 sends to PC2 and, once it stands there, PC2 sends back to PC1, until it
+//   stands in PC1's queue, against the bare pair doing the same (a QoS 1 publish each way); one
+//   of each in turn, and the ratio of the medians. Then the same again on a broker with the same
+//   configuration but Nagle's delay left on (no set_tcp_nodelay), to show what the setting does.
 // - throughput: 10,000 messages sent on PC1 until all stand in the queue on PC2, against 10,000
 //   QoS 1 publishes until the bare subscriber holds them all.
 //
@@ -27,6 +32,8 @@
 #include "bench/bench_figures.h"
 #include "bench/mqtt_client.h"
 #include "framework/data/data.h"
+#include "framework/file/file.h"
+#include "framework/file/source_header.h"
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
@@ -52,49 +59,8 @@ using bench::Percentile;
 using bench::ReadFile;
 using bench::Seconds;
 
-// Counts the entries of a queue file that only grows, reading only what came since the last look.
-class EntryCounter {
- public:
-  explicit EntryCounter(std::string host_path) : path_(std::move(host_path)) {}
-  int Count() {
-    std::ifstream in(path_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset_));
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    // Whole lines only: a line still being written is read at the next look.
-    bytes.resize(bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1);
-    for (size_t at = 0; at < bytes.size(); ++at) {
-      // An entry begins with "---" at the start of a line.
-      if (line_start_ && bytes.compare(at, 3, "---") == 0) ++entries_;
-      line_start_ = bytes[at] == '\n';
-    }
-    offset_ += bytes.size();
-    return entries_;
-  }
-
- private:
-  std::string path_;
-  size_t offset_ = 0;
-  bool line_start_ = true;
-  int entries_ = 0;
-};
-
-// Seconds of processor time that a process has used so far (user and system), from /proc.
-double ProcessorSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  // The fields after the command's name, which ends with the last ")": utime and stime are the
-  // 12th and 13th of them.
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 1; i <= 13 && fields >> field; ++i) {
-    if (i >= 12) ticks += std::atof(field.c_str());
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+using bench::EntryCounter;
+using bench::ProcessorSeconds;
 
 // ---- the two computers
 
@@ -120,25 +86,31 @@ struct Computer {
     std::filesystem::create_directories(root + "/c/Bench");
     zun = child::Install(ZUN_EXE, root + "/c/Tools");
     router = child::Install(ROUTER_EXE, root + "/c/Tools");
-    const std::string password = root + "/password";
-    testbroker::Broker::WritePasswordFile(id, password);
+    testbroker::Broker::WritePasswordFile(id, root + "/password");
     return Zun({"status", "local-id", id}) == 0 &&
            Zun({"db", "set", "C:\\FileLoc", "Bench One interface", kQueueInRoot}) == 0 &&
-           Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()), "--password-file",
-                password}) == 0;
+           Join(broker);
+  }
+  bool Join(const testbroker::Broker& broker) const {
+    return Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()), "--password-file",
+                root + "/password"}) == 0;
+  }
+  // Waits until the running router is connected and subscribed; false after 30 seconds.
+  bool WaitConnected() const {
+    const std::string link = root + "/c/Temp/ZUN Router.input.POF.link";
+    const Clock::time_point start = Clock::now();
+    while (ReadFile(link).rfind("connected\t", 0) != 0) {
+      if (Seconds(start) > 30) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   // Starts the router and waits until it is connected and subscribed.
   bool StartRouter() {
     std::vector<std::string> argv = Env();
     argv.push_back(router);
     pid = child::Start(argv, "", root + "/router.out");
-    const std::string link = root + "/c/Temp/ZUN Router.input.POF.link";
-    const Clock::time_point start = Clock::now();
-    while (ReadFile(link).rfind("connected\t", 0) != 0) {
-      if (pid < 0 || Seconds(start) > 30) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return pid > 0 && WaitConnected();
   }
   std::string Queue() const { return root + "/c/Bench/one.POF"; }
 };
@@ -170,6 +142,39 @@ bool Connect(MqttClient& c, int port, const std::string& account) {
 }
 
 constexpr char kBareTopic[] = "vorrik/to/PC4/from/PC3";
+constexpr char kBareBackTopic[] = "vorrik/to/PC3/from/PC4";
+// PC2's router's input queue, as PC1 names it: the bench sends PC2's answers by writing there.
+constexpr char kRemoteInput[] = "C:\\PC2\\c\\Temp\\ZUN Router.input.POF";
+
+// Milliseconds from SendMessage on PC1 until the entry stands in PC2's queue and back: PC2's
+// answer sent as its console would, into its router's input queue.
+double TwoWayLatency(const std::string& remote_queue, const std::string& local_queue, int i) {
+  const int64_t there = platform::HostFileLength(remote_queue);
+  const int64_t back = platform::HostFileLength(local_queue);
+  const Clock::time_point start = Clock::now();
+  std::string source;
+  IO::SendMessage(source, "PC2", "Bench One: ping " + std::to_string(i));
+  while (platform::HostFileLength(remote_queue) <= there)
+    platform::WaitForFolderChange(kRemoteFolder, 100);
+  std::string pc2 = "PC2";
+  File::WriteEntry(kRemoteInput,
+                   File::AddSourceHeader(pc2, "SENDTO [PC1] Bench One: pong " + std::to_string(i)));
+  while (platform::HostFileLength(local_queue) <= back)
+    platform::WaitForFolderChange(kLocalFolder, 100);
+  return Seconds(start) * 1000;
+}
+
+// The same with the bare pair: a QoS 1 publish each way.
+double BareTwoWayLatency(MqttClient& a, MqttClient& b, int i) {
+  const int a_before = bench::Received(a);
+  const int b_before = bench::Received(b);
+  const Clock::time_point start = Clock::now();
+  bench::Publish(a, kBareTopic, "1/0 Bench One: ping " + std::to_string(i));
+  if (!bench::WaitClient(b, [&] { return b.received > b_before; })) return -1;
+  bench::Publish(b, kBareBackTopic, "1/0 Bench One: pong " + std::to_string(i));
+  if (!bench::WaitClient(a, [&] { return a.received > a_before; })) return -1;
+  return Seconds(start) * 1000;
+}
 
 // ---- the report
 
@@ -213,6 +218,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bench::Subscribe(subscriber, "vorrik/to/PC4/from/+");
+  bench::Subscribe(publisher, "vorrik/to/PC3/from/+");
 
   // Latency: one of each in turn.
   platform::WaitForFolderChange(kRemoteFolder, 0);  // starts the watches
@@ -231,6 +237,19 @@ int main(int argc, char** argv) {
   const double goal = 2 * (Percentile(bare, 0.5) + Percentile(local, 0.5));
   std::printf("  median %.3f ms against the goal of 2 x (bare + local) = %.3f ms: %s\n",
               Percentile(remote, 0.5), goal, Percentile(remote, 0.5) <= goal ? "met" : "missed");
+
+  // Two-way latency: one of each in turn.
+  std::vector<double> two_way, bare_two_way;
+  for (int i = 0; i < rounds; ++i) {
+    two_way.push_back(TwoWayLatency(pc2.Queue(), pc1.Queue(), i));
+    bare_two_way.push_back(BareTwoWayLatency(publisher, subscriber, i));
+  }
+  std::printf("\nTwo-way latency, %d rounds (PC1 to PC2 and back), taken in turn\n", rounds);
+  PrintLatencyRow("SendMessage PC1 -> PC2 -> PC1 (routers)", two_way);
+  PrintLatencyRow("bare QoS 1 publish A -> B -> A", bare_two_way);
+  const double two_way_ratio = Percentile(two_way, 0.5) / Percentile(bare_two_way, 0.5);
+  std::printf("  routers at %.2f x the bare pair's median against the goal of 2 x or less: %s\n",
+              two_way_ratio, two_way_ratio <= 2 ? "met" : "missed");
 
   // Throughput: everything sent at once, timed until the last one has arrived.
   EntryCounter arrived(pc2.Queue());
@@ -279,9 +298,43 @@ int main(int argc, char** argv) {
 
   bench::Disconnect(publisher);
   bench::Disconnect(subscriber);
+
+  // The same two-way latency on a broker with Nagle's delay left on, for comparison.
+  testbroker::Broker nagle;
+  MqttClient nagle_a, nagle_b;
+  const int nagle_rounds = std::min(rounds, 200);
+  if (nagle.Configure(g_root + "/nagle", {"PC1", "PC2", "PC3", "PC4"}, "set_tcp_nodelay false\n") &&
+      nagle.Start() && pc1.Join(nagle) && pc2.Join(nagle) &&
+      Connect(nagle_a, nagle.port(), "PC3") && Connect(nagle_b, nagle.port(), "PC4") &&
+      bench::Subscribe(nagle_a, "vorrik/to/PC3/from/+") &&
+      bench::Subscribe(nagle_b, "vorrik/to/PC4/from/+")) {
+    // The routers follow the new settings within a second: wait until both are on the new broker.
+    const Clock::time_point start = Clock::now();
+    while ((nagle.Log().find(" as PC1 ") == std::string::npos ||
+            nagle.Log().find(" as PC2 ") == std::string::npos) &&
+           Seconds(start) < 30) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pc1.WaitConnected() && pc2.WaitConnected()) {
+      std::vector<double> slow, bare_slow;
+      for (int i = 0; i < nagle_rounds; ++i) {
+        slow.push_back(TwoWayLatency(pc2.Queue(), pc1.Queue(), i));
+        bare_slow.push_back(BareTwoWayLatency(nagle_a, nagle_b, i));
+      }
+      std::printf(
+          "\nTwo-way latency with Nagle's delay on the broker (no set_tcp_nodelay), %d "
+          "rounds\n",
+          nagle_rounds);
+      PrintLatencyRow("SendMessage PC1 -> PC2 -> PC1 (routers)", slow);
+      PrintLatencyRow("bare QoS 1 publish A -> B -> A", bare_slow);
+    }
+  }
+  bench::Disconnect(nagle_a);
+  bench::Disconnect(nagle_b);
   child::Stop(pc1.pid);
   child::Stop(pc2.pid);
   broker.Stop();
+  nagle.Stop();
   mosquitto_lib_cleanup();
   testenv::RemoveTempRoot(g_root);
   return 0;

@@ -8,8 +8,21 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "framework/platform/paths.h"
+#include "framework/qt/test_application.h"
+#include "programs/main/main_window.h"
 
 #include "tests/e2e_processes.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 #include "tools/router/test_broker.h"
 
@@ -28,6 +41,9 @@ class Computer {
         id_(std::move(id)),
         root_(testenv::Root() + "/" +
               testing::UnitTest::GetInstance()->current_test_info()->name() + "/" + id_) {}
+  // A computer whose root is given: the test process's own, for windows built in the test.
+  Computer(e2e::Processes* processes, std::string id, std::string root)
+      : processes_(processes), id_(std::move(id)), root_(std::move(root)) {}
 
   void Install() {
     fs::create_directories(root_ + "/c/Temp");
@@ -47,6 +63,13 @@ class Computer {
     Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()), "--password-file",
          password});
   }
+  // Runs the console with this computer's root to its end: what it said and its exit status.
+  child::Result ZunResult(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    for (const std::string& word : Env(Installed(VORRIK_CONSOLE))) argv.push_back(word);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return child::Run(argv, {.input = "", .folder = Folder(), .file_size_limit = -1});
+  }
 
   // Starts an installed program with this computer's root.
   pid_t Start(const char* program) {
@@ -65,11 +88,13 @@ class Computer {
   bool Connected() { return Zun({"router", "status"}).find("\nconnected\n") != std::string::npos; }
   std::string RouterLog() const { return testenv::ReadHostFile(Folder() + "/Router.log"); }
 
- private:
+  // The game's folder, a host path.
   std::string Folder() const { return root_ + "/c/Vorrik"; }
   std::string Installed(const char* program) const {
     return Folder() + "/" + fs::path(program).filename().string();
   }
+
+ private:
   std::vector<std::string> Env(const std::string& program) const {
     return {"ZUN_ROOT=" + root_, "TEMP=" + root_ + "/c/Temp", program};
   }
@@ -143,6 +168,130 @@ TEST_F(MultiplayerGameTest, AnAttackOrderReachesTheCombatQueueOfTheComputerItNam
       << pc1_.RouterLog() << "\nPC2:\n"
       << pc2_.RouterLog();
   EXPECT_EQ(received, "Attack\nSource: PC1\n");
+}
+
+TEST_F(MultiplayerGameTest, JoinWithAWrongPasswordFailsWithTheBrokersReason) {
+  testenv::WriteHostFile(pc1_.Folder() + "/wrong.password", "not-the-password\n");
+  const child::Result wrong =
+      pc1_.ZunResult({"router", "join", "127.0.0.1:" + std::to_string(broker_.port()),
+                      "--password-file", pc1_.Folder() + "/wrong.password"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("refused the login of PC1: "), std::string::npos) << wrong.err;
+  // The settings that work stay.
+  EXPECT_TRUE(pc1_.Connected());
+  EXPECT_NE(
+      pc1_.Zun({"router", "status"}).find("Broker: 127.0.0.1:" + std::to_string(broker_.port())),
+      std::string::npos);
+}
+
+// PC1's main menu is built in this process, whose own root holds PC1's game, and clicked as a
+// player would: its join dialog joins the broker, and its Attack button orders the attack. PC2
+// runs its real programs in a root of its own.
+class MultiplayerWindowsTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { qttest::Application(); }
+
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("ZUN_SHOW_STATE");
+    ASSERT_TRUE(broker_.Configure(testenv::Root() + "/broker", {"PC1", "PC2"}));
+    ASSERT_TRUE(broker_.Start());
+    // The windows built here are those of PC1's installed game.
+    platform::SetProgramForTesting("C:\\Vorrik", "VorrikMain");
+    pc1_.Install();
+    fs::current_path(pc1_.Folder());
+    pc1_.Zun({"status", "info", "Vorrik Combat", "path", "C:\\Vorrik\\VorrikCombat.EXE"});
+    ASSERT_GT(pc1_.Start(VORRIK_ROUTER), 0);
+    pc2_.Install();
+    pc2_.Join(broker_);
+    ASSERT_GT(pc2_.Start(VORRIK_ROUTER), 0);
+  }
+
+  // PC2's combat program, started alone: it starts PC2's main menu and registers its queue.
+  pid_t StartCombatOnPC2() {
+    const pid_t combat = pc2_.Start(VORRIK_COMBAT);
+    EXPECT_TRUE(testenv::WaitFor(
+        [&] { return !pc2_.Registered("Vorrik Combat interface").empty(); }, kProgramWait));
+    return combat;
+  }
+  // The attacks PC2 keeps, oldest first.
+  std::vector<std::string> AttacksOnPC2() {
+    std::vector<std::string> attacks;
+    for (int n = 1;; ++n) {
+      const std::string value =
+          pc2_.Zun({"db", "query", "C:\\Vorrik\\Attacks", "Attack" + std::to_string(n)});
+      if (value.empty() || value == "\n") return attacks;
+      attacks.push_back(value.substr(0, value.find('\n')));
+    }
+  }
+  // Chooses PC2 in the Multiplayer frame and presses Attack.
+  void AttackPC2(vorrik_main::MainWindow& menu) {
+    auto* computers = menu.findChild<QListWidget*>("Computers");
+    for (int i = 0; i < computers->count(); ++i) {
+      if (computers->item(i)->text().startsWith("PC2:")) computers->setCurrentRow(i);
+    }
+    auto* attack = menu.findChild<QPushButton*>("Attack");
+    ASSERT_TRUE(attack->isEnabled());
+    QTest::mouseClick(attack, Qt::LeftButton);
+  }
+
+  testbroker::Broker broker_;
+  e2e::Processes processes_;
+  Computer pc1_{&processes_, "PC1", testenv::Root()};
+  Computer pc2_{&processes_, "PC2"};
+};
+
+TEST_F(MultiplayerWindowsTest, AnAttackChosenInPC1sMenuIsListedInPC2sCombatViewAndKept) {
+  vorrik_main::MainWindow menu;
+  menu.Load();
+  menu.show();
+
+  // PC1 joins from its menu's dialog.
+  QTest::mouseClick(menu.findChild<QPushButton*>("Join"), Qt::LeftButton);
+  auto* dialog = menu.findChild<QDialog*>("JoinDialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QLineEdit*>("BrokerHost")->setText("127.0.0.1");
+  dialog->findChild<QSpinBox*>("BrokerPort")->setValue(broker_.port());
+  dialog->findChild<QLineEdit*>("ComputerID")->setText("PC1");
+  dialog->findChild<QLineEdit*>("Password")
+      ->setText(QString::fromStdString(testbroker::Broker::Password("PC1")));
+  QTest::mouseClick(dialog->findChild<QPushButton*>("JoinButton"), Qt::LeftButton);
+  EXPECT_EQ(
+      dialog->findChild<QLabel*>("Outcome")->text().toStdString().rfind("Joined the broker", 0),
+      0u);
+  dialog->close();
+
+  const pid_t combat = StartCombatOnPC2();
+  ASSERT_GT(combat, 0);
+  // The menu lists PC2 online once both routers are connected.
+  auto* computers = menu.findChild<QListWidget*>("Computers");
+  ASSERT_TRUE(testenv::WaitFor(
+      [&] {
+        QApplication::processEvents();
+        return computers->count() == 2 &&
+               computers->item(0)->text() == "PC1 (this computer): online" &&
+               computers->item(1)->text() == "PC2: online";
+      },
+      kProgramWait));
+
+  // Attack starts PC1's combat program, which passes the order on to PC2.
+  ASSERT_NO_FATAL_FAILURE(AttackPC2(menu));
+  ASSERT_TRUE(testenv::WaitFor([&] { return AttacksOnPC2().size() == 1; }, kProgramWait))
+      << "PC1:\n"
+      << pc1_.RouterLog() << "\nPC2:\n"
+      << pc2_.RouterLog();
+  EXPECT_EQ(AttacksOnPC2()[0].substr(19), " PC1") << AttacksOnPC2()[0];
+
+  // PC2's combat program, started again, keeps the list and adds to it.
+  processes_.RequestTermination(combat);
+  ASSERT_TRUE(testenv::WaitFor([&] { return processes_.Ended(combat); }));
+  ASSERT_GT(StartCombatOnPC2(), 0);
+  EXPECT_EQ(AttacksOnPC2().size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(AttackPC2(menu));
+  ASSERT_TRUE(testenv::WaitFor([&] { return AttacksOnPC2().size() == 2; }, kProgramWait))
+      << pc2_.RouterLog();
+  EXPECT_EQ(AttacksOnPC2()[1].substr(19), " PC1");
+  menu.Unload();
 }
 
 }  // namespace

@@ -12,11 +12,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPixmap>
 
+#include "framework/data/data.h"
+#include "framework/link/settings.h"
 #include "framework/platform/paths.h"
 #include "framework/qt/show_state.h"
+#include "framework/status/status.h"
 #include "programs/city/window.h"
+#include "programs/combat/combat.h"
 #include "programs/combat/window.h"
 #include "programs/main/main_window.h"
 
@@ -72,9 +77,26 @@ int main(int argc, char** argv) {
     // The main menu builds and publishes the game and runs, so the others start nothing.
     vorrik_main::MainWindow menu;
     menu.Load();
+    // A game on two computers as the router leaves it once both are connected: this computer
+    // PC1 has joined, its router runs (this process stands for it) and has heard PC2; PC2 is
+    // chosen, ready for Attack.
+    Data::Set(STATUS::StatusDatabankPath(), "Local ID", "PC1");
+    menu.Joined();
+    Data::Set(Link::SettingsDatabank(), "Broker host", "192.168.1.10");
+    STATUS::RegisterApplication(Link::kRouterAppName);
+    Data::Set(Link::PresenceDatabank(), "PC1", "online");
+    Data::Set(Link::PresenceDatabank(), "PC2", "online");
+    Data::Set(Link::PresenceDatabank(), "PC3", "offline");
+    menu.ShowComputers();
+    menu.findChild<QListWidget*>("Computers")->setCurrentRow(1);
     if (!Save(menu, output / "main-menu.png")) result = 1;
+    STATUS::UnregisterApplication(Link::kRouterAppName);
 
     combat::Window combat;
+    // PC3, then PC2 have attacked this computer.
+    const std::string folder = Data::Query("C:\\FileLoc", "Vorrik databanks at");
+    combat::RecordAttack(folder, "PC3");
+    combat::RecordAttack(folder, "PC2");
     combat.Load();
     // Show the first weapon, as after a player's choice.
     if (auto* weapon = combat.findChild<QComboBox*>("Weapon"); weapon && weapon->count() > 0) {

@@ -11,6 +11,7 @@
 #include "framework/data/data.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
+#include "framework/platform/host_stamp.h"
 #include "framework/platform/text.h"
 
 namespace Data::internal {
@@ -174,8 +175,10 @@ Read ReadDatabank(const std::string& path, std::string* bytes, int* file = nullp
 // `generation` (read by the caller before the stamp). `bytes` is overwritten: its room is reused.
 // While caching is on, a name that the platform's memo reaches as written is read without
 // mapping.
+// With `enough`, the read of a long file may end after its first part (see ReadHostFile).
 Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,
-                         int* file, platform::FileStamp* stamp);
+                         int* file, platform::FileStamp* stamp,
+                         const platform::EnoughTest& enough = nullptr);
 
 // The bytes of a databank as they are now (index.cc): from its key index while that still
 // describes the file (same stamp, same write generation), else read from the file and indexed.
@@ -193,9 +196,13 @@ struct Contents {
   bool tidy = false;
 };
 // A read that is no look (`look` false: a rewrite's read of the old lines) builds no index.
-// `known`: the file's stamp, taken just before by the caller.
+// `known`: the file's stamp, taken just before by the caller. `sought`: the one key the caller
+// looks for; a databank read afresh is then read only as far as the first part of the file when
+// the key's line stands whole in it, and the bytes are those whole lines (not kept: the next look
+// reads the whole file and indexes it at once).
 Contents ReadContents(const std::string& path, bool look = true,
-                      const platform::FileStamp* known = nullptr);
+                      const platform::FileStamp* known = nullptr,
+                      const std::string_view* sought = nullptr);
 // true while this program keeps an index of the databank.
 bool IndexHeld(const std::string& path);
 // The number of lines, and line `number` (from 0), as NextLine splits the bytes.

@@ -1,6 +1,7 @@
-// The key index of a databank: its bytes, where each line starts and where the first line of each
-// key stands, kept in the program while the file's stamp and write generation are unchanged, and
-// brought up to date by the program's own writes. It answers exactly what reading the file would.
+// The key index of a databank: its bytes and where the first line of each key stands (and, once a
+// line is asked for by its number, where each line starts), kept in the program while the file's
+// stamp and write generation are unchanged, and brought up to date by the program's own writes.
+// It answers exactly what reading the file would.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -24,18 +25,21 @@ struct Index {
   uint64_t writer_key = 0;
   uint64_t generation = 0;
   std::string bytes;
-  bool built = false;            // starts and table made: at the second look at unchanged bytes
-  bool tidy = false;             // known to be tidy (see Contents::tidy)
-  int looks = 0;                 // reads of the databank since it was last indexed
-  size_t repeats = 0;            // lines whose key an earlier line holds, once built
-  int kept = -1;                 // for in-place writes and appends: opened at the first of them
-  std::vector<uint32_t> starts;  // where each line starts
-  std::vector<uint32_t> table;   // line number + 1 of the first line of each key; 0: free
+  bool built = false;           // starts and table made: at the second look at unchanged bytes
+  bool tidy = false;            // known to be tidy (see Contents::tidy)
+  int looks = 0;                // reads of the databank since it was last indexed
+  size_t repeats = 0;           // lines whose key an earlier line holds, once built
+  int kept = -1;                // for in-place writes and appends: opened at the first of them
+  size_t lines = 0;             // as NextLine splits the bytes, once built
+  std::vector<uint32_t> table;  // offset + 1 of the first line of each key; 0: free
+  // Where each line starts: made when a line is first asked for by its number, then kept up.
+  mutable bool starts_known = false;
+  mutable std::vector<uint32_t> starts;
 };
 
 namespace {
 
-// Few databanks are busy at once; each index costs about twice its file.
+// Few databanks are busy at once; each index costs less than one and a half times its file.
 constexpr size_t kIndexes = 4;
 
 struct Indexes {
@@ -51,6 +55,10 @@ struct Indexes {
   // and this program's own writes take it again.
   bool held_stamp_known = false;
   platform::FileStamp held_stamp;
+  // The databank whose first part alone a look read, with its stamp then: the next look at the
+  // same file is its second.
+  std::string glanced_path;
+  platform::FileStamp glanced_stamp;
 };
 
 Indexes& TheIndexes() {
@@ -68,9 +76,9 @@ uint32_t HashKey(std::string_view trimmed_key) {
   return hash;
 }
 
-// The trimmed key of line `number`; false for a line without "=".
-bool LineKey(const Index& index, size_t number, std::string_view* key, format::LineSpan* span) {
-  format::NextLine(index.bytes, index.starts[number], span);
+// The trimmed key of the line that starts at `offset`; false for a line without "=".
+bool LineKey(const Index& index, size_t offset, std::string_view* key, format::LineSpan* span) {
+  format::NextLine(index.bytes, offset, span);
   std::string_view text =
       std::string_view(index.bytes).substr(span->begin, span->end - span->begin);
   size_t eq = text.find('=');
@@ -79,16 +87,16 @@ bool LineKey(const Index& index, size_t number, std::string_view* key, format::L
   return true;
 }
 
-// Enters line `number` under its key unless an earlier line holds that key.
-void Enter(Index& index, size_t number) {
+// Enters the line at `offset` under its key unless an earlier line holds that key.
+void Enter(Index& index, size_t offset) {
   std::string_view key;
   format::LineSpan span;
-  if (!LineKey(index, number, &key, &span) || key.empty()) return;
+  if (!LineKey(index, offset, &key, &span) || key.empty()) return;
   uint32_t mask = static_cast<uint32_t>(index.table.size() - 1);
   for (uint32_t slot = HashKey(key) & mask;; slot = (slot + 1) & mask) {
     uint32_t held = index.table[slot];
     if (held == 0) {
-      index.table[slot] = static_cast<uint32_t>(number) + 1;
+      index.table[slot] = static_cast<uint32_t>(offset) + 1;
       return;
     }
     std::string_view other;
@@ -101,21 +109,22 @@ void Enter(Index& index, size_t number) {
   }
 }
 
-// The slot where the key of line `number` is entered; its home slot when it is not.
-uint32_t HomeSlot(const Index& index, size_t number) {
+// The slot where the key of the line at `offset` is entered; its home slot when it is not.
+uint32_t HomeSlot(const Index& index, size_t offset) {
   std::string_view key;
   format::LineSpan span;
-  LineKey(index, number, &key, &span);
+  LineKey(index, offset, &key, &span);
   return HashKey(key) & static_cast<uint32_t>(index.table.size() - 1);
 }
 
-// Takes line `number` (entered under its key) out of the table: the entries after it in its run
-// move back where their search would otherwise stop short (deletion by backward shift).
-void Remove(Index& index, size_t number) {
+// Takes the line at `offset` out of the table: the entries after it in its run move back where
+// their search would otherwise stop short (deletion by backward shift). false when the line is
+// not entered.
+bool Remove(Index& index, size_t offset) {
   uint32_t mask = static_cast<uint32_t>(index.table.size() - 1);
-  uint32_t hole = HomeSlot(index, number);
-  while (index.table[hole] != number + 1) {
-    if (index.table[hole] == 0) return;  // not entered
+  uint32_t hole = HomeSlot(index, offset);
+  while (index.table[hole] != offset + 1) {
+    if (index.table[hole] == 0) return false;
     hole = (hole + 1) & mask;
   }
   for (uint32_t next = (hole + 1) & mask; index.table[next] != 0; next = (next + 1) & mask) {
@@ -127,37 +136,72 @@ void Remove(Index& index, size_t number) {
     hole = next;
   }
   index.table[hole] = 0;
+  return true;
 }
 
-// Makes the table big enough for `lines` lines (at most half full) and enters them all.
+// Enters each line from byte `from` on.
+void EnterFrom(Index& index, size_t from) {
+  format::LineSpan span;
+  for (size_t at = from; format::NextLine(index.bytes, at, &span); at = span.next)
+    Enter(index, span.begin);
+}
+
+// Makes the table big enough for the lines (at most half full) and enters them all.
 void Rehash(Index& index) {
   size_t size = 16;
-  while (size < index.starts.size() * 2) size *= 2;
+  while (size < index.lines * 2) size *= 2;
   index.table.assign(size, 0);
   index.repeats = 0;
-  for (size_t number = 0; number < index.starts.size(); ++number) Enter(index, number);
+  EnterFrom(index, 0);
 }
 
 // Lines from byte `from` to the end are added to the index.
 void AddLines(Index& index, size_t from) {
-  size_t before = index.starts.size();
   format::LineSpan span;
-  for (size_t at = from; format::NextLine(index.bytes, at, &span); at = span.next)
-    index.starts.push_back(static_cast<uint32_t>(span.begin));
-  if (index.table.empty() || index.table.size() < index.starts.size() * 2) {
+  for (size_t at = from; format::NextLine(index.bytes, at, &span); at = span.next) {
+    ++index.lines;
+    if (index.starts_known) index.starts.push_back(static_cast<uint32_t>(span.begin));
+  }
+  if (index.table.empty() || index.table.size() < index.lines * 2) {
     Rehash(index);
   } else {
-    for (size_t number = before; number < index.starts.size(); ++number) Enter(index, number);
+    EnterFrom(index, from);
   }
 }
 
 void Build(Index& index) {
   // The table takes the memory that the room for a rewrite held.
   std::string().swap(TheIndexes().spare);
-  index.starts.clear();
+  index.lines = 0;
+  index.starts_known = false;
+  std::vector<uint32_t>().swap(index.starts);
   index.table.clear();
   AddLines(index, 0);
   index.built = true;
+}
+
+// Where each line starts, made when first asked for.
+const std::vector<uint32_t>& Starts(const Index& index) {
+  if (!index.starts_known) {
+    index.starts.clear();
+    index.starts.reserve(index.lines);
+    format::LineSpan span;
+    for (size_t at = 0; format::NextLine(index.bytes, at, &span); at = span.next)
+      index.starts.push_back(static_cast<uint32_t>(span.begin));
+    index.starts_known = true;
+  }
+  return index.starts;
+}
+
+// Where the last line starts: after the last line end before its text; 0 for no bytes.
+size_t LastLineStart(std::string_view bytes) {
+  size_t text_end = bytes.size();
+  if (bytes.ends_with("\r\n"))
+    text_end -= 2;
+  else if (bytes.ends_with('\r') || bytes.ends_with('\n'))
+    text_end -= 1;
+  size_t end = bytes.substr(0, text_end).find_last_of("\r\n");
+  return end == std::string_view::npos ? 0 : end + 1;
 }
 
 // A line as a tidy databank holds it: with "=", a key and a value that are not blank, and CR LF.
@@ -212,7 +256,8 @@ bool IndexHeld(const std::string& path) {
   return Find(path) != nullptr;
 }
 
-Contents ReadContents(const std::string& path, bool look, const platform::FileStamp* known) {
+Contents ReadContents(const std::string& path, bool look, const platform::FileStamp* known,
+                      const std::string_view* sought) {
   Contents contents;
   Indexes& all = TheIndexes();
   if (State().caching_off) {
@@ -246,21 +291,43 @@ Contents ReadContents(const std::string& path, bool look, const platform::FileSt
   fresh->path = path;
   fresh->writer_key = KeyOf(path);
   fresh->generation = platform::WriteGeneration(fresh->writer_key);
-  contents.read =
-      ReadStampedDatabank(path, fresh->generation, &fresh->bytes, &contents.file, &fresh->stamp);
+  // The first part answers when the key's line stands whole in it: the bytes to its last line end.
+  size_t whole_lines = 0;
+  platform::EnoughTest enough;
+  if (sought != nullptr)
+    enough = [&](std::string_view first) {
+      size_t end = first.find_last_of("\r\n");
+      if (end == std::string_view::npos || !FindKey(first.substr(0, end + 1), *sought).found)
+        return false;
+      whole_lines = end + 1;
+      return true;
+    };
+  contents.read = ReadStampedDatabank(path, fresh->generation, &fresh->bytes, &contents.file,
+                                      &fresh->stamp, enough);
   contents.stamp = fresh->stamp;
   if (contents.read != Read::kDone || !Indexable(fresh->bytes.size()) ||
       static_cast<size_t>(fresh->stamp.length) != fresh->bytes.size()) {
-    // Changed while read, or not to be indexed: answered from what was read, not kept.
+    // Changed while read, not to be indexed, or read in part: answered from what was read, not
+    // kept.
     all.scratch = std::move(fresh->bytes);
     contents.bytes = all.scratch;
+    if (whole_lines != 0) {
+      contents.bytes = contents.bytes.substr(0, whole_lines);
+      all.glanced_path = path;
+      all.glanced_stamp = fresh->stamp;
+    }
     return contents;
   }
+  // A look after a look at the first part alone of the same file is the second.
+  const bool glanced = all.glanced_path == path && all.glanced_stamp == fresh->stamp;
+  all.glanced_path.clear();
   std::unique_ptr<Index>& slot = all.slots[all.next];
   all.next = (all.next + 1) % kIndexes;
   slot = std::move(fresh);
-  slot->looks = 1;
+  slot->looks = glanced ? 2 : 1;
+  if (look && glanced) Build(*slot);
   contents.bytes = slot->bytes;
+  if (slot->built) contents.index = slot.get();
   return contents;
 }
 
@@ -285,7 +352,7 @@ KeySpan FindKey(const Contents& contents, std::string_view trimmed_key) {
 }
 
 size_t LineCount(const Contents& contents) {
-  if (contents.index != nullptr) return contents.index->starts.size();
+  if (contents.index != nullptr) return contents.index->lines;
   size_t lines = 0;
   format::LineSpan span;
   for (size_t at = 0; format::NextLine(contents.bytes, at, &span); at = span.next) ++lines;
@@ -299,8 +366,9 @@ bool LineAt(const Contents& contents, size_t number, format::LineSpan* span) {
       if (n == number) return true;
     return false;
   }
-  if (number >= contents.index->starts.size()) return false;
-  return format::NextLine(contents.bytes, contents.index->starts[number], span);
+  const std::vector<uint32_t>& starts = Starts(*contents.index);
+  if (number >= starts.size()) return false;
+  return format::NextLine(contents.bytes, starts[number], span);
 }
 
 void NoteHold(const std::string& path, uint64_t key, bool taken) {
@@ -336,8 +404,11 @@ void IndexAppended(const std::string& path, std::string_view appended) {
   Index* index = Find(path);
   if (index != nullptr && Indexable(index->bytes.size() + appended.size())) {
     // The last line is read again: the appended bytes may end it.
-    size_t from = index->starts.empty() ? 0 : index->starts.back();
-    if (!index->starts.empty()) index->starts.pop_back();
+    size_t from = LastLineStart(index->bytes);
+    if (index->built && !index->bytes.empty()) {
+      --index->lines;
+      if (index->starts_known) index->starts.pop_back();
+    }
     // Tidy bytes end with a whole line, so the appended lines stand on their own.
     for (size_t at = index->bytes.size();
          index->tidy && at < index->bytes.size() + appended.size();) {
@@ -382,29 +453,28 @@ void IndexRewrittenWithout(const std::string& path, std::string content, size_t 
                            size_t next) {
   Indexes& all = TheIndexes();
   Index* index = Find(path);
-  std::vector<uint32_t>::iterator line;
+  // The line taken out must be the entered line of its key: else the index is made anew.
   if (index == nullptr || !index->built || index->repeats != 0 || !Indexable(content.size()) ||
-      (line = std::lower_bound(index->starts.begin(), index->starts.end(), begin)) ==
-          index->starts.end() ||
-      *line != begin) {
+      !Remove(*index, begin)) {
     IndexRewritten(path, std::move(content), true);
     return;
   }
   // The kept descriptor holds the replaced file: the next in-place write opens the new one.
-  // The kept descriptor holds the replaced file: the next in-place write opens the new one.
   platform::CloseKeptFile(index->kept);
   index->kept = -1;
-  const uint32_t number = static_cast<uint32_t>(line - index->starts.begin());
   const uint32_t length = static_cast<uint32_t>(next - begin);
-  Remove(*index, number);
-  // The table's size is a power of two from 16: in fixed steps of 16, which the compiler turns
-  // into vector instructions.
-  const uint32_t taken_entry = number + 1;
+  // The lines after it move back by its length. The table's size is a power of two from 16: in
+  // fixed steps of 16, which the compiler turns into vector instructions.
+  const uint32_t taken_entry = static_cast<uint32_t>(begin) + 1;
   uint32_t* table = index->table.data();
   for (size_t at = 0; at < index->table.size(); at += 16)
-    for (size_t i = 0; i < 16; ++i) table[at + i] -= table[at + i] > taken_entry ? 1 : 0;
-  for (auto later = line + 1; later != index->starts.end(); ++later) *later -= length;
-  index->starts.erase(line);
+    for (size_t i = 0; i < 16; ++i) table[at + i] -= table[at + i] > taken_entry ? length : 0;
+  --index->lines;
+  if (index->starts_known) {
+    auto line = std::lower_bound(index->starts.begin(), index->starts.end(), begin);
+    for (auto later = line + 1; later != index->starts.end(); ++later) *later -= length;
+    index->starts.erase(line);
+  }
   const size_t kept = index->bytes.size() - length;
   if (index->bytes.capacity() > all.spare.capacity()) all.spare = std::move(index->bytes);
   index->bytes = std::move(content);
@@ -459,6 +529,7 @@ void IndexForget(const std::string& path) {
 
 void ClearIndexes() {
   for (auto& slot : TheIndexes().slots) slot.reset();
+  TheIndexes().glanced_path.clear();
   std::string().swap(TheIndexes().spare);
 }
 

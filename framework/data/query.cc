@@ -62,7 +62,7 @@ std::string Query(const std::string& databank, const std::string& key) {
   std::string_view wanted = TrimView(key);
   // A failed read answers what it found: nothing.
   internal::Contents contents =
-      internal::ReadContents(path, true, stamp_first && !s.caching_off ? &stamp : nullptr);
+      internal::ReadContents(path, true, stamp_first && !s.caching_off ? &stamp : nullptr, &wanted);
   if (!stamp_first) {
     if (contents.read == internal::Read::kAbsent) return not_found();
     stamp = contents.stamp;

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
 #include "framework/platform/files.h"
@@ -27,10 +31,11 @@ Read ReadDatabank(const std::string& path, std::string* bytes, int* file) {
 }
 
 Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,
-                         int* file, platform::FileStamp* stamp) {
+                         int* file, platform::FileStamp* stamp,
+                         const platform::EnoughTest& enough) {
   *file = 0;
   if (!State().caching_off && Present(path, platform::FileStamp{0, 0, 0})) {
-    platform::HostRead read = platform::ReadRememberedFile(path, bytes, stamp);
+    platform::HostRead read = platform::ReadRememberedFile(path, bytes, stamp, enough);
     stamp->generation = generation;
     if (read == platform::HostRead::kDone) {
       *file = platform::NextFreeFileNumber();  // the number an open would have taken
@@ -79,13 +84,36 @@ bool KeyStandsAt(std::string_view bytes, size_t at, size_t m, KeySpan* span) {
   return true;
 }
 
+// For each byte, the bytes that match it without regard to case when there are at most two (the
+// byte itself, given twice when no other matches it); {0, 0} for a byte of a larger class.
+const std::array<std::array<unsigned char, 2>, 256>& CaseClasses() {
+  static const std::array<std::array<unsigned char, 2>, 256> classes = [] {
+    std::array<std::array<unsigned char, 2>, 256> table{};
+    const std::array<char, 256>& up = platform::UpperCaseTable();
+    for (int b = 0; b < 256; ++b) {
+      std::array<unsigned char, 2> members = {static_cast<unsigned char>(b),
+                                              static_cast<unsigned char>(b)};
+      int count = 0;
+      for (int other = 0; other < 256; ++other) {
+        if (up[static_cast<size_t>(other)] != up[static_cast<size_t>(b)]) continue;
+        if (count < 2) members[static_cast<size_t>(count)] = static_cast<unsigned char>(other);
+        ++count;
+      }
+      if (count == 1) members[1] = members[0];
+      table[static_cast<size_t>(b)] = count <= 2 ? members : std::array<unsigned char, 2>{0, 0};
+    }
+    return table;
+  }();
+  return classes;
+}
+
 }  // namespace
 
 // The key is searched as a text, and each place where it is found is taken when it stands as a
 // line's key. Places are met in order, so the first one taken is the first line with the key.
 // Bytes that no other byte matches without regard to case (digits, most signs) are searched
-// exactly, by memmem; a key without a run of them is searched by Horspool's method over the
-// bytes in capitals.
+// exactly, by memmem; a key without a run of them is searched by its first and last bytes, each in
+// either case.
 KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
   const size_t m = trimmed_key.size();
   // Such a key is no line's key, and a key with blanks at its ends is not trimmed: the line by
@@ -138,6 +166,49 @@ KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
       if (at + m <= bytes.size() && matches_at(at) && KeyStandsAt(bytes, at, m, &span)) return span;
       from = found + 1;
     }
+    return span;
+  }
+
+  // Two bytes of the key, its first and its last, each compared with the one or two bytes that
+  // match it without regard to case, sixteen places at a time; a place where both match is checked
+  // whole. A letter outside these classes (none in the capital rule) is searched by Horspool.
+  const std::array<std::array<unsigned char, 2>, 256>& classes = CaseClasses();
+  const std::array<unsigned char, 2>& first = classes[static_cast<unsigned char>(trimmed_key[0])];
+  const std::array<unsigned char, 2>& final =
+      classes[static_cast<unsigned char>(trimmed_key[m - 1])];
+  auto small = [](const std::array<unsigned char, 2>& set, char c) {
+    return set[0] != 0 || set[1] != 0 || c == '\0';
+  };
+  if (small(first, trimmed_key[0]) && small(final, trimmed_key[m - 1])) {
+    size_t at = 0;
+    const size_t last_at = bytes.size() < m ? 0 : bytes.size() - m + 1;  // places to look at
+#if defined(__SSE2__)
+    const __m128i first_a = _mm_set1_epi8(static_cast<char>(first[0]));
+    const __m128i first_b = _mm_set1_epi8(static_cast<char>(first[1]));
+    const __m128i final_a = _mm_set1_epi8(static_cast<char>(final[0]));
+    const __m128i final_b = _mm_set1_epi8(static_cast<char>(final[1]));
+    for (; at + 16 <= last_at; at += 16) {
+      const char* place = bytes.data() + at;
+      __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place));
+      __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + m - 1));
+      __m128i both =
+          _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(head, first_a), _mm_cmpeq_epi8(head, first_b)),
+                        _mm_or_si128(_mm_cmpeq_epi8(tail, final_a), _mm_cmpeq_epi8(tail, final_b)));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0;
+           mask &= mask - 1) {
+        size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
+        if (matches_at(candidate) && KeyStandsAt(bytes, candidate, m, &span)) return span;
+      }
+    }
+#endif
+    auto in = [](const std::array<unsigned char, 2>& set, char c) {
+      unsigned char b = static_cast<unsigned char>(c);
+      return b == set[0] || b == set[1];
+    };
+    for (; at < last_at; ++at)
+      if (in(first, bytes[at]) && in(final, bytes[at + m - 1]) && matches_at(at) &&
+          KeyStandsAt(bytes, at, m, &span))
+        return span;
     return span;
   }
 

@@ -1,5 +1,6 @@
 // Finding a key's line: the text search answers what reading the file line by line answers, for
 // any bytes, any line ends and any key.
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <random>
@@ -12,6 +13,7 @@
 #include "framework/data/data.h"
 #include "framework/data/data_internal.h"
 #include "framework/data/data_test_util.h"
+#include "framework/platform/fault_injection.h"
 #include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"
 
@@ -48,16 +50,19 @@ TEST(FindKey, AnswersWhatAReadLineByLineAnswers) {
   // Pieces that make lines look alike: keys in other cases and with letters beyond ASCII, blanks
   // around keys, keys inside values and inside other keys, every kind of line end.
   const std::vector<std::string> pieces = {
-      "key",  "KEY", "Key1", "key1", "1",    "100",  " ",
-      "  ",   "=",   "==",   "\r\n", "\n",   "\r",   "\r\r",
-      "\n\n", "x",   "\xe9", "\xc9", "\x9a", "\x8a", "a b",
-      "A B",  "0",   "\t",   "k=",   "=key", "key=", std::string(1, '\0')};
-  const std::vector<std::string> keys = {"key", "KEY1", "1",    "100", "a b",  "\xe9",  "\x8a",
-                                         "x",   "k",    "key1", "0",   "100k", "\xc9x", "key 1"};
+      "key",  "KEY",  "Key1", "key1", "1",    "100",  " ",
+      "  ",   "=",    "==",   "\r\n", "\n",   "\r",   "\r\r",
+      "\n\n", "x",    "\xe9", "\xc9", "\x9a", "\x8a", "a b",
+      "A B",  "0",    "\t",   "k=",   "=key", "key=", std::string(1, '\0'),
+      "\xff", "\x9f", "kEY"};
+  const std::vector<std::string> keys = {"key",   "KEY1",  "1",     "100",     "a b",   "\xe9",
+                                         "\x8a",  "x",     "k",     "key1",    "0",     "100k",
+                                         "\xc9x", "key 1", "\xffk", "keY\x9f", "Key\tx"};
   std::mt19937 random(20261213);
   for (int round = 0; round < 20000; ++round) {
     std::string bytes;
-    int count = static_cast<int>(random() % 24);
+    // Longer texts now and then, so that the search runs over many of its 16-byte steps.
+    int count = static_cast<int>(random() % (round % 8 == 0 ? 300 : 24));
     for (int i = 0; i < count; ++i) bytes += pieces[random() % pieces.size()];
     for (const std::string& key : keys) {
       KeySpan fast = Data::internal::FindKey(bytes, key);
@@ -110,6 +115,18 @@ TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
       Data::SetCachingOff(false);
       ASSERT_EQ(fast_answer, slow_answer) << "round " << round << " " << asked;
     }
+    // Lines by number, which the index answers from where each line starts once asked.
+    if (random() % 3 == 0) {
+      int32_t fast_count = Data::CountLines(fast);
+      int32_t number = static_cast<int32_t>(random() % 12);
+      Data::LinePair fast_line = Data::QueryByLineNumber(fast, number);
+      Data::SetCachingOff(true);
+      ASSERT_EQ(fast_count, Data::CountLines(slow)) << "round " << round;
+      Data::LinePair slow_line = Data::QueryByLineNumber(slow, number);
+      Data::SetCachingOff(false);
+      ASSERT_EQ(fast_line.Key, slow_line.Key) << "round " << round << " line " << number;
+      ASSERT_EQ(fast_line.Value, slow_line.Value) << "round " << round << " line " << number;
+    }
     if (random() % 25 == 0) {
       // Another hand adds an untidy line: what the index knew of the file no longer holds.
       std::string bytes = ReadFile(fast) + "f=\r\n";
@@ -117,6 +134,93 @@ TEST(TidyRewrite, WritesWhatTheLineByLineRewriteWrites) {
       WriteFile(slow, bytes);
     }
   }
+}
+
+// A databank longer than the first part that a first Query reads: the same Queries and Sets go to
+// two copies, one with the caches off, and another hand changes both now and then, so that the
+// cached store reads its copy afresh (its first part alone when the key stands there). Keys of
+// letters only, of letters and digits, in either case, near the start, past the first part and
+// twice.
+TEST(FirstPart, QueriesAndSetsOfALongDatabankAnswerWhatTheUncachedStoreAnswers) {
+  const std::string fast = "C:\\Program\\Fast";
+  const std::string slow = "C:\\Program\\Slow";
+  const std::vector<std::string> keys = {"alpha",   "BRAVO", "Charlie", "delta echo", "key7",
+                                         "KEY2500", "zulu",  "entry10", "Entry2999",  "absent"};
+  const std::vector<std::string> values = {"", "1", "22", "a longer value than before", "x y"};
+  std::mt19937 random(27);
+  auto start = [&] {
+    std::string bytes = "alpha=first\r\nkey7=seven\r\n";
+    for (int i = 0; i < 3000; ++i) {
+      bytes += "entry" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+      if (i == 1500) bytes += "Charlie=middle\r\nBRAVO = spaced \r\n";
+      if (i == 2500) bytes += "key2500=late\r\nALPHA=second\r\ndelta echo=two words\n";
+    }
+    ASSERT_GT(bytes.size(), 3 * platform::kFirstPart);
+    WriteFile(fast, bytes);
+    WriteFile(slow, bytes);
+  };
+  start();
+  for (int round = 0; round < 300; ++round) {
+    const std::string& key = keys[random() % keys.size()];
+    if (random() % 3 == 0) {
+      const std::string& value = values[random() % values.size()];
+      Data::Set(fast, key, value);
+      Data::SetCachingOff(true);
+      Data::Set(slow, key, value);
+      Data::SetCachingOff(false);
+      ASSERT_EQ(ReadFile(fast), ReadFile(slow)) << "round " << round << " " << key << "=" << value;
+    } else {
+      std::string fast_answer = Data::Query(fast, key);
+      Data::SetCachingOff(true);
+      std::string slow_answer = Data::Query(slow, key);
+      Data::SetCachingOff(false);
+      ASSERT_EQ(fast_answer, slow_answer) << "round " << round << " " << key;
+    }
+    if (random() % 10 == 0) {
+      // Another hand: the file anew, or a line put before the others.
+      if (random() % 2 == 0) {
+        start();
+      } else {
+        std::string bytes = keys[random() % keys.size()] + "=by hand\r\n" + ReadFile(fast);
+        WriteFile(fast, bytes);
+        WriteFile(slow, bytes);
+      }
+    }
+  }
+}
+
+// A first Query reads the file's first part, and on only when its key does not stand whole there.
+TEST(FirstPart, AFirstQueryReadsOnOnlyWhenTheKeyIsNotInTheFirstPart) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "entry" + std::to_string(i) + "=value\r\n";
+  WriteFile(kBank, bytes + "last=end\r\n");
+  struct Case {
+    std::string key;
+    std::string answer;
+    bool reads_on;
+  };
+  const std::vector<Case> cases = {{"ENTRY1", "value", false},
+                                   {"entry4999", "value", true},
+                                   {"last", "end", true},
+                                   {"absent", "", true}};
+  for (const Case& c : cases) {
+    Data::ClearCaches();
+    // The second read of the file fails: a Query that needs it answers nothing.
+    platform::FailNthCall(platform::sys::Call::kRead, 2, EIO);
+    std::string answer = Data::Query(kBank, c.key);
+    bool read_on = platform::CallFailed();
+    platform::StopFailingCalls();
+    EXPECT_EQ(read_on, c.reads_on) << c.key;
+    EXPECT_EQ(answer, c.reads_on ? "" : c.answer) << c.key;
+    Data::ClearCaches();
+    EXPECT_EQ(Data::Query(kBank, c.key), c.answer) << c.key;
+  }
+  // A line cut by the end of the first part is read whole.
+  const size_t cut = platform::kFirstPart - 3;
+  std::string tail = "cut=" + std::string(40, 'v') + "\r\n";
+  WriteFile(kBank, std::string(cut - 1, '#') + "\n" + tail + bytes);
+  Data::ClearCaches();
+  EXPECT_EQ(Data::Query(kBank, "cut"), std::string(40, 'v'));
 }
 
 TEST(ReadHostFile, ReadsTheWholeFileWithItsStampAndTellsAMissingOneFromAnUnreadableOne) {

@@ -45,31 +45,55 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Reads the UTF-8 character at text[*i] into *code and moves *i past it; false for a stray, cut
+// or overlong byte sequence, a surrogate or a code point beyond U+10FFFF.
+bool NextUtf8(std::string_view text, size_t* i, char32_t* code) {
+  unsigned char lead = static_cast<unsigned char>(text[*i]);
+  int extra = lead < 0x80           ? 0
+              : (lead >> 5) == 0x6  ? 1
+              : (lead >> 4) == 0xE  ? 2
+              : (lead >> 3) == 0x1E ? 3
+                                    : -1;
+  bool valid = extra >= 0 && *i + static_cast<size_t>(extra) < text.size();
+  char32_t value = valid ? (extra == 0 ? lead : lead & (0x3F >> extra)) : 0;
+  for (int k = 1; valid && k <= extra; ++k) {
+    unsigned char next = static_cast<unsigned char>(text[*i + static_cast<size_t>(k)]);
+    valid = (next & 0xC0) == 0x80;
+    value = (value << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};  // shorter forms are not UTF-8
+  valid =
+      valid && value >= kLeast[extra] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+  if (!valid) return false;
+  *code = value;
+  *i += static_cast<size_t>(extra) + 1;
+  return true;
+}
+
+}  // namespace
+
 bool Utf8ToCp1252Exact(std::string_view text, std::string* out) {
   out->clear();
   out->reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    int extra = lead < 0x80           ? 0
-                : (lead >> 5) == 0x6  ? 1
-                : (lead >> 4) == 0xE  ? 2
-                : (lead >> 3) == 0x1E ? 3
-                                      : -1;
-    bool valid = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
-    char32_t code = valid ? (extra == 0 ? lead : lead & (0x3F >> extra)) : 0;
-    for (int k = 1; valid && k <= extra; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};  // shorter forms are not UTF-8
-    valid = valid && code >= kLeast[extra];
-    char byte = valid ? FromCodePoint(code) : '?';
-    // A stray, cut or overlong byte sequence, or a character the code page cannot hold.
-    if (!valid || (byte == '?' && code != '?')) return false;
+    char32_t code = 0;
+    if (!NextUtf8(text, &i, &code)) return false;
+    char byte = FromCodePoint(code);
+    // A character the code page cannot hold.
+    if (byte == '?' && code != '?') return false;
     *out += byte;
-    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  char32_t code = 0;
+  while (i < text.size()) {
+    if (!NextUtf8(text, &i, &code)) return false;
   }
   return true;
 }

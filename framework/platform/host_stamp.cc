@@ -26,7 +26,8 @@ FileStamp GetHostFileStamp(const std::string& host_path) {
   return StampOfStat(st);
 }
 
-HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp) {
+HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp,
+                      const EnoughTest& enough) {
   *stamp = FileStamp();
   // Opened under the shared lock of every open of the platform, without the check that the file
   // is still at its path once the lock is held: one moved away meanwhile was there when opened,
@@ -54,8 +55,11 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
   *stamp = StampOfStat(st);
   // One read of the whole file, one byte more than its length: a read of a regular file that
   // comes back short has met the end. A file that grew since the fstat is read on to its end.
+  // With a test of enough, a longer file's first part is read alone first.
   size_t have = 0;
   size_t want = static_cast<size_t>(st.st_size) + 1;
+  bool first_part = enough && want > kFirstPart;
+  if (first_part) want = kFirstPart;
   bool ok = true;
   for (;;) {
     // Only what the earlier content does not cover is cleared by the resize.
@@ -68,6 +72,12 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
     }
     have += static_cast<size_t>(got);
     if (static_cast<size_t>(got) < want) break;
+    if (first_part) {
+      first_part = false;
+      if (enough(std::string_view(bytes->data(), have))) break;
+      want = static_cast<size_t>(st.st_size) + 1 - have;
+      continue;
+    }
     want = 65536;
   }
   bytes->resize(have);

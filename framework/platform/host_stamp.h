@@ -3,7 +3,9 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "framework/platform/files.h"
 
@@ -15,10 +17,18 @@ FileStamp StampOfStat(const struct stat& st);
 FileStamp GetHostFileStamp(const std::string& host_path);
 
 enum class HostRead { kDone, kAbsent, kFailed };
+// Told the first bytes of a file, true when they are all the caller needs.
+using EnoughTest = std::function<bool(std::string_view)>;
+// The bytes of a file longer than this that are read first when a test of enough is given.
+inline constexpr size_t kFirstPart = 16384;
 // Reads the whole regular file at a host path as an input open of the file would (under its
 // shared lock), into `bytes`, whose earlier content is overwritten; `stamp` is the file's stamp
 // taken before the read. kAbsent when no regular file is there, kFailed when it cannot be read.
-HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp);
+// With `enough`, a file longer than kFirstPart is read in two steps, and the read ends after the
+// first when `enough` accepts its bytes: `bytes` then holds only those, fewer than the stamp's
+// length.
+HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStamp* stamp,
+                      const EnoughTest& enough = nullptr);
 
 // Replaces the regular file at a host path by `content` in one atomic step: the content goes to a
 // hidden file beside it (".<name>.new", made anew), which takes the file's place and permission

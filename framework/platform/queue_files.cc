@@ -335,4 +335,21 @@ std::string ReadRecord(const std::string& host_path) {
   return end == std::string_view::npos ? "" : std::string(text.substr(0, end));
 }
 
+bool WritePrivateHostFile(const std::string& host_path, std::string_view content) {
+  const std::string staging = host_path + ".new";
+  sys::Unlink(staging.c_str());  // Ignore error: a staging file left by a killed writer, or none
+  const int fd =
+      sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  // The mode whatever the umask.
+  bool written = sys::Fchmod(fd, 0600) == 0;
+  written = written &&
+            sys::Write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  if (sys::Close(fd) != 0 || !written || sys::Rename(staging.c_str(), host_path.c_str(), 0) != 0) {
+    sys::Unlink(staging.c_str());  // Ignore error
+    return false;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -94,4 +94,9 @@ void CloseRecordFile(RecordFile* file);
 // The record in the file at a host path; "" when there is none.
 std::string ReadRecord(const std::string& host_path);
 
+// Writes `content` as the whole file at a host path, readable and writable by the user alone: a
+// new file under a name beside it, renamed over the old one, so that a reader finds the old
+// content or the new, never a part. false when any step failed (the old file then stays).
+bool WritePrivateHostFile(const std::string& host_path, std::string_view content);
+
 }  // namespace platform

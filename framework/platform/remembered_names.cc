@@ -83,13 +83,14 @@ bool RememberedFileThere(const std::string& name) {
   return !slot.host.empty() && GetHostFileStamp(slot.host).present();
 }
 
-HostRead ReadRememberedFile(const std::string& name, std::string* bytes, FileStamp* stamp) {
+HostRead ReadRememberedFile(const std::string& name, std::string* bytes, FileStamp* stamp,
+                            const EnoughTest& enough) {
   const Slot& slot = SlotOf(name);
   if (slot.host.empty()) {
     *stamp = FileStamp();
     return HostRead::kAbsent;
   }
-  return ReadHostFile(slot.host, bytes, stamp);
+  return ReadHostFile(slot.host, bytes, stamp, enough);
 }
 
 bool ReplaceRememberedFile(const std::string& name, std::string_view content) {

@@ -25,8 +25,10 @@ bool RememberedAsWritten(const std::string& name);
 // True when a regular file stands at the name's host path as written.
 bool RememberedFileThere(const std::string& name);
 // Reads the whole file at the name's host path as written, as ReadHostFile does; kAbsent also
-// when the name does not map as written (the caller then goes through the name mapping).
-HostRead ReadRememberedFile(const std::string& name, std::string* bytes, FileStamp* stamp);
+// when the name does not map as written (the caller then goes through the name mapping). With
+// `enough`, the read may end after a first part, as ReadHostFile's does.
+HostRead ReadRememberedFile(const std::string& name, std::string* bytes, FileStamp* stamp,
+                            const EnoughTest& enough = nullptr);
 // Replaces the file at the name's host path as written, as ReplaceHostFile does; false, with
 // nothing changed, also when the name does not map as written.
 bool ReplaceRememberedFile(const std::string& name, std::string_view content);

@@ -29,6 +29,8 @@ std::string Cp1252ToUtf8(std::string_view text);
 // UTF-8 to Windows-1252 without loss: false, *out undefined, when the text is not UTF-8 or holds
 // a character that Windows-1252 cannot hold.
 bool Utf8ToCp1252Exact(std::string_view text, std::string* out);
+// True when the text is well-formed UTF-8 (no surrogates, nothing beyond U+10FFFF).
+bool IsUtf8(std::string_view text);
 // True when a byte of the text is 0x80 or above (not ASCII).
 bool HasHighByte(std::string_view text);
 

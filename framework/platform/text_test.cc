@@ -236,5 +236,26 @@ TEST(Cp1252Test, AnExactConversionRefusesWhatTheCodePageCannotHold) {
   EXPECT_EQ(back, all);
 }
 
+// Well-formed UTF-8 is any character, not only those Windows-1252 holds; a computer's ID must be
+// one to name a broker topic.
+TEST(TextTest, IsUtf8AcceptsAnyCharacterAndRefusesMalformedSequences) {
+  struct Case {
+    const char* text;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"PC1", true},
+      {"Caf\xc3\xa9", true},
+      {"\xf0\x9f\x98\x80", true},   // an emoji
+      {"Caf\xe9", false},           // a Windows-1252 byte
+      {"\xc0\x80", false},          // overlong
+      {"\xc3", false},              // cut sequence
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.text;
+}
+
 }  // namespace
 }  // namespace platform

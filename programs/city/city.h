@@ -1,5 +1,6 @@
 // The city program's game logic, kept apart from the window so it reads and tests on its own.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,5 +31,50 @@ int ReceiverInterval(int32_t pulse);
 // the leading numbers of the values, so a missing one counts as 0. No city there: nullopt.
 std::optional<std::string> LocalCity(const std::string& person, const std::string& folder,
                                      const std::vector<std::string>& city_files);
+// The file of that city.
+std::optional<std::string> LocalCityFile(const std::string& person, const std::string& folder,
+                                         const std::vector<std::string>& city_files);
+
+// What the city view shows of the city at the player's place, read afresh at each visit. The
+// city's databank gives "Name", "Ruler" and "Population"; the people are those of "People" who
+// stand at the city's place; the forge sells the weapons (*.wdn) whose "City" names the city, at
+// their "Price"; the player carries the person's "Weapon" and "Gold".
+struct Ware {
+  std::string weapon;  // the weapon's "Title", or its name without one
+  std::string price;   // its "Price" as written
+  bool operator==(const Ware&) const = default;
+};
+
+// The 36 pictures of the grid, index = 6 x row + column.
+enum class Tile { kGrass, kTree, kHouse, kForge, kKeep };
+inline constexpr int kTiles = 36;
+using Tiles = std::array<Tile, kTiles>;
+
+struct CityView {
+  bool found = false;  // false: open country, no city at the player's place
+  std::string name;    // the city's "Name", or its file name without one
+  std::string ruler;
+  std::string population;
+  std::vector<std::string> people;  // names, in the order of "People"
+  std::vector<Ware> forge;          // in the order of the weapon files
+  Tiles tiles{};
+};
+
+// The city whose databank is `folder` + "\" + `city_file`, with the people at its place and its
+// forge's weapons from the databanks of `folder`.
+CityView ViewCity(const std::string& folder, const std::string& city_file);
+// Open country: no city at the player's place.
+CityView OpenCountry();
+
+// The pictures of a city: a keep where it has a ruler, a forge where it sells weapons, one house
+// for every 50 people (at least one, at most what the grid holds), laid out from the middle
+// outwards; grass elsewhere.
+Tiles CityTiles(double population, bool ruler, bool forge);
+// The pictures of open country: grass with a few trees.
+Tiles OpenCountryTiles();
+
+// What the player carries, one line each ("Weapon: Long sword", "Gold: 40"); only what the
+// person databank holds.
+std::vector<std::string> Storage(const std::string& person, const std::string& folder);
 
 }  // namespace city

@@ -1,6 +1,8 @@
 // The city window, built offscreen in the test's own ZUN_ROOT (program folder "C:\Program").
 #include "programs/city/window.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,125 @@ TEST_F(CityWindowTest, ThePingIsAnsweredByTheFrameworkAndCountsAsNoMessage) {
   const std::vector<Data::LinePair> sent = messaging_.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Value, "SENDTO [PC4] User:!!");
+}
+
+std::vector<std::string> ListTexts(QListWidget* list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+  return texts;
+}
+
+// The city view of the sample game, copied into the program folder "C:\Program" as the run
+// command installs it: the people's databanks are named relative to that folder.
+class CityViewTest : public CityWindowTest {
+ protected:
+  static constexpr char kFolder[] = "C:\\Program";
+
+  void InstallSampleGame() {
+    std::filesystem::copy(VORRIK_GAME_DIR, testenv::Host(kFolder),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    WriteDatabank("C:\\FileLoc", {"Vorrik databanks at=C:\\Program\\"});
+  }
+  void Set(const char* databank, const char* key, const char* value) {
+    Data::Set(std::string(kFolder) + "\\" + databank, key, value);
+  }
+  std::string Text(const char* label) { return Find<QLabel>(label)->text().toStdString(); }
+  std::vector<std::string> List(const char* name) { return ListTexts(Find<QListWidget>(name)); }
+  // The picture each image of the grid shows, by index.
+  std::vector<std::string> Pictures() {
+    std::vector<std::string> shown(36);
+    for (QLabel* icon : Find("Picture1")->findChildren<QLabel*>("CityIcon")) {
+      EXPECT_FALSE(icon->pixmap().isNull()) << icon->property("Index").toInt();
+      shown[icon->property("Index").toInt()] = icon->property("Picture").toString().toStdString();
+    }
+    return shown;
+  }
+  static int Count(const std::vector<std::string>& pictures, const std::string& picture) {
+    return static_cast<int>(std::count(pictures.begin(), pictures.end(), picture));
+  }
+};
+
+TEST_F(CityViewTest, ShowsQuorvelOfTheSampleGameAsItStands) {
+  InstallSampleGame();
+  window_.Load();
+  EXPECT_EQ(Caption(), "Quorvel");
+  EXPECT_EQ(Text("lName"), "Quorvel");
+  EXPECT_EQ(Text("lRuler"), "Ruler: Tavo Renn");
+  EXPECT_EQ(Text("lPopulation"), "Population: 1200");
+  EXPECT_EQ(List("People"), std::vector<std::string>{"Tavo Renn"});
+  // No weapon names a city yet: Quorvel has no forge, and the player carries nothing.
+  EXPECT_EQ(List("Forge"), std::vector<std::string>{"No forge in Quorvel"});
+  EXPECT_EQ(List("Storage"), std::vector<std::string>{});
+  const std::vector<std::string> pictures = Pictures();
+  EXPECT_EQ(pictures[14], "keep");                 // it has a ruler
+  EXPECT_EQ(Count(pictures, "house"), 1200 / 50);  // one house for every 50 people
+  EXPECT_EQ(Count(pictures, "forge"), 0);
+  EXPECT_EQ(Count(pictures, "grass"), 36 - 1 - 24);
+}
+
+TEST_F(CityViewTest, ShowsThePeopleTheForgeAndThePurseThatTheGameHolds) {
+  InstallSampleGame();
+  // The entries of the world-travel and weaponsmith programs: a forge's city, the player's purse
+  // and weapon; Mira travels to Quorvel.
+  Set("Longsword.wdn", "City", "Quorvel");
+  Set("Warhammer.wdn", "City", "Karst");
+  Set("tavo.psn", "Gold", "60");
+  Set("tavo.psn", "Weapon", "Longsword");
+  Set("mira.psn", "World X", "3");
+  Set("mira.psn", "World Y", "4");
+  window_.Load();
+  EXPECT_EQ(List("People"), (std::vector<std::string>{"Tavo Renn", "Mira of Ashford"}));
+  EXPECT_EQ(List("Forge"), std::vector<std::string>{"Long sword: 40 gold"});
+  EXPECT_EQ(List("Storage"), (std::vector<std::string>{"Weapon: Long sword", "Gold: 60"}));
+  std::vector<std::string> pictures = Pictures();
+  EXPECT_EQ(pictures[21], "forge");
+  EXPECT_EQ(Count(pictures, "house"), 24);
+
+  // Everything is read again at each visit: the end of turn, "Visit local city".
+  Set("Quorvel.cty", "Population", "120");
+  Set("Quorvel.cty", "Ruler", "");
+  Set("Longsword.wdn", "Price", "35");
+  Set("tavo.psn", "Weapon", "Warhammer.wdn");
+  Set("tavo.psn", "Gold", "");
+  messaging_.SetUp("PC1");
+  messaging_.Deliver("PC1", "End turn");
+  window_.ReceiverTick();
+  EXPECT_EQ(Text("lRuler"), "Ruler: none");
+  EXPECT_EQ(Text("lPopulation"), "Population: 120");
+  EXPECT_EQ(List("Forge"), std::vector<std::string>{"Long sword: 35 gold"});
+  EXPECT_EQ(List("Storage"), std::vector<std::string>{"Weapon: War hammer"});
+  pictures = Pictures();
+  EXPECT_EQ(Count(pictures, "keep"), 0);
+  EXPECT_EQ(Count(pictures, "house"), 3);  // 120 people: three houses
+  EXPECT_EQ(pictures[21], "forge");
+}
+
+TEST_F(CityViewTest, AwayFromCitiesTheFramesSaySoAndThePicturesShowOpenCountry) {
+  InstallSampleGame();
+  Set("tavo.psn", "Gold", "12");
+  window_.Load();
+  ASSERT_EQ(Caption(), "Quorvel");
+  Set("tavo.psn", "World X", "9");
+  QTest::mouseClick(Find<QPushButton>("Revisit"), Qt::LeftButton);
+  EXPECT_EQ(Caption(), "Quorvel");  // the caption keeps the city shown last
+  EXPECT_EQ(Text("lName"), "Open country");
+  EXPECT_EQ(Text("lRuler"), "No city stands at your place.");
+  EXPECT_EQ(Text("lPopulation"), "");
+  EXPECT_EQ(List("People"), std::vector<std::string>{"No city here"});
+  EXPECT_EQ(List("Forge"), std::vector<std::string>{"No forge here"});
+  EXPECT_EQ(List("Storage"), std::vector<std::string>{"Gold: 12"});  // the purse goes along
+  const std::vector<std::string> pictures = Pictures();
+  EXPECT_EQ(Count(pictures, "grass") + Count(pictures, "tree"), 36);
+  EXPECT_GT(Count(pictures, "tree"), 0);
+
+  // Back in town.
+  Set("tavo.psn", "World X", "1");
+  Set("tavo.psn", "World Y", "1");
+  QTest::mouseClick(Find<QPushButton>("Revisit"), Qt::LeftButton);
+  EXPECT_EQ(Caption(), "Ashford");
+  EXPECT_EQ(Text("lRuler"), "Ruler: Mira of Ashford");
+  EXPECT_EQ(List("People"), (std::vector<std::string>{"Tavo Renn", "Mira of Ashford"}));
 }
 
 }  // namespace

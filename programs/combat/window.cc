@@ -74,10 +74,12 @@ Half BuildHalf(QWidget* window, const HalfNames& names) {
 
 }  // namespace
 
+// The window of 7095 x 5655 twips grows by the frame of the attacks received below the outcome.
 Window::Window(QWidget* parent)
-    : ProgramWindow("Vorrik game -- Combat", QSize(7095 / 15, 5655 / 15), parent) {
+    : ProgramWindow("Vorrik game -- Combat", QSize(7095 / 15, (5655 + 1650) / 15), parent) {
   BuildYourHalf();
   BuildEnemyHalf();
+  BuildAttacksReceived();
 
   auto* outcome = AddLabel(this, "Outcome", "You have defeated the enemy!", Twips(480, 5280));
   // 8.25-point bold "MS Sans Serif"; Qt picks the script from the text, so the Central European
@@ -128,9 +130,25 @@ void Window::BuildEnemyHalf() {
   Place<QListWidget>(enemy.weapons, "EMaterials", Twips(120, 960, 2895, 1380));
 }
 
+// The attacks that other computers made on this one, newest first, kept in the game folder.
+void Window::BuildAttacksReceived() {
+  auto* frame = Place<qt_hooks::Frame>(this, "Frame5", Twips(120, 5640, 6855, 1560));
+  frame->SetCaption("Attacks received");
+  attacks_ = Place<QListWidget>(frame, "Attacks", Twips(120, 240, 6615, 1200));
+  attacks_->setSelectionMode(QAbstractItemView::NoSelection);
+}
+
 void Window::Load() {
   folder_ = qt_hooks::StartBesideMainMenu(kAppName, kAuthor, kVersionId);
   LoadMyData();
+  ShowAttacksReceived();
+}
+
+void Window::ShowAttacksReceived() {
+  attacks_->clear();
+  for (const AttackReceived& attack : AttacksReceived(folder_)) {
+    attacks_->addItem(qt_hooks::Display(AttackLine(attack)));
+  }
 }
 
 void Window::LoadMyData() {
@@ -163,8 +181,19 @@ void Window::WeaponChosen() {
 }
 
 void Window::ReceiverTick() {
-  const std::optional<std::string> target = AttackOrderTarget(IO::ReceiveMessage(kAppName, 0));
-  if (!target) return;  // not an attack order: taken from the queue and dropped
+  const std::string message = IO::ReceiveMessage(kAppName, 0);
+  const std::optional<std::string> target = AttackOrderTarget(message);
+  if (!target) {
+    // Not an attack order: taken from the queue and dropped, unless it is an attack that another
+    // computer made on this one.
+    if (!message.empty() &&
+        IsAttackReceived(message, IO::LastSource(), STATUS::RetrieveLocalID()) &&
+        !folder_.empty()) {
+      RecordAttack(folder_, IO::LastSource());  // Ignore error: the list shows what is kept
+      ShowAttacksReceived();
+    }
+    return;
+  }
   // Only orders that come from this computer are obeyed.
   std::string local_id = STATUS::RetrieveLocalID();
   if (IO::LastSource() != local_id) return;

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QTimer;
 
 namespace qt_hooks {
@@ -26,14 +27,18 @@ class Window : public qt_hooks::ProgramWindow {
   void LoadMyData();
   // Shows the values of the weapon chosen in `Weapon`.
   void WeaponChosen();
-  // One tick of `Reciever`: takes one message and passes an attack order on.
+  // One tick of `Reciever`: takes one message and passes an attack order on; an attack that comes
+  // from another computer is kept and shown in the list of attacks received.
   void ReceiverTick();
+  // Reads the attacks received into their list, newest first.
+  void ShowAttacksReceived();
   // The shut-down's bookkeeping: the program is no longer registered as running.
   void Unload() override;
 
  private:
   void BuildYourHalf();
   void BuildEnemyHalf();
+  void BuildAttacksReceived();
 
   std::string folder_;  // the databank folder, read once at load
   QTimer* reciever_ = nullptr;
@@ -46,6 +51,7 @@ class Window : public qt_hooks::ProgramWindow {
   QLabel* weapon_defense_ = nullptr;
   QLabel* weapon_weight_ = nullptr;
   qt_hooks::FileList* weapon_files_ = nullptr;
+  QListWidget* attacks_ = nullptr;
 };
 
 }  // namespace combat

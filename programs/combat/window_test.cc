@@ -59,7 +59,8 @@ class CombatWindowTest : public qttest::WindowTest<Window> {
 };
 
 TEST_F(CombatWindowTest, IsLaidOutWithItsDesignTimeTexts) {
-  ExpectFixedWindow("Vorrik game -- Combat", QSize(473, 377));
+  // 7095 x 5655 twips, and the frame of the attacks received below the outcome.
+  ExpectFixedWindow("Vorrik game -- Combat", QSize(473, 487));
 
   struct Control {
     const char* name;
@@ -106,6 +107,8 @@ TEST_F(CombatWindowTest, IsLaidOutWithItsDesignTimeTexts) {
       {"Label14", "Frame4", {8, 48}, "Materials:", false},
       {"EMaterials", "Frame4", {8, 64}, "", false},
       {"Outcome", "Window", {32, 352}, "You have defeated the enemy!", false},
+      {"Frame5", "Window", {8, 376}, "Attacks received", false},
+      {"Attacks", "Frame5", {8, 16}, "", false},
   };
   for (const Control& c : controls) {
     QWidget* control = ExpectPlaced(c.name, c.parent, c.hidden);
@@ -250,6 +253,58 @@ TEST_F(CombatWindowTest, OneTickHandlesOneMessage) {
   EXPECT_EQ(sent[0].Value, "SENDTO [PC8] Vorrik combat: Attack");
   window_.ReceiverTick();
   EXPECT_TRUE(messaging_.Sent().empty());
+}
+
+std::vector<std::string> ListTexts(QListWidget* list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+  return texts;
+}
+
+TEST_F(CombatWindowTest, AttacksFromOtherComputersAreKeptAndListedNewestFirst) {
+  WriteGame({"Speed=1"});
+  WriteDatabank("C:\\Game\\Attacks", {"Attack1=12-12-2026 20:15:00 PC3"});
+  messaging_.SetUp("PC1");
+  window_.Load();
+  auto* attacks = Find<QListWidget>("Attacks");
+  EXPECT_EQ(ListTexts(attacks), std::vector<std::string>{"12-12-2026 20:15:00  from PC3"});
+
+  struct Case {
+    const char* message;
+    const char* source;
+    bool kept;
+  } cases[] = {
+      {"Attack", "PC2", true},       // the attack message that another computer's combat sends
+      {" attack ", "PC4", true},     // in any letter case, with blanks around it
+      {"Attack", "PC1", false},      // from this computer: no attack received
+      {"Attack", "0.0.0.0", false},  // from no particular computer
+      {"Attack,PC2", "PC2", false},  // an order from another computer: dropped as before
+      {"Defend", "PC2", false},
+  };
+  std::vector<std::string> kept = {"PC3"};
+  for (const Case& c : cases) {
+    messaging_.Deliver(c.source, c.message);
+    window_.ReceiverTick();
+    EXPECT_EQ(platform::FileLength(kQueue), 0) << c.message << ": taken from the queue";
+    EXPECT_TRUE(messaging_.Sent().empty()) << c.message << ": nothing is passed on";
+    if (c.kept) kept.insert(kept.begin(), c.source);
+    std::vector<std::string> shown;
+    for (const std::string& line : ListTexts(attacks))
+      shown.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(shown, kept) << c.message << " from " << c.source;
+  }
+  // Each kept with the day and time it came.
+  const std::string newest = Data::Query("C:\\Game\\Attacks", "Attack3");
+  ASSERT_EQ(newest.size(), std::string("12-13-2026 11:40:02 PC4").size()) << newest;
+  EXPECT_EQ(newest[2], '-');
+  EXPECT_EQ(newest[10], ' ');
+  EXPECT_EQ(newest.substr(19), " PC4");
+  EXPECT_EQ(ListTexts(attacks).front(), newest.substr(0, 19) + "  from PC4");
+
+  // The program started again shows the same list: it is read from the game folder.
+  Window again;
+  again.Load();
+  EXPECT_EQ(ListTexts(again.findChild<QListWidget*>("Attacks")), ListTexts(attacks));
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
+#include "framework/link/join.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/hooks.h"
 #include "framework/platform/paths.h"
@@ -18,6 +20,7 @@
 #include "framework/qt/frame.h"
 #include "framework/status/status.h"
 #include "programs/main/databank_structure.h"
+#include "programs/main/join_dialog.h"
 #include "programs/main/multiplayer.h"
 #include "programs/main/turn_control.h"
 
@@ -38,6 +41,7 @@ QPushButton* AddButton(QWidget* parent, const char* name, const char* text, QRec
 MainWindow::MainWindow() : ProgramWindow("Vorrik game -- Main menu", QSize(465, 337)) {
   BuildProgramButtons();
   BuildLists();
+  BuildMultiplayer();
   BuildTurnControl();
 
   auto* hint = new QLabel("Click up here to quit ;) ^^^^", this);
@@ -88,24 +92,110 @@ void MainWindow::BuildLists() {
   weapon_files_->SetPattern("*.wdn");
   weapon_files_->setGeometry(336, 136, 105, 45);
   weapon_files_->hide();
+}
 
+void MainWindow::BuildMultiplayer() {
   auto* multiplayer = qt_hooks::Place<qt_hooks::Frame>(this, "", QRect(16, 208, 241, 113));
   multiplayer->SetCaption("Multiplayer");
   // The computers of the game, inside the frame's lines; the timer looks again every second.
   computers_ = new QListWidget(multiplayer);
   computers_->setObjectName("Computers");
-  computers_->setGeometry(8, 16, 225, 89);
-  computers_->setSelectionMode(QAbstractItemView::NoSelection);
+  computers_->setGeometry(8, 16, 153, 89);
+  computers_->setSelectionMode(QAbstractItemView::SingleSelection);
+  join_ = AddButton(multiplayer, "Join", "Join...", QRect(168, 16, 65, 25));
+  leave_ = AddButton(multiplayer, "Leave", "Leave", QRect(168, 48, 65, 25));
+  attack_ = AddButton(multiplayer, "Attack", "Attack", QRect(168, 80, 65, 25));
+  attack_->setEnabled(false);
+  connect(join_, &QPushButton::clicked, this, [this] { OpenJoinDialog(); });
+  connect(leave_, &QPushButton::clicked, this, [this] { AskToLeave(); });
+  connect(attack_, &QPushButton::clicked, this, [this] { AttackChosen(); });
+  connect(computers_, &QListWidget::itemSelectionChanged, this,
+          [this] { EnableMultiplayerButtons(); });
   presence_ = qt_hooks::AddTimer(this, "Presence", 1000);
   connect(presence_, &QTimer::timeout, this, [this] { ShowComputers(); });
 }
 
 void MainWindow::ShowComputers() {
-  const std::vector<std::string> lines = ComputerLines();
+  const std::vector<ComputerLine> computers = Computers();
+  std::vector<std::string> lines;
+  for (const ComputerLine& c : computers) lines.push_back(c.text);
   if (lines == shown_computers_) return;
   shown_computers_ = lines;
+  QListWidgetItem* chosen = computers_->currentItem();
+  const QByteArray chosen_id =
+      chosen != nullptr && chosen->isSelected() ? chosen->data(Qt::UserRole).toByteArray() : "";
+  const QSignalBlocker quiet(computers_);
   computers_->clear();
-  for (const std::string& line : lines) computers_->addItem(qt_hooks::Display(line));
+  for (const ComputerLine& c : computers) {
+    auto* item = new QListWidgetItem(qt_hooks::Display(c.text), computers_);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(c.id));
+    item->setData(Qt::UserRole + 1, c.this_computer);
+    // Only another computer can be chosen: this one is not a target, nor the line without one.
+    if (c.id.empty() || c.this_computer) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    if (!chosen_id.isEmpty() && !c.this_computer && c.id == chosen_id.toStdString()) {
+      computers_->setCurrentItem(item);
+    }
+  }
+  EnableMultiplayerButtons();
+}
+
+void MainWindow::EnableMultiplayerButtons() {
+  const QList<QListWidgetItem*> chosen = computers_->selectedItems();
+  attack_->setEnabled(chosen.size() == 1 &&
+                      !chosen[0]->data(Qt::UserRole).toByteArray().isEmpty() &&
+                      !chosen[0]->data(Qt::UserRole + 1).toBool());
+  Link::BrokerSettings settings;
+  leave_->setEnabled(Link::ReadBrokerSettings(&settings));
+}
+
+void MainWindow::OpenJoinDialog() {
+  auto* dialog = new JoinDialog(this, [this] { Joined(); });
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+void MainWindow::Joined() {
+  // The ID is read once while the cache is on: read it again, since the join may have changed it.
+  STATUS::SetCacheLocalID(false);
+  STATUS::RetrieveLocalID();
+  STATUS::SetCacheLocalID(true);
+  ShowComputers();
+}
+
+void MainWindow::AskToLeave() {
+  Link::BrokerSettings settings;
+  if (!Link::ReadBrokerSettings(&settings)) return;
+  auto* question = new QMessageBox(
+      QMessageBox::Question, "Leave the game",
+      qt_hooks::Display("Leave the game on the broker " + settings.host + ":" +
+                        std::to_string(settings.port) +
+                        "? Messages then go to the programs of this computer only."),
+      QMessageBox::Yes | QMessageBox::No, this);
+  question->setObjectName("LeaveQuestion");
+  question->setAttribute(Qt::WA_DeleteOnClose);
+  connect(question, &QMessageBox::finished, this, [this](int answer) {
+    if (answer == QMessageBox::Yes) LeaveGame();
+  });
+  question->open();
+}
+
+void MainWindow::LeaveGame() {
+  if (!Link::Leave()) {
+    QMessageBox::warning(this, "Leave the game", "The broker settings could not be removed.");
+  }
+  ShowComputers();
+}
+
+void MainWindow::AttackChosen() {
+  const QList<QListWidgetItem*> chosen = computers_->selectedItems();
+  if (chosen.size() != 1) return;
+  const std::string target = chosen[0]->data(Qt::UserRole).toByteArray().toStdString();
+  if (target.empty() || chosen[0]->data(Qt::UserRole + 1).toBool()) return;
+  if (!OrderAttack(target)) {
+    QMessageBox::warning(this, "Attack",
+                         "The order could not be sent: the message router's queue is not "
+                         "registered or cannot be written.");
+  }
 }
 
 void MainWindow::BuildTurnControl() {

@@ -42,6 +42,19 @@ class MainWindow : public qt_hooks::ProgramWindow {
   void EndTurnAt(float now);
   void AutoTurnTickAt(float now);
 
+  // The "Multiplayer" frame's buttons. "Join..." opens the join dialog (not modal, so the window
+  // goes on working behind it); "Leave" asks first, then leaves the broker; "Attack" orders the
+  // combat program to attack the computer chosen in the list.
+  void OpenJoinDialog();
+  void AskToLeave();
+  void LeaveGame();
+  void AttackChosen();
+  // Shows the computers of the game in the "Multiplayer" frame when they changed; the computer
+  // chosen stays chosen.
+  void ShowComputers();
+  // After a join: this computer's ID may have changed, and the list with it.
+  void Joined();
+
   const std::string& MyPerson() const { return my_person_; }
   int32_t LastTurnTime() const { return last_turn_time_; }
 
@@ -50,8 +63,9 @@ class MainWindow : public qt_hooks::ProgramWindow {
   void BuildLists();
   void BuildTurnControl();
   void OnTurnModeClicked();
-  // Shows the computers of the game in the "Multiplayer" frame when they changed.
-  void ShowComputers();
+  void BuildMultiplayer();
+  // "Attack" is enabled while another computer is chosen; "Leave" while a broker is joined.
+  void EnableMultiplayerButtons();
 
   QListWidget* maps_ = nullptr;
   QListWidget* weapon_ = nullptr;
@@ -62,6 +76,9 @@ class MainWindow : public qt_hooks::ProgramWindow {
   QLineEdit* turn_time_ = nullptr;
   QTimer* auto_turn_ = nullptr;
   QListWidget* computers_ = nullptr;
+  QPushButton* join_ = nullptr;
+  QPushButton* leave_ = nullptr;
+  QPushButton* attack_ = nullptr;
   QTimer* presence_ = nullptr;
   std::vector<std::string> shown_computers_;
 

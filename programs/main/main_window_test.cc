@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/data/data.h"
+#include "framework/link/settings.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
@@ -29,8 +30,6 @@
 #include "framework/status/status.h"
 #include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
-#include "tools/router/router.h"
-#include "tools/router/settings.h"
 
 namespace vorrik_main {
 namespace {
@@ -89,7 +88,10 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirTexts) {
       {"EndTurn", "QPushButton", "End turn", QRect(16, 32, 153, 33)},
       {"AutoEndTurn", "QRadioButton", "Time based game", QRect(16, 72, 153, 17)},
       {"tTurnTime", "QLineEdit", "10", QRect(128, 88, 49, 19)},
-      {"Computers", "QListWidget", "", QRect(8, 16, 225, 89)},
+      {"Computers", "QListWidget", "", QRect(8, 16, 153, 89)},
+      {"Join", "QPushButton", "Join...", QRect(168, 16, 65, 25)},
+      {"Leave", "QPushButton", "Leave", QRect(168, 48, 65, 25)},
+      {"Attack", "QPushButton", "Attack", QRect(168, 80, 65, 25)},
   };
   for (const ControlCase& c : controls) {
     SCOPED_TRACE(c.name);
@@ -131,9 +133,10 @@ TEST_F(MainWindowTest, ProgramButtonsAndTurnControlSitInTheirFrames) {
     if (frame->Caption() == "Multiplayer") {
       multiplayer = true;
       EXPECT_EQ(frame->geometry(), QRect(16, 208, 241, 113));
-      // It holds the list of the computers of the game, and nothing else.
-      EXPECT_EQ(frame->children().size(), 1);
-      EXPECT_EQ(Find<QWidget>("Computers")->parentWidget(), frame);
+      // It holds the list of the computers of the game and the buttons that act on it.
+      EXPECT_EQ(frame->children().size(), 4);
+      for (const char* name : {"Computers", "Join", "Leave", "Attack"})
+        EXPECT_EQ(Find<QWidget>(name)->parentWidget(), frame) << name;
     }
   EXPECT_TRUE(multiplayer);
 }
@@ -221,10 +224,10 @@ TEST_F(MainWindowTest, MultiplayerFrameShowsTheComputersAndFollowsTheirChanges) 
   // The computer joins a game; its router runs (this process holds the registration) and hears
   // the others.
   SetStatus("Local ID", "PC1");
-  Data::Set(Router::SettingsDatabank(), "Broker host", "127.0.0.1");
-  STATUS::RegisterApplication(Router::kAppName);
-  Data::Set(Router::PresenceDatabank(), "PC1", "online");
-  Data::Set(Router::PresenceDatabank(), "PC2", "online");
+  Data::Set(Link::SettingsDatabank(), "Broker host", "127.0.0.1");
+  STATUS::RegisterApplication(Link::kRouterAppName);
+  Data::Set(Link::PresenceDatabank(), "PC1", "online");
+  Data::Set(Link::PresenceDatabank(), "PC2", "online");
   // True once the list shows `texts`, as the window's presence timer fills it.
   auto shows = [&](const std::vector<std::string>& texts) {
     return testenv::WaitFor([&] {
@@ -234,10 +237,10 @@ TEST_F(MainWindowTest, MultiplayerFrameShowsTheComputersAndFollowsTheirChanges) 
   };
   EXPECT_TRUE(shows({"PC1 (this computer): online", "PC2: online"}))
       << ListTexts(computers).front();
-  Data::Set(Router::PresenceDatabank(), "PC2", "offline");
+  Data::Set(Link::PresenceDatabank(), "PC2", "offline");
   EXPECT_TRUE(shows({"PC1 (this computer): online", "PC2: offline"}))
       << ListTexts(computers).back();
-  STATUS::UnregisterApplication(Router::kAppName);
+  STATUS::UnregisterApplication(Link::kRouterAppName);
 }
 
 TEST_F(MainWindowTest, LoadFromAnotherWorkingFolderMakesNoWeaponCompanion) {

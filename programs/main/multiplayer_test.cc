@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "framework/data/data.h"
+#include "framework/link/settings.h"
 #include "framework/status/status.h"
 #include "tests/support/game_testing.h"
-#include "tools/router/router.h"
-#include "tools/router/settings.h"
 
 namespace vorrik_main {
 namespace {
@@ -35,15 +34,15 @@ class MultiplayerTest : public testing::TestWithParam<PresenceCase> {};
 TEST_P(MultiplayerTest, ListsTheComputersWithTheirStates) {
   const PresenceCase& c = GetParam();
   gametest::SetStatus("Local ID", "PC1");
-  if (c.joined) Data::Set(Router::SettingsDatabank(), "Broker host", "127.0.0.1");
+  if (c.joined) Data::Set(Link::SettingsDatabank(), "Broker host", "127.0.0.1");
   for (const std::string& line : c.heard) {
     const size_t equals = line.find('=');
-    Data::Set(Router::PresenceDatabank(), line.substr(0, equals), line.substr(equals + 1));
+    Data::Set(Link::PresenceDatabank(), line.substr(0, equals), line.substr(equals + 1));
   }
   // This process holds the router's registration, as the running router does.
-  if (c.router_running) STATUS::RegisterApplication(Router::kAppName);
+  if (c.router_running) STATUS::RegisterApplication(Link::kRouterAppName);
   EXPECT_EQ(ComputerLines(), c.shown);
-  if (c.router_running) STATUS::UnregisterApplication(Router::kAppName);
+  if (c.router_running) STATUS::UnregisterApplication(Link::kRouterAppName);
 }
 
 INSTANTIATE_TEST_SUITE_P(

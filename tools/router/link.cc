@@ -4,40 +4,58 @@
 // Topics: "vorrik/to/<target>/from/<sender>". Every computer subscribes to its own
 // "vorrik/to/<ID>/from/+"; the broker's access list lets an account write only topics that end in
 // its own name, so the sender a receiver reads from the topic is the one the broker authenticated.
-// Payload: the message id, one blank, and "<addressee>: <message>".
+// Payload of a message: the message id, "/", the id of the message before it for the same
+// computer (0 when the sender knows none), one blank, and "<addressee>: <message>".
+// Payload of a confirmation, from the receiving router back to the sender on the sender's topic:
+// "ack <id>" (every message of this sender up to that id stands in the receiver's input queue)
+// or "again <id>" (the same, and a later message came while one before it was missing: send again
+// what follows that id).
 // Presence: each computer keeps "online" retained on "vorrik/presence/<ID>" while it is connected,
 // with "offline" as its last will, which the broker publishes when the computer drops off (its
 // connection breaks, or nothing is heard within the keep-alive). Every computer subscribes to all
 // of them and keeps what it hears in the presence databank for the main menu.
 //
 // Sending: a message for another computer is delivered by the drain, exactly once, into the
-// outbox file beside the input queue. Its entries are published with QoS 1 in order; a record
-// file says how far the broker has acknowledged them ("sent OFFSET NEXTID": the entries before
-// OFFSET are acknowledged, the entry at OFFSET has the id NEXTID and each following one the next
-// number). Once everything is acknowledged the outbox is emptied. A router killed before an
-// acknowledgement publishes the message again, under the same id.
+// outbox file beside the input queue. Its entries are published with QoS 1 in order and kept
+// until the receiving router confirms them: a broker that loses them (killed, or at its queue
+// limit) costs nothing. What is not confirmed is published again after each new connection, when
+// the receiver asks ("again"), and when it is online but has confirmed nothing for a while. A
+// record file says how far the outbox is confirmed ("sent OFFSET NEXTID": the entries before
+// OFFSET are confirmed, the entry at OFFSET has the id NEXTID and each following one the next
+// number). Once everything is confirmed the outbox is emptied. A router killed meanwhile reads
+// the outbox again from OFFSET and publishes it again, under the same ids.
 // Receiving: each sender's highest delivered id is kept in a record file ("<sender>\t<id>"...); a
-// message with an id at or below it has been delivered and is dropped. A new message becomes a "DO"
-// entry in this router's input queue with the sender as its source, and the drain delivers it.
-// The messages of one read of the socket go into the input queue in one append, and their
-// acknowledgements leave only after it. Just before that append the record says what is in flight
-// ("#flight INODE LENGTH SIZE HASH" and, for each sender, its new and its old id: '#' cannot stand
-// in an ID): a router killed between the append and the record that follows it finds at its next
-// start whether those bytes stand in the input queue, and so delivers every message once.
+// message with an id at or below it has been delivered and is dropped, and one whose previous id
+// is above it came before a message that is missing and waits to be sent again. A new message
+// becomes a "DO" entry in this router's input queue with the sender as its source, and the drain
+// delivers it. The messages of one read of the socket go into the input queue in one append, and
+// their acknowledgements and confirmations leave only after it. Just before that append the
+// record says what is in flight ("#flight INODE LENGTH SIZE HASH" and, for each sender, its new
+// and its old id: '#' cannot stand in an ID): a router killed between the append and the record
+// that follows it finds at its next start whether those bytes stand in the input queue, and so
+// delivers every message once.
 #include <mosquitto.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
+#include "framework/link/settings.h"
+#include "framework/link/topics.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/host_stamp.h"
@@ -47,7 +65,6 @@
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
-#include "tools/router/settings.h"
 
 namespace Router {
 namespace {
@@ -55,20 +72,40 @@ namespace {
 // The most packets one service of the link reads before it hands their messages on.
 constexpr int kReadsAtOnce = 256;
 
-constexpr char kTopicRoot[] = "vorrik/to/";
-constexpr char kPresenceRoot[] = "vorrik/presence/";
 constexpr char kOnline[] = "online";
 constexpr char kOffline[] = "offline";
+constexpr char kAck[] = "ack ";
+constexpr char kAgain[] = "again ";
 constexpr int64_t kReconnectNanoseconds = 1'000'000'000;
+// A computer that is online and has confirmed nothing of what went out to it for this long is
+// asked where it stands: the broker may have dropped the last messages without a word (at its
+// queue limit), and then no later message shows the receiver the gap.
+constexpr int64_t kResendNanoseconds = 2'000'000'000;
+// How many unconfirmed messages may be out at the broker for one computer: at most the broker's
+// queue limit that scripts/broker sets, halved (down to the least) each time some were lost, and
+// grown by one with each confirmation.
+constexpr size_t kMostOut = 100000;
+constexpr size_t kLeastOut = 10;
 
-// An outbox entry that the broker has not acknowledged yet.
+// An outbox entry that the receiving router has not confirmed yet.
 struct Pending {
   int64_t end = 0;  // offset after the entry in the outbox
   int64_t id = 0;
-  std::string topic;
-  std::string payload;
-  int mid = 0;  // the client's id of its publish; 0 while not published on this connection
-  bool acked = false;
+  int64_t previous = 0;  // the id of the entry before it for the same computer; 0: none known
+  std::string target;
+  std::string body;  // "<addressee>: <message>"
+  bool confirmed = false;
+};
+
+// What the sender knows of a computer it sends to.
+struct Peer {
+  std::deque<Pending*> unconfirmed;  // its entries in outbox order, oldest first
+  size_t published = 0;              // how many of them went out on this connection
+  size_t window = kMostOut;          // how many of them may be out at once
+  int64_t last_id = 0;               // the id of the last outbox entry for it read in this run
+  int64_t again_after = -1;          // the last "again" request followed, and when
+  int64_t again_at = 0;
+  int64_t heard_at = 0;  // when it last confirmed something, or was last sent everything again
 };
 
 struct Link {
@@ -96,17 +133,26 @@ struct Link {
   int subscribe_mid = 0;    // the id of that subscription's request
   std::map<std::string, std::string> presence;  // what the presence databank holds
   bool lost = false;
-  std::string since;  // when the link last came up or went down
+  int leaving_mid = 0;   // the id of the publish that says this computer goes offline
+  bool left = false;     // the broker has acknowledged it
+  bool leaving = false;  // the link stops: what is heard of presence is no longer noted
+  std::string since;     // when the link last came up or went down
+  std::string reason;    // why the link is down, as last seen
+  std::string refused;   // the broker's answer to this connection, when it refused it
   int64_t next_connect = 0;
 
   int64_t sent_offset = 0;
   int64_t next_id = 0;
   int64_t parsed_offset = 0;  // the outbox is read up to here
+  // Outbox entries from the confirmed offset on; references stay valid as both ends change.
   std::deque<Pending> pending;
+  std::map<std::string, Peer> peers;
+  int64_t unconfirmed = 0;
   std::map<std::string, int64_t> received;  // highest delivered id per sender
   // The messages of the current read of the socket, not yet in the input queue.
   std::string incoming;                      // their entries
   std::map<std::string, int64_t> accepting;  // the highest ids with them
+  std::map<std::string, bool> replies;       // senders to confirm to: true to ask for more again
   int64_t incoming_count = 0;
 
   int64_t sent = 0;
@@ -117,16 +163,6 @@ struct Link {
 Link& State() {
   static Link link;
   return link;
-}
-
-// A computer ID can stand in a topic level when it is not empty, holds no level separator or
-// wildcard and is valid UTF-8 (what MQTT requires of topics).
-bool TopicLevelOK(const std::string& id) {
-  if (id.empty() || id.find_first_of("/+#") != std::string::npos) return false;
-  for (const char c : id) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;  // control characters, tabs included
-  }
-  return mosquitto_validate_utf8(id.c_str(), static_cast<int>(id.size())) == MOSQ_ERR_SUCCESS;
 }
 
 void WriteSent(Link& link) {
@@ -209,13 +245,48 @@ void ReadReceived(Link& link, const std::string& queue_host) {
   if (flight) WriteReceived(link);  // Ignore error: the flight record stays and is read again
 }
 
+// "sent" counts the messages that the receivers confirmed, "waiting" those they have not yet;
+// while the link is down, "reason" says why, as last seen.
 void WriteStatus(Link& link) {
-  platform::WriteRecord(
-      &link.status_file,
-      std::string(link.connected && link.subscribed ? "connected" : "disconnected") + "\tsince " +
-          link.since + "\tsent " + std::to_string(link.sent) + "\treceived " +
-          std::to_string(link.received_count) + "\twaiting " + std::to_string(link.pending.size()) +
-          "\tdropped " + std::to_string(link.dropped));  // Ignore error: the status is only shown
+  const bool up = link.connected && link.subscribed;
+  std::string record =
+      std::string(up ? "connected" : "disconnected") + "\tsince " + link.since + "\tsent " +
+      std::to_string(link.sent) + "\treceived " + std::to_string(link.received_count) +
+      "\twaiting " + std::to_string(link.unconfirmed) + "\tdropped " + std::to_string(link.dropped);
+  if (!up && !link.reason.empty()) record += "\treason " + link.reason;
+  platform::WriteRecord(&link.status_file, record);  // Ignore error: the status is only shown
+}
+
+// A message id: digits only, from 1 to the largest number held. Anything else (an id too large
+// to hold among them) is malformed: taken as the largest, it would make every later message of
+// its sender look delivered before.
+bool ParseId(std::string_view text, int64_t* id, bool zero_allowed = false) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *id);
+  return error == std::errc() && end == text.data() + text.size() && (zero_allowed || *id > 0);
+}
+
+// The ids in front of a message's payload: "<id>/<previous> " or, from a sender that names no
+// previous id, "<id> "; `used` is where the addressee begins. False when they are malformed.
+bool ParseMessageIds(const std::string& payload, int64_t* id, int64_t* previous, size_t* used) {
+  const size_t blank = payload.find(' ');
+  if (blank == std::string::npos) return false;
+  const std::string_view ids = std::string_view(payload).substr(0, blank);
+  const size_t slash = ids.find('/');
+  *previous = 0;
+  if (!ParseId(ids.substr(0, slash), id)) return false;
+  if (slash != std::string_view::npos && !ParseId(ids.substr(slash + 1), previous, true)) {
+    return false;
+  }
+  *used = payload.find_first_not_of(' ', blank);
+  if (*used == std::string::npos) *used = payload.size();
+  return true;
+}
+
+// The client library's error as a text; a failed system call's own reason for MOSQ_ERR_ERRNO.
+std::string ClientError(int rc, int error_number) {
+  if (rc == MOSQ_ERR_ERRNO && error_number != 0) return std::strerror(error_number);
+  return mosquitto_strerror(rc);
 }
 
 // Notes a computer's presence in the presence databank when it changed.
@@ -232,18 +303,108 @@ void Drop(Link& link, const std::string& why) {
     link.since = platform::DateTimeText();
     WriteRouterLog("Broker connection lost: " + why);
   }
+  // The broker's refusal says more than the closed connection that follows it.
+  link.reason = link.refused.empty() ? why : link.refused;
+  link.refused.clear();
   link.connected = false;
   link.subscribed = false;
   link.lost = false;
   NotePresence(link, link.local_id, kOffline);
-  // A new client publishes again whatever is unacknowledged; the receivers drop what came twice.
-  for (Pending& p : link.pending) p.mid = 0;
+  // A new client publishes again whatever is unconfirmed; the receivers drop what came twice.
+  for (auto& [computer, peer] : link.peers) peer.published = 0;
   link.next_connect = platform::MonotonicNanoseconds() + kReconnectNanoseconds;
+  WriteStatus(link);
+}
+
+// Publishes one outbox entry; false when the client did not take it.
+bool Publish(Link& link, const Pending& p) {
+  const std::string topic = kTopicRoot + p.target + "/from/" + link.local_id;
+  const std::string payload =
+      std::to_string(p.id) + "/" + std::to_string(p.previous) + " " + p.body;
+  return mosquitto_publish(link.client, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                           payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+}
+
+// Publishes once more every unconfirmed entry for a computer that went out before; `lost` when
+// some of them were lost on the way, so that fewer go out at once. The first of them names no
+// previous id, so that a receiver that lost its record of this sender takes it.
+void SendAgain(Link& link, const std::string& computer, bool lost) {
+  auto found = link.peers.find(computer);
+  if (found == link.peers.end() || found->second.unconfirmed.empty()) return;
+  Peer& peer = found->second;
+  peer.heard_at = platform::MonotonicNanoseconds();
+  if (lost) peer.window = std::max(kLeastOut, std::min(peer.window, peer.published) / 2);
+  peer.published = 0;
+  peer.unconfirmed.front()->previous = 0;
+}
+
+// Publishes once more the last entry that went out to a computer, as a question: a receiver that
+// has it confirms it again, one that misses it or one before it asks for them ("again"). A busy
+// receiver costs one message, not everything again.
+void Probe(Link& link, Peer& peer) {
+  peer.heard_at = platform::MonotonicNanoseconds();
+  if (peer.published == 0 || peer.published > peer.unconfirmed.size()) return;
+  Publish(link, *peer.unconfirmed[peer.published - 1]);  // Ignore error: asked again later
+}
+
+// Advances the confirmed offset over the confirmed entries at the front, and empties the outbox
+// once everything in it is confirmed.
+void AdvanceConfirmed(Link& link) {
+  bool moved = false;
+  while (!link.pending.empty() && link.pending.front().confirmed) {
+    link.sent_offset = link.pending.front().end;
+    link.next_id = link.pending.front().id + 1;
+    link.pending.pop_front();
+    moved = true;
+  }
+  if (!moved) return;
+  WriteSent(link);
+  if (link.pending.empty() && platform::HostFileLength(link.outbox_host) == link.sent_offset &&
+      link.parsed_offset == link.sent_offset) {
+    // Emptied first, noted after: a confirmed offset beyond the outbox's end at the next start
+    // means the emptying happened.
+    if (platform::EmptyHostFile(link.outbox_host)) {
+      link.sent_offset = 0;
+      link.parsed_offset = 0;
+      WriteSent(link);
+    }
+  }
+}
+
+// A receiving router's confirmation: every message up to `id` stands in its input queue; with
+// `again`, it asks for what follows once more (a message before one it got is missing).
+void Confirm(Link& link, const std::string& computer, int64_t id, bool again) {
+  auto found = link.peers.find(computer);
+  if (found == link.peers.end()) return;
+  Peer& peer = found->second;
+  const int64_t now = platform::MonotonicNanoseconds();
+  bool progress = false;
+  while (!peer.unconfirmed.empty() && peer.unconfirmed.front()->id <= id) {
+    peer.unconfirmed.front()->confirmed = true;
+    peer.unconfirmed.pop_front();
+    if (peer.published > 0) --peer.published;
+    --link.unconfirmed;
+    ++link.sent;
+    progress = true;
+  }
+  if (progress) {
+    peer.heard_at = now;
+    peer.window = std::min(kMostOut, peer.window + 1);
+  }
+  // Every message that came after the missing one asks the same; one sending again answers them.
+  if (again && !(id == peer.again_after && now - peer.again_at < kResendNanoseconds)) {
+    peer.again_after = id;
+    peer.again_at = now;
+    SendAgain(link, computer, /*lost=*/true);
+  }
+  if (progress) AdvanceConfirmed(link);
 }
 
 void OnConnect(mosquitto* client, void*, int rc) {
   Link& link = State();
   if (rc != 0) {
+    link.refused =
+        std::string("the broker refused the connection: ") + mosquitto_connack_string(rc);
     WriteRouterLog(std::string("The broker refused the connection: ") +
                    mosquitto_connack_string(rc));
     link.lost = true;
@@ -251,6 +412,10 @@ void OnConnect(mosquitto* client, void*, int rc) {
   }
   link.connected = true;
   link.since = platform::DateTimeText();
+  link.reason.clear();
+  // Everything unconfirmed goes out again on this connection: the computers are heard from anew.
+  const int64_t now = platform::MonotonicNanoseconds();
+  for (auto& [computer, peer] : link.peers) peer.heard_at = now;
   const std::string topic = InboxTopic(link.local_id);
   mosquitto_subscribe(client, &link.subscribe_mid, topic.c_str(),
                       1);  // Ignore error: the loop sees a lost link
@@ -272,8 +437,10 @@ void OnSubscribe(mosquitto*, void*, int mid, int count, const int* granted) {
     return;
   }
   link.subscribed = count == 1 && granted[0] == 1;
-  if (!link.subscribed)
+  if (!link.subscribed) {
+    link.reason = "the broker refused the subscription to this computer's topic";
     WriteRouterLog("The broker refused the subscription to this computer's topic");
+  }
   WriteStatus(link);
 }
 
@@ -281,44 +448,31 @@ void OnDisconnect(mosquitto*, void*, int) {
   State().lost = true;
 }
 
-// Advances the acknowledged offset over the acknowledged entries at the front, and empties the
-// outbox once everything in it is acknowledged.
 void OnPublish(mosquitto*, void*, int mid) {
   Link& link = State();
-  for (Pending& p : link.pending) {
-    if (p.mid == mid) p.acked = true;
-  }
-  bool moved = false;
-  while (!link.pending.empty() && link.pending.front().acked) {
-    link.sent_offset = link.pending.front().end;
-    link.next_id = link.pending.front().id + 1;
-    link.pending.pop_front();
-    ++link.sent;
-    moved = true;
-  }
-  if (!moved) return;
-  WriteSent(link);
-  if (link.pending.empty() && platform::HostFileLength(link.outbox_host) == link.sent_offset &&
-      link.parsed_offset == link.sent_offset) {
-    // Emptied first, noted after: an acknowledged offset beyond the outbox's end at the next
-    // start means the emptying happened.
-    if (platform::EmptyHostFile(link.outbox_host)) {
-      link.sent_offset = 0;
-      link.parsed_offset = 0;
-      WriteSent(link);
-    }
-  }
+  if (mid == link.leaving_mid) link.left = true;
 }
 
 void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
   Link& link = State();
   const std::string topic = message->topic == nullptr ? "" : message->topic;
   if (topic.starts_with(kPresenceRoot)) {
+    // After `zun router leave` it would note again the presence databank that the leave removed.
+    if (link.leaving) return;
     const std::string computer = topic.substr(sizeof kPresenceRoot - 1);
     const std::string state(static_cast<const char*>(message->payload),
                             static_cast<size_t>(message->payloadlen > 0 ? message->payloadlen : 0));
     if (TopicLevelOK(computer) && (state == kOnline || state == kOffline)) {
+      // A computer that comes online gets from the broker what waited for it. What it does not
+      // confirm within a while is sent again: the broker may have lost it (killed, or dropped at
+      // its queue limit) while the computer was off.
+      const auto known = link.presence.find(computer);
+      const bool came = state == kOnline && computer != link.local_id &&
+                        (known == link.presence.end() || known->second != kOnline);
       NotePresence(link, computer, state);
+      const auto peer = link.peers.find(computer);
+      if (came && peer != link.peers.end())
+        peer->second.heard_at = platform::MonotonicNanoseconds();
     }
     return;
   }
@@ -332,12 +486,25 @@ void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
   }
   // The sender is the account the broker let write this topic, never what the payload says.
   const std::string sender = topic.substr(prefix.size());
-  long long id = 0;
-  int used = 0;
-  if (std::sscanf(payload.c_str(), "%lld %n", &id, &used) != 1 || used == 0 || id <= 0) {
+  const bool again = payload.starts_with(kAgain);
+  if (again || payload.starts_with(kAck)) {
+    int64_t confirmed = 0;
+    const size_t word = again ? sizeof kAgain - 1 : sizeof kAck - 1;
+    if (ParseId(std::string_view(payload).substr(word), &confirmed, true)) {
+      Confirm(link, sender, confirmed, again);
+    } else {
+      WriteRouterLog("From [" + sender + "] to [" + link.local_id +
+                     "]: dropped, a malformed confirmation");
+    }
+    return;
+  }
+  int64_t id = 0, previous = 0;
+  size_t used = 0;
+  if (!ParseMessageIds(payload, &id, &previous, &used)) {
     ++link.dropped;
-    WriteRouterLog("From [" + sender + "] to [" + link.local_id +
-                   "]: dropped, a message without a message id");
+    const bool digits = !payload.empty() && payload[0] >= '0' && payload[0] <= '9';
+    WriteRouterLog("From [" + sender + "] to [" + link.local_id + "]: dropped, " +
+                   (digits ? "a malformed message id" : "a message without a message id"));
     return;
   }
   // One line only: a line break could start an entry of its own, with a source of its choosing,
@@ -348,25 +515,53 @@ void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
                    "]: dropped, a message with a line break");
     return;
   }
-  if (link.incoming.empty()) link.accepting = link.received;
-  auto seen = link.accepting.find(sender);
-  if (seen != link.accepting.end() && id <= seen->second) {
+  if (link.incoming.empty() && link.replies.empty()) link.accepting = link.received;
+  const auto seen = link.accepting.find(sender);
+  const int64_t last = seen == link.accepting.end() ? 0 : seen->second;
+  if (id <= last) {
     WriteRouterLog("From [" + sender + "] to [" + link.local_id + "]: message " +
                    std::to_string(id) + " was delivered before; dropped");
+    link.replies.emplace(sender, false);  // its confirmation may have been lost
+    return;
+  }
+  if (previous > last) {
+    // Taken, it would make the missing message look delivered before when it comes.
+    WriteRouterLog("From [" + sender + "] to [" + link.local_id + "]: message " +
+                   std::to_string(id) + " came before message " + std::to_string(previous) +
+                   "; dropped, the sender sends both again");
+    link.replies[sender] = true;
     return;
   }
   std::string source = sender;
   link.incoming += File::FormatEntry(File::NewEntryHeader(),
                                      File::AddSourceHeader(source, "DO " + payload.substr(used)));
   link.accepting[sender] = id;
+  link.replies.emplace(sender, false);
   ++link.incoming_count;
+}
+
+// Tells each sender of the last read how far its messages stand in the input queue.
+void SendReplies(Link& link) {
+  for (const auto& [sender, again] : link.replies) {
+    const auto found = link.received.find(sender);
+    const std::string payload =
+        (again ? kAgain : kAck) + std::to_string(found == link.received.end() ? 0 : found->second);
+    const std::string topic = kTopicRoot + sender + "/from/" + link.local_id;
+    // Ignore error: a sender that hears nothing sends again, and hears it then.
+    mosquitto_publish(link.client, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                      payload.data(), 1, false);
+  }
+  link.replies.clear();
 }
 
 // Writes the messages of the last read into the input queue in one append, noting their ids
 // before and after it. false when they could not be written: the connection is then dropped
 // before their acknowledgements leave, and the broker sends them again.
 bool WriteIncoming(Link& link) {
-  if (link.incoming.empty()) return true;
+  if (link.incoming.empty()) {
+    if (link.client != nullptr) SendReplies(link);
+    return true;
+  }
   // The host path found at start, looked up again when it no longer opens.
   platform::AppendingFile file;
   bool written = platform::OpenAppending(link.queue_host, &file);
@@ -388,6 +583,9 @@ bool WriteIncoming(Link& link) {
   WriteReceived(link);  // Ignore error: a flight record left behind is checked at the next start
   link.incoming.clear();
   link.incoming_count = 0;
+  // Confirmed only once they stand in the input queue.
+  if (written) SendReplies(link);
+  link.replies.clear();
   if (!written) {
     WriteRouterLog("Cannot write received messages into the input queue [" + host +
                    "]; the broker sends them again");
@@ -398,14 +596,23 @@ bool WriteIncoming(Link& link) {
 
 void Connect(Link& link) {
   link.next_connect = platform::MonotonicNanoseconds() + kReconnectNanoseconds;
+  link.refused.clear();
   std::string password;
   if (!ReadPassword(link.settings.password_file, &password)) {
     WriteRouterLog("Cannot read the password file [" + link.settings.password_file + "]");
+    link.reason = "cannot read the password file [" + link.settings.password_file + "]";
+    WriteStatus(link);
     return;
   }
   // The client id is the computer's: the broker keeps its session, and what waits for it, by it.
+  // (The broker ties each account to the client id of its own name, so that no other account can
+  // take this session over.)
   link.client = mosquitto_new(link.local_id.c_str(), false, nullptr);
-  if (link.client == nullptr) return;
+  if (link.client == nullptr) {
+    link.reason = "the broker's client library cannot make a client";
+    WriteStatus(link);
+    return;
+  }
   // Told that the caller drives it, the client queues its packets instead of writing them at
   // once: the acknowledgement of a received message goes out at the next loop_write, after the
   // message callback has written the message into the input queue. A router killed in between
@@ -429,13 +636,19 @@ void Connect(Link& link) {
     rc = mosquitto_tls_set(link.client, link.settings.tls_ca.c_str(), nullptr, nullptr, nullptr,
                            nullptr);
   }
+  int error_number = 0;
   if (rc == MOSQ_ERR_SUCCESS) {
+    errno = 0;
     rc = mosquitto_connect_async(link.client, link.settings.host.c_str(), link.settings.port,
                                  link.settings.keep_alive);
+    error_number = errno;
   }
   if (rc != MOSQ_ERR_SUCCESS) {
     mosquitto_destroy(link.client);
     link.client = nullptr;
+    link.reason = "cannot reach the broker [" + link.settings.host + ":" +
+                  std::to_string(link.settings.port) + "]: " + ClientError(rc, error_number);
+    WriteStatus(link);
   }
 }
 
@@ -458,9 +671,16 @@ void ReadOutbox(Link& link) {
     Pending p;
     p.end = link.parsed_offset + static_cast<int64_t>(at);
     p.id = link.pending.empty() ? link.next_id : link.pending.back().id + 1;
-    p.topic = kTopicRoot + text.substr(0, line_end) + "/from/" + link.local_id;
-    p.payload = std::to_string(p.id) + " " + File::TrimLineBreaks(text.substr(line_end + 2));
+    p.target = text.substr(0, line_end);
+    p.body = File::TrimLineBreaks(text.substr(line_end + 2));
+    // Chained to the entry before it for the same computer, so that the receiver sees a gap.
+    Peer& peer = link.peers[p.target];
+    p.previous = peer.last_id;
+    peer.last_id = p.id;
+    if (peer.unconfirmed.empty()) peer.heard_at = platform::MonotonicNanoseconds();
     link.pending.push_back(std::move(p));
+    peer.unconfirmed.push_back(&link.pending.back());
+    ++link.unconfirmed;
   }
   link.parsed_offset += static_cast<int64_t>(at);
 }
@@ -514,6 +734,8 @@ bool StartLink(const std::string& input_queue) {
   link.parsed_offset = link.sent_offset;
   WriteSent(link);
   ReadReceived(link, queue_host);
+  // What waits in the outbox is known before the first confirmation can come.
+  ReadOutbox(link);
   mosquitto_lib_init();
   link.since = platform::DateTimeText();
   WriteStatus(link);
@@ -571,7 +793,11 @@ void ServiceLink(bool readable, bool writable) {
     if (platform::MonotonicNanoseconds() >= link.next_connect) Connect(link);
   } else {
     int rc = MOSQ_ERR_SUCCESS;
-    if (readable) rc = mosquitto_loop_read(link.client, 1);
+    int error_number = 0;  // the reason of a failed system call, as the client left it
+    if (readable) {
+      rc = mosquitto_loop_read(link.client, 1);
+      error_number = errno;
+    }
     // What has arrived meanwhile is read as well, so that one append to the input queue and one
     // drain carry every message of a burst.
     for (int more = 0; readable && rc == MOSQ_ERR_SUCCESS && more < kReadsAtOnce; ++more) {
@@ -579,6 +805,7 @@ void ServiceLink(bool readable, bool writable) {
       if (socket < 0 || !platform::WaitForFolderOrSocket("", socket, false, 0).socket_readable)
         break;
       rc = mosquitto_loop_read(link.client, 1);
+      error_number = errno;
     }
     // The acknowledgements of what was read leave with the next write, so only once the
     // messages stand in the input queue.
@@ -588,10 +815,23 @@ void ServiceLink(bool readable, bool writable) {
     }
     if (rc == MOSQ_ERR_SUCCESS && (writable || mosquitto_want_write(link.client))) {
       rc = mosquitto_loop_write(link.client, 1);
+      error_number = errno;
     }
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(link.client);
     if (rc != MOSQ_ERR_SUCCESS || link.lost || mosquitto_socket(link.client) < 0) {
-      Drop(link, rc != MOSQ_ERR_SUCCESS ? mosquitto_strerror(rc) : "disconnected");
+      Drop(link, rc != MOSQ_ERR_SUCCESS ? ClientError(rc, error_number) : "disconnected");
+    }
+  }
+  if (link.connected && link.subscribed) {
+    // The broker may drop a message without a word (at its queue limit): a computer that is
+    // online and has confirmed nothing for a while is asked where it stands.
+    const int64_t now = platform::MonotonicNanoseconds();
+    for (auto& [computer, peer] : link.peers) {
+      const auto presence = link.presence.find(computer);
+      if (peer.published > 0 && now - peer.heard_at > kResendNanoseconds &&
+          presence != link.presence.end() && presence->second == kOnline) {
+        Probe(link, peer);
+      }
     }
   }
   PublishOutbox();
@@ -602,14 +842,11 @@ void PublishOutbox() {
   if (!link.joined) return;
   ReadOutbox(link);
   if (link.connected && link.client != nullptr) {
-    for (Pending& p : link.pending) {
-      if (p.mid != 0 || p.acked) continue;
-      const int rc =
-          mosquitto_publish(link.client, &p.mid, p.topic.c_str(),
-                            static_cast<int>(p.payload.size()), p.payload.data(), 1, false);
-      if (rc != MOSQ_ERR_SUCCESS) {
-        p.mid = 0;
-        break;
+    // Each computer gets its entries in order, as many at once as its window lets out.
+    for (auto& [computer, peer] : link.peers) {
+      while (peer.published < peer.unconfirmed.size() && peer.published < peer.window &&
+             Publish(link, *peer.unconfirmed[peer.published])) {
+        ++peer.published;
       }
     }
     if (mosquitto_want_write(link.client)) mosquitto_loop_write(link.client, 1);  // Ignore error
@@ -620,13 +857,33 @@ void PublishOutbox() {
 void StopLink() {
   Link& link = State();
   if (!link.joined) return;
+  if (link.client != nullptr && link.connected) {
+    // A clean disconnect sends no last will: this computer says itself that it goes.
+    const std::string presence = kPresenceRoot + link.local_id;
+    link.left = false;
+    link.leaving = true;
+    if (mosquitto_publish(link.client, &link.leaving_mid, presence.c_str(), sizeof kOffline - 1,
+                          kOffline, 1, true) == MOSQ_ERR_SUCCESS) {
+      // Its acknowledgement comes after everything the broker sent before it (this computer's own
+      // "offline" among them, as it hears every presence): once it is read, the socket holds
+      // nothing unread, and its close is a clean one. A socket closed with bytes unread is reset,
+      // and the broker, its last packets lost, takes the computer for gone (and logs "out of
+      // memory"). Messages read meanwhile go into the input queue as ever.
+      const int64_t end = platform::MonotonicNanoseconds() + kReconnectNanoseconds;
+      while (link.client != nullptr && !link.left && platform::MonotonicNanoseconds() < end) {
+        const platform::FolderOrSocket ready = platform::WaitForFolderOrSocket(
+            "", mosquitto_socket(link.client), mosquitto_want_write(link.client), 50);
+        int rc = MOSQ_ERR_SUCCESS;
+        if (ready.socket_readable) rc = mosquitto_loop_read(link.client, 1);
+        if (!WriteIncoming(link) || link.client == nullptr) break;
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(link.client)) {
+          rc = mosquitto_loop_write(link.client, 1);
+        }
+        if (rc != MOSQ_ERR_SUCCESS) break;
+      }
+    }  // Ignore error: the will is published when the link breaks
+  }
   if (link.client != nullptr) {
-    if (link.connected) {
-      // A clean disconnect sends no last will: this computer says itself that it goes.
-      const std::string presence = kPresenceRoot + link.local_id;
-      mosquitto_publish(link.client, nullptr, presence.c_str(), sizeof kOffline - 1, kOffline, 1,
-                        true);  // Ignore error: the will is published when the link breaks
-    }
     mosquitto_disconnect(link.client);  // Ignore error: the broker keeps the session either way
     // The client queues its packets: write them out before the socket closes.
     for (int round = 0; round < 100 && mosquitto_want_write(link.client); ++round) {

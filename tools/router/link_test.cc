@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,10 +35,67 @@ std::string TestFolder() {
 // The broker of the game: accounts PC1, PC2 and PC3.
 class Broker : public testbroker::Broker {
  public:
-  void Configure() {
-    ASSERT_TRUE(testbroker::Broker::Configure(TestFolder() + "/broker", {"PC1", "PC2", "PC3"}));
+  void Configure(const std::string& changes = "") {
+    ASSERT_TRUE(
+        testbroker::Broker::Configure(TestFolder() + "/broker", {"PC1", "PC2", "PC3"}, changes));
   }
   void Start() { ASSERT_TRUE(testbroker::Broker::Start()); }
+  // How many messages from one computer to another the broker has taken (counted in its log).
+  int Taken(const std::string& from, const std::string& to) const {
+    std::istringstream lines(Log());
+    const std::string publish = "Received PUBLISH from " + from + " (";
+    const std::string topic = "'vorrik/to/" + to + "/from/" + from + "'";
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(publish) != std::string::npos && line.find(topic) != std::string::npos) {
+        ++count;
+      }
+    }
+    return count;
+  }
+};
+
+// A bare client of the broker, as any program with an account could be.
+class BareClient {
+ public:
+  ~BareClient() { Close(); }
+  // Connects with an account and a client id of its choosing; true once the broker accepted.
+  bool Connect(int port, const std::string& account, const std::string& client_id,
+               bool clean_session) {
+    handle_ = mosquitto_new(client_id.c_str(), clean_session, this);
+    if (handle_ == nullptr) return false;
+    mosquitto_username_pw_set(handle_, account.c_str(), Broker::Password(account).c_str());
+    mosquitto_connect_callback_set(handle_, [](mosquitto*, void* data, int rc) {
+      if (rc == 0) ++static_cast<BareClient*>(data)->connected_;
+    });
+    mosquitto_publish_callback_set(handle_, [](mosquitto*, void* data, int) {
+      ++static_cast<BareClient*>(data)->acknowledged_;
+    });
+    return mosquitto_connect(handle_, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
+           mosquitto_loop_start(handle_) == MOSQ_ERR_SUCCESS &&
+           WaitFor([&] { return connected_ > 0; });
+  }
+  // Publishes each payload with QoS 1 on the topic and waits until the broker has taken them.
+  bool Publish(const std::string& topic, const std::vector<std::string>& payloads) {
+    const int before = acknowledged_;
+    for (const std::string& payload : payloads) {
+      mosquitto_publish(handle_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                        payload.data(), 1, false);
+    }
+    return WaitFor([&] { return acknowledged_ == before + static_cast<int>(payloads.size()); });
+  }
+  void Close() {
+    if (handle_ == nullptr) return;
+    mosquitto_disconnect(handle_);
+    mosquitto_loop_stop(handle_, false);
+    mosquitto_destroy(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  mosquitto* handle_ = nullptr;
+  std::atomic<int> connected_ = 0;
+  std::atomic<int> acknowledged_ = 0;
 };
 
 // One computer: its own ZUN_ROOT with the console and the router installed in C:\Tools.
@@ -132,11 +191,15 @@ class LinkTest : public testing::Test {
     g_test_folder = testenv::Root() + "/" +
                     testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
                     std::to_string(++runs);
-    ASSERT_NO_FATAL_FAILURE(broker_.Configure());
+    mosquitto_lib_init();
+    ASSERT_NO_FATAL_FAILURE(broker_.Configure(BrokerChanges()));
     ASSERT_NO_FATAL_FAILURE(broker_.Start());
     ASSERT_NO_FATAL_FAILURE(pc1_.Make("PC1"));
     ASSERT_NO_FATAL_FAILURE(pc2_.Make("PC2"));
   }
+  void TearDown() override { mosquitto_lib_cleanup(); }
+  // Lines of the broker's configuration that replace the game's own.
+  virtual std::string BrokerChanges() const { return ""; }
   // Both computers joined, their routers running and connected.
   void Connect() {
     ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
@@ -420,14 +483,16 @@ TEST_F(LinkTest, MessagesSentBeforeTheOtherComputersRouterEverRanArrive) {
   ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
   ASSERT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
   ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", 3)), 0);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitFor([&] { return broker_.Taken("PC1", "PC2") >= 3; }));
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 3; }));
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{1, 2, 3}));
+  // PC2's router confirmed them: PC1 has let them go.
+  EXPECT_TRUE(WaitFor([&] {
     const std::string status = pc1_.ZunOutput({"router", "status"});
     return status.find("sent 3\n") != std::string::npos &&
            status.find("waiting 0\n") != std::string::npos;
   }));
-  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
-  EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 3; }));
-  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{1, 2, 3}));
 }
 
 // The hash that the receiving router notes of the bytes it appends to its input queue (FNV-1a).
@@ -513,18 +578,166 @@ TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
   ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
   pc2_.StopRouter();
   ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", 100)), 0);
-  // The broker holds them all for PC2.
-  ASSERT_TRUE(WaitFor([&] {
-    const std::string status = pc1_.ZunOutput({"router", "status"});
-    return status.find("sent 100\n") != std::string::npos &&
-           status.find("waiting 0\n") != std::string::npos;
-  }));
+  // The broker holds them all for PC2; PC1 keeps them until PC2 confirms them.
+  ASSERT_TRUE(WaitFor([&] { return broker_.Taken("PC1", "PC2") >= 100; }));
+  EXPECT_NE(pc1_.ZunOutput({"router", "status"}).find("waiting 100\n"), std::string::npos);
   EXPECT_TRUE(pc2_.Entries("Vorrik City.interface.POF").empty());
   ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
   EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 100; }));
   std::vector<int> expected;
   for (int i = 1; i <= 100; ++i) expected.push_back(i);
   EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), expected);
+}
+
+std::vector<int> OneTo(int count) {
+  std::vector<int> numbers;
+  for (int i = 1; i <= count; ++i) numbers.push_back(i);
+  return numbers;
+}
+
+// Another account of the game connects as client "PC1", with a clean session, again and again:
+// the broker ties each account to the client id of its own name, so PC1 is not thrown off, and
+// the messages that wait at the broker for PC1 while it is off stay there.
+TEST_F(LinkTest, AnImpostorWithAnotherAccountNeitherThrowsAComputerOffNorWipesItsMessages) {
+  constexpr int kImpostures = 12;
+  constexpr int kCount = 20;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc1_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  auto impostures = [&] {
+    for (int i = 0; i < kImpostures; ++i) {
+      BareClient impostor;
+      ASSERT_TRUE(impostor.Connect(broker_.port(), "PC3", "PC1", /*clean_session=*/true));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(impostures());
+  EXPECT_TRUE(pc1_.Connected());
+  EXPECT_EQ(pc1_.RouterLog().find("Broker connection lost"), std::string::npos);
+  EXPECT_EQ(pc2_.Presence("PC1"), "online");
+
+  // PC1 is off; PC2 sends, and stops as well: only the broker holds the messages now.
+  pc1_.StopRouter();
+  ASSERT_EQ(pc2_.Zun({"-"}, nullptr, NumberedScript("PC1", kCount)), 0);
+  ASSERT_TRUE(WaitFor([&] { return broker_.Taken("PC2", "PC1") >= kCount; }));
+  pc2_.StopRouter();
+  ASSERT_NO_FATAL_FAILURE(impostures());
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  EXPECT_TRUE(WaitFor([&] { return pc1_.Entries("Vorrik City.interface.POF").size() >= kCount; }));
+  EXPECT_EQ(Numbers(pc1_.Entries("Vorrik City.interface.POF"), "PC2"), OneTo(kCount));
+}
+
+// The broker loses the messages that wait for a computer that is off: killed (kill -9) before it
+// saved them, or past its queue limit. The sending router keeps each message until the receiving
+// router confirms it, and sends again what is not confirmed: nothing is lost, nothing doubled.
+struct BrokerLoss {
+  const char* name;
+  const char* broker_changes;  // lines of the broker's configuration
+  bool kill_broker;            // kill the broker, and the sending router with it
+};
+
+class BrokerLossTest : public LinkTest, public testing::WithParamInterface<BrokerLoss> {
+ protected:
+  std::string BrokerChanges() const override { return GetParam().broker_changes; }
+};
+
+TEST_P(BrokerLossTest, NothingIsLostNorDoubled) {
+  constexpr int kCount = 300;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  pc2_.StopRouter();
+  ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", kCount)), 0);
+  ASSERT_TRUE(WaitFor([&] { return broker_.Taken("PC1", "PC2") >= kCount; }));
+  if (GetParam().kill_broker) {
+    kill(broker_.pid(), SIGKILL);
+    broker_.Stop();
+    // The sending router is killed while the broker is away; its outbox stays on disk.
+    pc1_.StopRouter(SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+    ASSERT_NO_FATAL_FAILURE(broker_.Start());
+  }
+  ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string status = pc1_.ZunOutput({"router", "status"});
+        return status.find("\nconnected\n") != std::string::npos &&
+               status.find("waiting 0\n") != std::string::npos;
+      },
+      60000))
+      << pc1_.ZunOutput({"router", "status"});
+  // In order per sender: anything that came twice would stand behind the last one by now.
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), OneTo(kCount));
+  if (!GetParam().kill_broker) {
+    EXPECT_NE(broker_.Log().find("Outgoing messages are being dropped"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KilledOrFull, BrokerLossTest,
+    testing::Values(BrokerLoss{"KilledWhileTheReceiverIsOff", "", true},
+                    BrokerLoss{"DropsAtItsQueueLimit", "max_queued_messages 10\n", false}),
+    [](const testing::TestParamInfo<BrokerLoss>& info) { return std::string(info.param.name); });
+
+// A message id that cannot be held, or none, makes a message malformed: it is dropped, and the
+// sender's later messages still arrive.
+TEST_F(LinkTest, MalformedMessageIdsAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
+  BareClient pc3;
+  ASSERT_TRUE(pc3.Connect(broker_.port(), "PC3", "PC3", true));
+  ASSERT_TRUE(pc3.Publish(
+      "vorrik/to/PC2/from/PC3",
+      {"99999999999999999999999 Sink: x", "0 Vorrik City: zero", "-3 Vorrik City: negative",
+       "7/99999999999999999999999 Vorrik City: y", "5 Vorrik City: after"}));
+  ASSERT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() >= 1; }));
+  EXPECT_EQ(pc2_.Entries("Vorrik City.interface.POF"),
+            std::vector<std::string>{"SET SOURCE = PC3\r\nafter\r\n"});
+  const std::string log = pc2_.RouterLog();
+  size_t malformed = 0;
+  for (size_t at = 0; (at = log.find("dropped, a malformed message id", at)) != std::string::npos;
+       ++at) {
+    ++malformed;
+  }
+  EXPECT_EQ(malformed, 3u);
+  EXPECT_NE(log.find("From [PC3] to [PC2]: dropped, a message without a message id"),
+            std::string::npos);
+}
+
+// `zun router status` says why the link is down, as the broker or the connection told it.
+TEST_F(LinkTest, StatusShowsWhyTheLinkIsDown) {
+  auto status_has = [&](const std::string& text) {
+    return WaitFor([&] {
+      return pc1_.ZunOutput({"router", "status"}).find(text) != std::string::npos;
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+  // The password changed in its file after the join: the broker refuses the login.
+  testenv::WriteHostFile(pc1_.root() + "/password", "not-the-password\n");
+  ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
+  EXPECT_TRUE(status_has("\ndisconnected\n"));
+  EXPECT_TRUE(
+      status_has("\nreason the broker refused the connection: Connection Refused: not "
+                 "authorised.\n"))
+      << pc1_.ZunOutput({"router", "status"});
+  Broker::WritePasswordFile("PC1", pc1_.root() + "/password");
+  EXPECT_TRUE(status_has("\nconnected\n"));
+  EXPECT_EQ(pc1_.ZunOutput({"router", "status"}).find("reason"), std::string::npos);
+  // The broker goes away: the connection is lost, and then refused.
+  broker_.Stop();
+  EXPECT_TRUE(status_has("Connection refused\n")) << pc1_.ZunOutput({"router", "status"});
+}
+
+// A router that stops says goodbye to the broker: it reads what the broker still had to say
+// before it closes the connection, so the close is a clean one and the broker does not take it
+// for a broken connection.
+TEST_F(LinkTest, ARouterThatStopsLeavesTheBrokerCleanly) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  pc1_.StopRouter();
+  pc2_.StopRouter();
+  for (const std::string id : {"PC1", "PC2"}) {
+    EXPECT_TRUE(WaitFor([&] {
+      return broker_.Log().find("Received DISCONNECT from " + id) != std::string::npos;
+    })) << broker_.Log();
+  }
+  EXPECT_EQ(broker_.Log().find("out of memory"), std::string::npos);
 }
 
 }  // namespace

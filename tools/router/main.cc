@@ -8,12 +8,12 @@
 
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
+#include "framework/link/router_state.h"
 #include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
-#include "tools/router/router_state.h"
 
 int main(int argc, char** argv) {
   platform::IgnoreWriteFailureSignals();

@@ -7,15 +7,16 @@
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/io/io.h"
+#include "framework/link/router_state.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
+#include "framework/platform/paths.h"
 #include "framework/platform/process.h"
 #include "framework/platform/queue_files.h"
 #include "framework/platform/signals.h"
 #include "framework/status/status.h"
 #include "tools/router/router.h"
-#include "tools/router/router_state.h"
 
 namespace Router {
 namespace {

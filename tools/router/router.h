@@ -7,9 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "framework/link/router_state.h"
+#include "framework/link/settings.h"
+#include "framework/link/topics.h"
+
 namespace Router {
 
-inline constexpr char kAppName[] = "ZUN Router";
+inline constexpr const char* kAppName = Link::kRouterAppName;
+
+// The link's settings, topics and state record live in framework/link, shared with the console
+// and the main menu.
+using Link::BrokerSettings;
+using Link::InboxTopic;
+using Link::kPresenceRoot;
+using Link::kTopicRoot;
+using Link::LockName;
+using Link::PresenceDatabank;
+using Link::ReadBrokerSettings;
+using Link::ReadPassword;
+using Link::RouterState;
+using Link::SettingsDatabank;
+using Link::StateName;
+using Link::StateRecord;
+using Link::TopicLevelOK;
 
 // Set-up. The registered input queue; when none is registered, a queue in the interface temp
 // directory is registered first.

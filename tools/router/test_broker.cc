@@ -1,5 +1,4 @@
 #include "tools/router/test_broker.h"
-#include "tests/support/child_process.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/child_process.h"
 
 namespace testbroker {
 namespace {
@@ -49,13 +50,6 @@ bool PortTakesConnections(int port) {
   return up;
 }
 
-std::string AccessList() {
-  return "pattern write vorrik/to/+/from/%u\n"
-         "pattern read vorrik/to/%u/from/+\n"
-         "pattern write vorrik/presence/%u\n"
-         "pattern read vorrik/presence/+\n";
-}
-
 bool Broker::WriteConfiguration(const std::string& dir, const std::string& more) {
   dir_ = dir;
   std::error_code error;
@@ -71,37 +65,52 @@ bool Broker::WriteConfiguration(const std::string& dir, const std::string& more)
   return static_cast<bool>(config.flush());
 }
 
-bool Broker::Configure(const std::string& dir, const std::vector<std::string>& accounts) {
-  const std::string passwords = dir + "/passwords";
+bool Broker::Configure(const std::string& dir, const std::vector<std::string>& accounts,
+                       const std::string& changes) {
+  dir_ = dir;
+  port_ = FreePort();
   std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) return false;
-  bool first = true;
+  std::filesystem::create_directories(dir_, error);
+  if (error || port_ < 0) return false;
+  // The game's own broker set-up, as a player makes it.
+  std::vector<std::string> argv = {"/bin/bash", BROKER_SCRIPT, dir_, std::to_string(port_)};
+  argv.insert(argv.end(), accounts.begin(), accounts.end());
+  if (child::Run(argv).status != 0) return false;
+  // The tests' own passwords in place of the random ones.
   for (const std::string& account : accounts) {
-    std::vector<std::string> argv = {"/usr/bin/mosquitto_passwd", "-b"};
-    if (first) argv.push_back("-c");
-    first = false;
-    argv.insert(argv.end(), {passwords, account, Password(account)});
-    if (child::Run(argv).status != 0) return false;
+    if (child::Run(
+            {"/usr/bin/mosquitto_passwd", "-b", dir_ + "/passwords", account, Password(account)})
+            .status != 0) {
+      return false;
+    }
   }
-  std::ofstream(dir + "/acl") << AccessList();
-  return WriteConfiguration(dir,
-                            "allow_anonymous false\n"
-                            "password_file " +
-                                passwords +
-                                "\n"
-                                "acl_file " +
-                                dir +
-                                "/acl\n"
-                                "persistence true\n"
-                                "persistence_location " +
-                                dir +
-                                "/\n"
-                                "max_queued_messages 100000\n"
-                                "log_dest file " +
-                                dir +
-                                "/mosquitto.log\n"
-                                "log_type all\n");
+  // Options that `changes` sets again are taken out of the script's configuration.
+  auto changed = [&](const std::string& line) {
+    const std::string option = line.substr(0, line.find(' ') + 1);
+    std::istringstream lines(changes);
+    std::string change;
+    while (std::getline(lines, change)) {
+      if (!option.empty() && change.rfind(option, 0) == 0) return true;
+    }
+    return false;
+  };
+  std::ifstream script_config(dir_ + "/mosquitto.conf");
+  std::ostringstream config;
+  std::string line;
+  while (std::getline(script_config, line)) {
+    if (line.rfind("listener ", 0) == 0) {
+      // Loopback only, on the free port.
+      config << "listener " << port_ << " 127.0.0.1\n";
+    } else if (line.rfind("user ", 0) != 0 && !changed(line)) {
+      config << line << "\n";
+    }
+  }
+  // Started by root, the broker would take another user's rights and lose its own files.
+  config << "user " << getpwuid(geteuid())->pw_name << "\n"
+         << (changes.find("log_type ") == std::string::npos ? "log_type all\n" : "") << changes;
+  std::ofstream out(dir_ + "/mosquitto.conf", std::ios::trunc);
+  out << config.str();
+  return static_cast<bool>(out.flush());
 }
 
 bool Broker::ConfigureOpen(const std::string& dir) {

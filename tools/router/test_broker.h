@@ -1,6 +1,6 @@
 // A real mosquitto broker for the tests and benchmarks of play between computers: started on
-// 127.0.0.1 with a free port and a configuration of its own, with a password file and the access
-// list that scripts/broker writes for a game.
+// 127.0.0.1 with a free port and the configuration, password file and access list that
+// scripts/broker writes for a game.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,15 +12,14 @@ int FreePort();
 // True when something takes connections on the port of 127.0.0.1.
 bool PortTakesConnections(int port);
 
-// The access list of a game: each account writes only topics that end in its own name and
-// reads only its own; every account reads every computer's presence.
-std::string AccessList();
-
 class Broker {
  public:
-  // Writes the configuration, a password file with the given accounts and the access list into
-  // the host folder `dir` (made when missing); false when it could not.
-  bool Configure(const std::string& dir, const std::vector<std::string>& accounts);
+  // Sets the broker up in the host folder `dir` (made when missing) as scripts/broker does for a
+  // game, with the given accounts and their test passwords, listening on 127.0.0.1 only and
+  // logging everything (unless `changes` says otherwise); `changes` (lines of options) replaces the
+  // script's lines of the same options. False when it could not.
+  bool Configure(const std::string& dir, const std::vector<std::string>& accounts,
+                 const std::string& changes = "");
   // Writes the configuration of an open broker for measurements into `dir` (made when missing):
   // anyone connects, nothing is stored on disk, no limit on queued or in-flight messages, no log.
   bool ConfigureOpen(const std::string& dir);

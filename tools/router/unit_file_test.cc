@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/link/service_unit.h"
 #include "framework/platform/background.h"
 #include "tests/support/test_env.h"
-#include "tools/router/service_unit.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class UnitFileTest : public testing::Test {
     const size_t at = unit.find(installed);
     EXPECT_NE(at, std::string::npos) << unit;
     if (at != std::string::npos) unit.replace(at, installed.size(), "ExecStart=" + router + "\n");
-    const std::string path = units_ + "/" + Router::kServiceUnit;
+    const std::string path = units_ + "/" + Link::kServiceUnit;
     testenv::WriteHostFile(path, unit);
     return path;
   }
@@ -99,22 +99,21 @@ TEST_F(UnitFileTest, SystemdRunsTheRouterThatTheDropInNames) {
   const std::string router = game + "/ZunRouter";
   std::filesystem::copy_file(ROUTER_EXE, router);
   const std::string unit = UnitRunning(testenv::Root() + "/not/installed/ZunRouter");
-  const std::string folder =
-      testenv::Root() + "/config/systemd/user/" + Router::kServiceUnit + ".d";
+  const std::string folder = testenv::Root() + "/config/systemd/user/" + Link::kServiceUnit + ".d";
   std::filesystem::create_directories(folder);
-  testenv::WriteHostFile(folder + "/" + Router::kServiceDropIn,
-                         Router::ServiceDropIn(router, testenv::Root()));
+  testenv::WriteHostFile(folder + "/" + Link::kServiceDropIn,
+                         Link::ServiceDropIn(router, testenv::Root()));
   std::string output;
   // The installed unit's router is missing: only the drop-in's, found at its exact path, passes.
   EXPECT_EQ(Verify(unit, &output), 0)
-      << output << testenv::ReadHostFile(folder + "/" + Router::kServiceDropIn);
+      << output << testenv::ReadHostFile(folder + "/" + Link::kServiceDropIn);
   std::filesystem::remove(router);
   EXPECT_NE(Verify(unit, &output), 0);
   EXPECT_NE(output.find("a game 100% $HOME/ZunRouter"), std::string::npos) << output;
   // A path that systemd cannot run at all gets no drop-in.
-  EXPECT_EQ(Router::ServiceDropIn(testenv::Root() + "/a \"game\"/ZunRouter", "/r"), "");
-  EXPECT_EQ(Router::ServiceDropIn(testenv::Root() + "/a\\game/ZunRouter", "/r"), "");
-  EXPECT_EQ(Router::ServiceDropIn(router, "/r\n"), "");
+  EXPECT_EQ(Link::ServiceDropIn(testenv::Root() + "/a \"game\"/ZunRouter", "/r"), "");
+  EXPECT_EQ(Link::ServiceDropIn(testenv::Root() + "/a\\game/ZunRouter", "/r"), "");
+  EXPECT_EQ(Link::ServiceDropIn(router, "/r\n"), "");
 }
 
 }  // namespace

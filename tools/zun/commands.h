@@ -4,6 +4,7 @@
 // converted to Windows-1252 before any command sees them, texts printed back from it.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ constexpr int kMisuse = 2;
 // Runs one command line (the words after "zun") in this process and returns its exit status.
 // -h/--help and --version print to standard output and do nothing else.
 int RunCommand(const Words& words);
+// The console's parser with every group and command, as `zun --help` shows them; the command that
+// runs sets *status. The completion generator walks the same tree.
+std::unique_ptr<CLI::App> MakeParser(int* status);
 // Runs one line of a script or of the interactive shell: words split as a POSIX shell splits
 // them, an optional leading "zun", "#" comments.
 int RunLine(std::string_view line);

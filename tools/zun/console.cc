@@ -2,6 +2,7 @@
 // command -h/--help, `--` to end options and usage errors; the groups add their commands.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -88,6 +89,30 @@ std::string VersionText() {
   return std::string("zun (Vorrik) ") + VORRIK_VERSION;
 }
 
+std::unique_ptr<CLI::App> MakeParser(int* status) {
+  auto app = std::make_unique<CLI::App>(
+      "zun, the console of the Vorrik game: databanks, queues, messages and the status "
+      "registry from the shell.",
+      "zun");
+  app->set_version_flag("--version", VersionText(), "Print the version and exit");
+  app->set_help_all_flag("--help-all", "Print the help of every command and exit");
+  app->add_flag("--raw")->description(
+      "Pass texts as bytes, without converting them from and to UTF-8");
+  app->require_subcommand(1);
+  // Options of the console itself (--raw) may follow a command's words too.
+  app->fallthrough();
+  AddDbCommands(app.get(), status);
+  AddLogCommands(app.get(), status);
+  AddQueueCommands(app.get(), status);
+  AddStatusCommands(app.get(), status);
+  AddMessageCommands(app.get(), status);
+  AddRouterCommands(app.get(), status);
+  AddRootCommand(app.get(), status);
+  // Set last, so that the commands do not repeat it under their own help.
+  app->footer(kFooter);
+  return app;
+}
+
 int RunCommand(const Words& typed) {
   const bool was_converting = Converting();
   if (AsksForRaw(typed)) SetConverting(false);
@@ -102,26 +127,8 @@ int RunCommand(const Words& typed) {
   }
 
   int status = kDone;
-  CLI::App app(
-      "zun, the console of the Vorrik game: databanks, queues, messages and the status "
-      "registry from the shell.",
-      "zun");
-  app.set_version_flag("--version", VersionText(), "Print the version and exit");
-  app.set_help_all_flag("--help-all", "Print the help of every command and exit");
-  app.add_flag("--raw")->description(
-      "Pass texts as bytes, without converting them from and to UTF-8");
-  app.require_subcommand(1);
-  // Options of the console itself (--raw) may follow a command's words too.
-  app.fallthrough();
-  AddDbCommands(&app, &status);
-  AddLogCommands(&app, &status);
-  AddQueueCommands(&app, &status);
-  AddStatusCommands(&app, &status);
-  AddMessageCommands(&app, &status);
-  AddRouterCommands(&app, &status);
-  AddRootCommand(&app, &status);
-  // Set last, so that the commands do not repeat it under their own help.
-  app.footer(kFooter);
+  const std::unique_ptr<CLI::App> parser = MakeParser(&status);
+  CLI::App& app = *parser;
   if (const std::string unknown = UnknownCommand(app, words); !unknown.empty()) {
     SetConverting(was_converting);
     return Misuse("unknown command '" + unknown + "' (zun --help lists the commands)");

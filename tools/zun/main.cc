@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
   // "--raw" alone or with "-" applies to every command of the script.
   zun::Words rest = words;
   std::erase(rest, std::string("--raw"));
+  // The version alone needs no table of commands.
+  if (words.size() == 1 && words[0] == "--version") {
+    std::cout << zun::VersionText() << '\n';
+    return zun::kDone;
+  }
   if (rest.empty() || (rest.size() == 1 && rest[0] == "-")) {
     if (rest.size() < words.size()) zun::SetConverting(false);
     if (words.empty() && platform::InputIsTerminal()) return zun::RunInteractive();

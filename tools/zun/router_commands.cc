@@ -14,6 +14,10 @@
 #include "framework/data/data.h"
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
+#include "framework/link/join.h"
+#include "framework/link/router_state.h"
+#include "framework/link/service_unit.h"
+#include "framework/link/settings.h"
 #include "framework/platform/background.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/paths.h"
@@ -21,86 +25,53 @@
 #include "framework/platform/queue_files.h"
 #include "framework/platform/text.h"
 #include "framework/status/status.h"
-#include "tools/router/router.h"
-#include "tools/router/router_state.h"
-#include "tools/router/service_unit.h"
-#include "tools/router/settings.h"
-#include "tools/zun/broker_session.h"
 #include "tools/zun/commands.h"
 
 namespace zun {
 namespace {
 
-// The host path made absolute, so that the router finds it from its own folder.
-std::string AbsoluteHostPath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
-}
-
-int Join(const std::string& address, std::string password_file, std::string tls_ca,
+int Join(const std::string& address, const std::string& password_file, const std::string& tls_ca,
          int keep_alive) {
-  std::string host = address;
-  std::string port = std::to_string(Router::kDefaultBrokerPort);
-  const size_t colon = host.rfind(':');
-  if (colon != std::string::npos) {
-    port = host.substr(colon + 1);
-    host = host.substr(0, colon);
-    const int number = std::atoi(port.c_str());
-    if (number <= 0 || number > 65535 || std::to_string(number) != port) {
-      return Misuse("zun router join: the port must be a number from 1 to 65535");
-    }
-  }
-  if (host.empty()) return Misuse("zun router join: no broker host");
   if (password_file.empty()) return Misuse("zun router join: --password-file FILE is needed");
-  if (keep_alive < Router::kMinimumKeepAliveSeconds || keep_alive > 65535) {
-    return Misuse("zun router join: the keep-alive must be from 5 to 65535 seconds");
+  Link::JoinRequest request;
+  request.address = address;
+  request.password_file = password_file;
+  request.tls_ca = tls_ca;
+  request.keep_alive = keep_alive;
+  // When no broker answers now, the router connects once one does.
+  request.keep_when_no_broker = true;
+  const Link::JoinResult result = Link::Join(request);
+  switch (result.outcome) {
+    case Link::JoinOutcome::kJoined:
+      std::printf("%s\n", result.message.c_str());
+      return kDone;
+    case Link::JoinOutcome::kNoBroker:
+      if (!result.stored) return NotDone("router join: " + result.message);
+      std::fprintf(stderr,
+                   "zun router join: %s The broker keeps messages for this computer only from "
+                   "its router's first connection.\n",
+                   result.message.c_str());
+      std::printf("Joined the broker %s; a running ZunRouter connects once it answers.\n",
+                  address.c_str());
+      return kDone;
+    case Link::JoinOutcome::kBadRequest:
+    case Link::JoinOutcome::kBadId:
+      return Misuse("zun router join: " + result.message);
+    case Link::JoinOutcome::kWrongPassword:
+    case Link::JoinOutcome::kRefused:
+    case Link::JoinOutcome::kNotWritten:
+      break;
   }
-  password_file = AbsoluteHostPath(password_file);
-  if (!tls_ca.empty()) tls_ca = AbsoluteHostPath(tls_ca);
-  // The password is only checked for being there: it stays in its file.
-  std::string password;
-  const bool readable = platform::ReadWholeHostFile(password_file, &password);
-  const bool empty = password.find_first_not_of("\r\n") == std::string::npos;
-  password.assign(password.size(), '\0');
-  if (!readable || empty) {
-    return Misuse("zun router join: cannot read a password from " + password_file);
-  }
-  if (!tls_ca.empty() && platform::HostFileLength(tls_ca) <= 0) {
-    return Misuse("zun router join: cannot read the TLS CA file " + tls_ca);
-  }
-  const std::string databank = Router::SettingsDatabank();
-  Data::Set(databank, "Broker host", host);
-  Data::Set(databank, "Broker port", port);
-  Data::Set(databank, "Password file", password_file);
-  Data::Set(databank, "TLS CA file", tls_ca);
-  Data::Set(databank, "Keep alive", std::to_string(keep_alive));
-  if (Data::Query(databank, "Broker host") != host) {
-    std::fprintf(stderr, "zun: the settings could not be written to %s\n", databank.c_str());
-    return 1;
-  }
-  Router::BrokerSettings settings;
-  Router::ReadBrokerSettings(&settings);
-  const std::string why = MakeBrokerSession(settings, platform::Trim(STATUS::RetrieveLocalID()));
-  if (!why.empty()) {
-    std::fprintf(stderr,
-                 "zun router join: the broker keeps messages for this computer only from its "
-                 "router's first connection: %s\n",
-                 why.c_str());
-  }
-  std::printf("Joined the broker %s:%s; a running ZunRouter connects within a second.\n",
-              host.c_str(), port.c_str());
-  return 0;
+  return NotDone("router join: " + result.message);
 }
 
 int Leave() {
-  Data::DeleteDatabank(Router::SettingsDatabank());
-  Data::DeleteDatabank(Router::PresenceDatabank());
+  if (!Link::Leave()) return NotDone("router leave: the broker settings could not be removed");
   std::printf("Left the broker; messages are delivered on this computer only.\n");
-  return 0;
+  return kDone;
 }
 
-constexpr const char* kUnit = Router::kServiceUnit;
+constexpr const char* kUnit = Link::kServiceUnit;
 // A router takes its lock within moments of its start; a busy machine gets some slack.
 constexpr int kStartWaitMilliseconds = 10000;
 constexpr int kKillWaitMilliseconds = 5000;
@@ -110,7 +81,7 @@ constexpr int kKillWaitMilliseconds = 5000;
 platform::LockHolderProcess WaitForRouterLock(bool held, int milliseconds) {
   const int64_t end = platform::MonotonicNanoseconds() + int64_t{milliseconds} * 1'000'000;
   for (;;) {
-    const platform::LockHolderProcess now = platform::ProbeProgramLockHolder(Router::LockName());
+    const platform::LockHolderProcess now = platform::ProbeProgramLockHolder(Link::LockName());
     const bool live = now.holder == platform::LockHolder::kLive;
     if (live == held || platform::MonotonicNanoseconds() > end) return now;
     platform::SleepMilliseconds(10);
@@ -122,7 +93,7 @@ platform::LockHolderProcess WaitForRouterLock(bool held, int milliseconds) {
 std::string RouterExecutable() {
   const std::string beside = platform::HostPath(platform::ProgramFolder() + "\\ZunRouter");
   if (platform::HostFileLength(beside) > 0) return beside;
-  std::string registered = STATUS::RetrieveRunPath(Router::kAppName);
+  std::string registered = STATUS::RetrieveRunPath(Link::kRouterAppName);
   if (registered.size() > 4 && registered.substr(registered.size() - 4) == ".EXE") {
     registered.resize(registered.size() - 4);
   }
@@ -162,13 +133,13 @@ int ReportStarted(const platform::LockHolderProcess& holder, const std::string& 
 // The service runs the router of this console's game with this console's ZUN_ROOT: a drop-in
 // beside the installed unit says so, written only when it changes.
 int StartService(const std::string& router) {
-  const std::string dropin = Router::ServiceDropIn(router, platform::ZunRoot());
+  const std::string dropin = Link::ServiceDropIn(router, platform::ZunRoot());
   if (dropin.empty()) {
     return NotDone("router start: systemd cannot run a program at " + router +
                    " (a quote, a backslash or a control character in its path)");
   }
   bool changed = false;
-  if (!platform::WriteUserUnitDropIn(kUnit, Router::kServiceDropIn, dropin, &changed)) {
+  if (!platform::WriteUserUnitDropIn(kUnit, Link::kServiceDropIn, dropin, &changed)) {
     return NotDone("router start: cannot write the service's settings (drop-in game.conf)");
   }
   if (changed && Systemctl({"daemon-reload"}) != 0) {
@@ -188,7 +159,7 @@ int StartService(const std::string& router) {
 }
 
 int Start() {
-  const platform::LockHolderProcess running = platform::ProbeProgramLockHolder(Router::LockName());
+  const platform::LockHolderProcess running = platform::ProbeProgramLockHolder(Link::LockName());
   if (running.holder == platform::LockHolder::kLive) {
     std::printf("ZunRouter is already running (process %d).\n", running.pid);
     return kDone;
@@ -207,7 +178,7 @@ int Start() {
   const int64_t end =
       platform::MonotonicNanoseconds() + int64_t{kStartWaitMilliseconds} * 1'000'000;
   for (;;) {
-    const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Router::LockName());
+    const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Link::LockName());
     if (holder.holder == platform::LockHolder::kLive) {
       // Another start may have won the race: then that router runs, and this one ended.
       return holder.pid == pid
@@ -231,13 +202,13 @@ int Start() {
 }
 
 int Stop(int wait_seconds) {
-  platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Router::LockName());
+  platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Link::LockName());
   if (holder.holder == platform::LockHolder::kNone) {
     std::printf("ZunRouter is not running.\n");
     return kDone;
   }
   if (holder.holder == platform::LockHolder::kUnknown) {
-    return NotDone("router stop: cannot read the router's lock " + Router::LockName());
+    return NotDone("router stop: cannot read the router's lock " + Link::LockName());
   }
   // A router that the service manager runs is stopped through it, or it would start it again.
   if (platform::UserServiceManagerRunning() && Systemctl({"is-active", "--quiet", kUnit}) == 0) {
@@ -252,7 +223,7 @@ int Stop(int wait_seconds) {
   }
   const int pid = holder.pid;
   if (pid <= 0) {
-    return NotDone("router stop: the router's lock " + Router::LockName() +
+    return NotDone("router stop: the router's lock " + Link::LockName() +
                    " does not name the process that holds it");
   }
   if (!platform::SignalProcess(pid, platform::StopSignal::kTerminate)) {
@@ -278,8 +249,8 @@ int Stop(int wait_seconds) {
 
 // The link's settings and state, as far as this computer has joined a broker.
 void PrintLink() {
-  Router::BrokerSettings settings;
-  if (!Router::ReadBrokerSettings(&settings)) {
+  Link::BrokerSettings settings;
+  if (!Link::ReadBrokerSettings(&settings)) {
     std::printf("No broker: messages are delivered on this computer only.\n");
     return;
   }
@@ -306,19 +277,19 @@ void PrintLink() {
 // by the router's instance lock, which a killed router does not keep, not by STATUS.
 int Status() {
   PrintLink();
-  const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Router::LockName());
+  const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(Link::LockName());
   const std::string queue = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
-  const int64_t waiting = queue.empty() ? 0 : Router::CountWaiting(queue);
+  const int64_t waiting = queue.empty() ? 0 : Link::CountWaiting(queue);
   if (holder.holder != platform::LockHolder::kLive) {
     const bool unknown = holder.holder == platform::LockHolder::kUnknown;
     std::printf("ZunRouter: %s\nMessages: %lld waiting in its queue\n",
                 unknown ? "unknown" : "not running", static_cast<long long>(waiting));
-    return NotDone(unknown ? "the router's lock " + Router::LockName() + " cannot be read"
+    return NotDone(unknown ? "the router's lock " + Link::LockName() + " cannot be read"
                            : "the router is not running (zun router start starts it)");
   }
-  Router::RouterState state;
-  const bool known = Router::ParseStateRecord(
-      platform::ReadRecord(platform::HostPath(Router::StateName())), &state);
+  Link::RouterState state;
+  const bool known =
+      Link::ParseStateRecord(platform::ReadRecord(platform::HostPath(Link::StateName())), &state);
   // A lock taken by a router that did not write its id (an older one) names no process.
   const std::string process =
       holder.pid > 0 ? "as process " + std::to_string(holder.pid) : "(its process is not known)";
@@ -353,7 +324,7 @@ void AddRouterCommands(CLI::App* zun, int* status) {
       ->check(CLI::PositiveNumber);
   auto password_file = std::make_shared<std::string>();
   auto tls_ca = std::make_shared<std::string>();
-  auto keep_alive = std::make_shared<int>(Router::kDefaultKeepAliveSeconds);
+  auto keep_alive = std::make_shared<int>(Link::kDefaultKeepAliveSeconds);
   CLI::App* join = AddCommand(group, "join", "HOST[:PORT]",
                               "uses the MQTT broker at HOST (port 1883 when not given) to carry "
                               "messages to other computers",

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace Router {
+namespace Link {
 
 inline constexpr char kServiceUnit[] = "zun-router.service";
 inline constexpr char kServiceDropIn[] = "game.conf";
@@ -36,4 +36,4 @@ inline std::string ServiceDropIn(const std::string& router, const std::string& r
          UnitQuoted(router) + "\nEnvironment=" + UnitQuoted("ZUN_ROOT=" + root) + "\n";
 }
 
-}  // namespace Router
+}  // namespace Link

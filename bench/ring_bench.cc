@@ -1,0 +1,260 @@
+// Many computers on one broker, side by side in one run on this computer: N routers, each with
+// its own ZUN root and Local ID (PC1 ... PCN), joined to one real mosquitto broker (started here
+// on 127.0.0.1 with a free port and the configuration that scripts/broker writes for a game),
+// against N bare libmosquitto clients (QoS 1, the router's client settings) on the same broker.
+// For N = 2, 8 and 32:
+//
+// - ring traffic: each computer sends M messages to the next one (PCN to PC1), all at once; the
+//   time until every message stands in its addressee's queue (throughput), and the processor time
+//   per message of the routers together (and of the broker) against that of the bare clients;
+// - idle: the processor time of the N routers together, doing nothing, over five seconds, as a
+//   share of one core.
+//
+//   ring_bench [--messages M]     M: messages each computer sends (default 500)
+#include <mosquitto.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_figures.h"
+#include "bench/mqtt_client.h"
+#include "framework/file/file.h"
+#include "framework/file/source_header.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_root.h"
+#include "tools/router/test_broker.h"
+
+namespace {
+
+using bench::Clock;
+using bench::EntryCounter;
+using bench::ProcessorSeconds;
+using bench::ReadFile;
+using bench::Seconds;
+
+constexpr int kMostComputers = 32;
+constexpr int kIdleSeconds = 5;
+constexpr char kQueueInRoot[] = "C:\\Bench\\one.POF";  // the addressee's queue on each computer
+
+std::string g_root;
+
+// One computer: its ZUN root lies inside the bench's own, as C:\R<N>\PC<i>.
+struct Computer {
+  std::string id;
+  std::string root;     // host path
+  std::string windows;  // its root as the bench names it
+  std::string zun;
+  std::string router;
+  int pid = -1;
+
+  std::vector<std::string> Env() const {
+    return {"/usr/bin/env", "ZUN_ROOT=" + root, "TEMP=" + root + "/c/Temp"};
+  }
+  int Zun(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = Env();
+    argv.push_back(zun);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return child::Run(argv).status;
+  }
+  bool Make(const testbroker::Broker& broker) {
+    std::filesystem::create_directories(root + "/c/Temp");
+    std::filesystem::create_directories(root + "/c/Bench");
+    zun = child::Install(ZUN_EXE, root + "/c/Tools");
+    router = child::Install(ROUTER_EXE, root + "/c/Tools");
+    testbroker::Broker::WritePasswordFile(id, root + "/password");
+    return Zun({"status", "local-id", id}) == 0 &&
+           Zun({"db", "set", "C:\\FileLoc", "Bench One interface", kQueueInRoot}) == 0 &&
+           Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()), "--password-file",
+                root + "/password"}) == 0;
+  }
+  bool StartRouter() {
+    std::vector<std::string> argv = Env();
+    argv.push_back(router);
+    argv.push_back("--log-file-only");
+    pid = child::Start(argv, "", root + "/router.out");
+    return pid > 0;
+  }
+  bool Connected() const {
+    return ReadFile(root + "/c/Temp/ZUN Router.input.POF.link").rfind("connected\t", 0) == 0;
+  }
+  // Hands `count` messages for `to` to this computer's router, as its console would.
+  void Send(const std::string& to, int count) const {
+    const std::string input = windows + "\\c\\Temp\\ZUN Router.input.POF";
+    for (int i = 0; i < count; ++i) {
+      std::string source = id;
+      File::WriteEntry(input, File::AddSourceHeader(
+                                  source, "SENDTO [" + to + "] Bench One: m " + std::to_string(i)));
+    }
+  }
+  std::string Queue() const { return root + "/c/Bench/one.POF"; }
+};
+
+double OwnProcessorSeconds() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Figures {
+  double seconds = -1;   // until the last message arrived; -1 when they did not all arrive
+  double processor = 0;  // of the routers or the bare clients, seconds
+  double broker = 0;     // of the broker, seconds
+};
+
+// N routers in a ring, each sending `count` to the next.
+Figures RouterRing(const testbroker::Broker& broker, int n, int count, double* idle) {
+  std::vector<Computer> computers(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    Computer& c = computers[static_cast<size_t>(i)];
+    c.id = "PC" + std::to_string(i + 1);
+    c.windows = "C:\\R" + std::to_string(n) + "\\" + c.id;
+    c.root = g_root + "/c/R" + std::to_string(n) + "/" + c.id;
+    if (!c.Make(broker) || !c.StartRouter()) return {};
+  }
+  const Clock::time_point setup = Clock::now();
+  for (const Computer& c : computers) {
+    while (!c.Connected()) {
+      if (Seconds(setup) > 60) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  // Let the presence news of the start settle before the measurement.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::vector<std::unique_ptr<EntryCounter>> arrived;
+  for (const Computer& c : computers) arrived.push_back(std::make_unique<EntryCounter>(c.Queue()));
+  auto routers_processor = [&] {
+    double sum = 0;
+    for (const Computer& c : computers) sum += ProcessorSeconds(c.pid);
+    return sum;
+  };
+  Figures f;
+  const double processor_before = routers_processor();
+  const double broker_before = ProcessorSeconds(broker.pid());
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    computers[static_cast<size_t>(i)].Send(computers[static_cast<size_t>((i + 1) % n)].id, count);
+  }
+  for (;;) {
+    int total = 0;
+    for (auto& counter : arrived) total += counter->Count();
+    if (total >= n * count) {
+      f.seconds = Seconds(start);
+      break;
+    }
+    if (Seconds(start) > 600) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The confirmations that follow the last message belong to its cost.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  f.processor = routers_processor() - processor_before;
+  f.broker = ProcessorSeconds(broker.pid()) - broker_before;
+  const double idle_before = routers_processor();
+  std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+  *idle = (routers_processor() - idle_before) / kIdleSeconds;
+  for (Computer& c : computers) child::Stop(c.pid);
+  return f;
+}
+
+// N bare clients in a ring, each publishing `count` to the next.
+Figures BareRing(const testbroker::Broker& broker, int n, int count) {
+  std::vector<std::unique_ptr<bench::MqttClient>> clients;
+  for (int i = 0; i < n; ++i) {
+    clients.push_back(std::make_unique<bench::MqttClient>());
+    const std::string account = "B" + std::to_string(i + 1);
+    if (!bench::Connect(*clients.back(), broker.port(),
+                        {.id = account,
+                         .clean_session = false,
+                         .max_inflight = 100,
+                         .no_delay = true,
+                         .account = account,
+                         .password = testbroker::Broker::Password(account)}) ||
+        !bench::Subscribe(*clients.back(), "vorrik/to/" + account + "/from/+")) {
+      return {};
+    }
+  }
+  Figures f;
+  const double processor_before = OwnProcessorSeconds();
+  const double broker_before = ProcessorSeconds(broker.pid());
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    const std::string topic =
+        "vorrik/to/B" + std::to_string((i + 1) % n + 1) + "/from/B" + std::to_string(i + 1);
+    for (int k = 0; k < count; ++k) {
+      bench::Publish(
+          *clients[static_cast<size_t>(i)], topic,
+          std::to_string(k + 1) + "/" + std::to_string(k) + " Bench One: m " + std::to_string(k));
+    }
+  }
+  bool all = true;
+  for (auto& c : clients) {
+    all = bench::WaitClient(*c, [&] { return c->received >= count; }) && all;
+  }
+  if (all) f.seconds = Seconds(start);
+  f.processor = OwnProcessorSeconds() - processor_before;
+  f.broker = ProcessorSeconds(broker.pid()) - broker_before;
+  for (auto& c : clients) bench::Disconnect(*c);
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 500;
+  if (argc > 2 && std::string(argv[1]) == "--messages") count = std::max(1, std::atoi(argv[2]));
+  g_root = testenv::MakeTempRoot("zun-bench", "Program", "ring_bench");
+  if (g_root.empty()) return 1;
+  mosquitto_lib_init();
+  std::vector<std::string> accounts;
+  for (int i = 1; i <= kMostComputers; ++i) {
+    accounts.push_back("PC" + std::to_string(i));
+    accounts.push_back("B" + std::to_string(i));
+  }
+  testbroker::Broker broker;
+  if (!broker.Configure(g_root + "/broker", accounts, "log_type none\n") || !broker.Start()) {
+    std::fprintf(stderr, "ring_bench: the broker did not start (see %s)\n", g_root.c_str());
+    return 1;
+  }
+  std::printf("N computers in a ring on one broker, %d messages from each to the next\n", count);
+  std::printf("  %3s  %-8s %10s %11s %14s %12s %10s\n", "N", "who", "seconds", "msg/s",
+              "us/msg (CPU)", "broker us/msg", "idle CPU");
+  for (const int n : {2, 8, 32}) {
+    double idle = 0;
+    const Figures ours = RouterRing(broker, n, count, &idle);
+    const Figures theirs = BareRing(broker, n, count);
+    const double messages = static_cast<double>(n) * count;
+    for (const auto& [who, f] : {std::pair{"routers", ours}, std::pair{"bare", theirs}}) {
+      if (f.seconds < 0) {
+        std::printf("  %3d  %-8s failed\n", n, who);
+        continue;
+      }
+      std::printf("  %3d  %-8s %10.3f %11.0f %14.1f %12.1f", n, who, f.seconds,
+                  messages / f.seconds, f.processor / messages * 1e6, f.broker / messages * 1e6);
+      if (std::string(who) == "routers") {
+        std::printf(" %9.2f%%\n", idle * 100);
+      } else {
+        std::printf("\n");
+      }
+    }
+    if (ours.seconds > 0 && theirs.seconds > 0) {
+      const double cpu = ours.processor / theirs.processor;
+      const double throughput = theirs.seconds / ours.seconds;
+      std::printf(
+          "  %3d  CPU per message %.2f x the bare clients' (goal at N = 32: 1.5 x or less), "
+          "throughput %.2f of theirs (goal: 0.8 or more), idle routers %.2f%% of a core (goal at "
+          "N = 32: below 1%%)\n",
+          n, cpu, throughput, idle * 100);
+    }
+  }
+  broker.Stop();
+  mosquitto_lib_cleanup();
+  testenv::RemoveTempRoot(g_root);
+  return 0;
+}
