@@ -36,9 +36,9 @@
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 #include "tools/router/test_broker.h"
-#include "tools/router/test_processes.h"
 
 namespace {
 
@@ -78,12 +78,12 @@ std::string MessageText(int i, bool two_addressees) {
 int StartRouter(const std::string& router) {
   const std::string out = g_root + "/router.out";
   // Its records go to Router.log only: copies on a terminal would slow the drain measured here.
-  const int pid = testproc::Start({router, "--log-file-only"}, out);
+  const int pid = child::Start({router, "--log-file-only"}, "", out);
   for (int waited = 0; waited < 10000; ++waited) {
     if (ReadFile(out).find("routing messages") != std::string::npos) return pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  testproc::Stop(pid);
+  child::Stop(pid);
   return -1;
 }
 
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(g_root + folder);
   }
   // A copy in the bench root keeps the router's log and registration there.
-  const std::string router_exe = testproc::Install(ROUTER_EXE, g_root + "/c/Tools");
+  const std::string router_exe = child::Install(ROUTER_EXE, g_root + "/c/Tools");
   Data::Set(Data::master::kDatabank, Data::master::kRouterInput, kInput);
   Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Bench One"), kTargets[0]);
   Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Bench Two"), kTargets[1]);
@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
                                            "Bench One: message " + std::to_string(i)));
     }
     // Without the router reading, the sends alone.
-    testproc::Stop(router);
+    child::Stop(router);
     for (int i = 0; i < kLatencyMessages; ++i) sending.push_back(SendLatency(i));
   }
   bench::Disconnect(publisher);

@@ -39,9 +39,9 @@
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
 #include "framework/platform/queue_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 #include "tools/router/test_broker.h"
-#include "tools/router/test_processes.h"
 
 namespace {
 
@@ -79,14 +79,14 @@ struct Computer {
     std::vector<std::string> argv = Env();
     argv.push_back(zun);
     argv.insert(argv.end(), args.begin(), args.end());
-    return testproc::Run(argv);
+    return child::Run(argv).status;
   }
   // Sets the computer up and joins it to the broker.
   bool Make(const testbroker::Broker& broker) {
     std::filesystem::create_directories(root + "/c/Temp");
     std::filesystem::create_directories(root + "/c/Bench");
-    zun = testproc::Install(ZUN_EXE, root + "/c/Tools");
-    router = testproc::Install(ROUTER_EXE, root + "/c/Tools");
+    zun = child::Install(ZUN_EXE, root + "/c/Tools");
+    router = child::Install(ROUTER_EXE, root + "/c/Tools");
     testbroker::Broker::WritePasswordFile(id, root + "/password");
     return Zun({"status", "local-id", id}) == 0 &&
            Zun({"db", "set", "C:\\FileLoc", "Bench One interface", kQueueInRoot}) == 0 &&
@@ -110,7 +110,7 @@ struct Computer {
   bool StartRouter() {
     std::vector<std::string> argv = Env();
     argv.push_back(router);
-    pid = testproc::Start(argv, root + "/router.out");
+    pid = child::Start(argv, "", root + "/router.out");
     return pid > 0 && WaitConnected();
   }
   std::string Queue() const { return root + "/c/Bench/one.POF"; }
@@ -332,8 +332,8 @@ int main(int argc, char** argv) {
   }
   bench::Disconnect(nagle_a);
   bench::Disconnect(nagle_b);
-  testproc::Stop(pc1.pid);
-  testproc::Stop(pc2.pid);
+  child::Stop(pc1.pid);
+  child::Stop(pc2.pid);
   broker.Stop();
   nagle.Stop();
   mosquitto_lib_cleanup();

@@ -27,9 +27,9 @@
 #include "bench/mqtt_client.h"
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 #include "tools/router/test_broker.h"
-#include "tools/router/test_processes.h"
 
 namespace {
 
@@ -61,13 +61,13 @@ struct Computer {
     std::vector<std::string> argv = Env();
     argv.push_back(zun);
     argv.insert(argv.end(), args.begin(), args.end());
-    return testproc::Run(argv);
+    return child::Run(argv).status;
   }
   bool Make(const testbroker::Broker& broker) {
     std::filesystem::create_directories(root + "/c/Temp");
     std::filesystem::create_directories(root + "/c/Bench");
-    zun = testproc::Install(ZUN_EXE, root + "/c/Tools");
-    router = testproc::Install(ROUTER_EXE, root + "/c/Tools");
+    zun = child::Install(ZUN_EXE, root + "/c/Tools");
+    router = child::Install(ROUTER_EXE, root + "/c/Tools");
     testbroker::Broker::WritePasswordFile(id, root + "/password");
     return Zun({"status", "local-id", id}) == 0 &&
            Zun({"db", "set", "C:\\FileLoc", "Bench One interface", kQueueInRoot}) == 0 &&
@@ -78,7 +78,7 @@ struct Computer {
     std::vector<std::string> argv = Env();
     argv.push_back(router);
     argv.push_back("--log-file-only");
-    pid = testproc::Start(argv, root + "/router.out");
+    pid = child::Start(argv, "", root + "/router.out");
     return pid > 0;
   }
   bool Connected() const {
@@ -159,7 +159,7 @@ Figures RouterRing(const testbroker::Broker& broker, int n, int count, double* i
   const double idle_before = routers_processor();
   std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
   *idle = (routers_processor() - idle_before) / kIdleSeconds;
-  for (Computer& c : computers) testproc::Stop(c.pid);
+  for (Computer& c : computers) child::Stop(c.pid);
   return f;
 }
 

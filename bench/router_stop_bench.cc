@@ -17,8 +17,8 @@
 #include "framework/data/master_databank.h"
 #include "framework/file/file.h"
 #include "framework/platform/files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
-#include "tools/router/test_processes.h"
 
 namespace {
 
@@ -33,22 +33,21 @@ std::string g_root;
 // Starts the router and waits until it routes; -1 when it did not start.
 int StartRouter(const std::string& router) {
   const std::string out = g_root + "/router.out";
-  const int pid = testproc::Start({router, "--log-file-only", "--poll-ms", "3600000"}, out);
+  const int pid = child::Start({router, "--log-file-only", "--poll-ms", "3600000"}, "", out);
   for (int waited = 0; waited < 10000; ++waited) {
     if (bench::ReadFile(out).find("routing messages") != std::string::npos) return pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  testproc::Stop(pid);
+  child::Stop(pid);
   return -1;
 }
 
 // Milliseconds from SIGTERM until the router has ended; -1 when it did not end cleanly.
 double StopTime(int pid) {
   const Clock::time_point start = Clock::now();
-  testproc::Signal(pid, SIGTERM);
+  child::Signal(pid, SIGTERM);
   int status = -1;
-  while (!testproc::HasEnded(pid, &status))
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  while (!child::HasEnded(pid, &status)) std::this_thread::sleep_for(std::chrono::microseconds(20));
   const double took = bench::Seconds(start) * 1000;
   return status == 0 ? took : -1;
 }
@@ -63,7 +62,7 @@ void Report(const char* name, const std::vector<double>& samples) {
 int main() {
   g_root = testenv::MakeTempRoot("zun-bench", "Program", "router_stop_bench");
   if (g_root.empty()) return 1;
-  const std::string router = testproc::Install(ROUTER_EXE, g_root + "/c/Tools");
+  const std::string router = child::Install(ROUTER_EXE, g_root + "/c/Tools");
   platform::CreateFolder("C:\\Bench");
   Data::Set(Data::master::kDatabank, Data::master::kRouterInput, kInput);
   Data::Set(Data::master::kDatabank, Data::master::InterfaceKey("Bench One"), kTarget);

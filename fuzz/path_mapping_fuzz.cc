@@ -1,5 +1,6 @@
 // Any bytes as a Windows name or a host path: a name maps into its drive folder (or onto "/" for
-// Z:) as a plain absolute path, and back to a Windows name that maps to the same path again.
+// Z:) as a plain absolute path, and back to a Windows name that maps to the same path again; a
+// host path that is UTF-8 text Windows-1252 can hold has a Windows name, other bytes none.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "framework/platform/paths.h"
+#include "framework/platform/text.h"
 #include "fuzz/fuzz_root.h"
 
 namespace {
@@ -64,11 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (platform::HostPath(name) != host) abort();
   }
 
-  // As a host path.
+  // As a host path: an empty one or one with a NUL byte has no Windows name; UTF-8 text that
+  // Windows-1252 can hold has one. Other bytes have none ("") unless ".." takes away the
+  // components that hold them ("\x9d/.." is the current folder).
   std::string name = platform::WindowsName(bytes);
+  std::string cp1252;
   if (bytes.empty() || bytes.find('\0') != std::string_view::npos) {
     if (!name.empty()) abort();
-  } else if (!IsWindowsName(name)) {
+  } else if (platform::Utf8ToCp1252Exact(bytes, &cp1252)) {
+    if (!IsWindowsName(name)) abort();
+  } else if (!name.empty() && !IsWindowsName(name)) {
     abort();
   }
   return 0;

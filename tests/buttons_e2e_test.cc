@@ -19,8 +19,8 @@
 #include "framework/qt/test_application.h"
 #include "programs/main/main_window.h"
 #include "tests/e2e_processes.h"
-#include "tests/game_testing.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "programs/city/window.h"
 #include "programs/main/main_window.h"
 #include "tests/e2e_processes.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {

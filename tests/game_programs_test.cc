@@ -19,7 +19,7 @@
 #include "programs/combat/window.h"
 #include "programs/weapons/window.h"
 #include "programs/world/window.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {

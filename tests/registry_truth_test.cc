@@ -15,8 +15,8 @@
 #include "framework/platform/clock.h"
 #include "framework/status/status.h"
 #include "tests/e2e_processes.h"
-#include "tests/game_testing.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -104,6 +104,8 @@ bool DeleteDatabankChecked(const std::string& name);
 std::string FindEntry(const std::string& name, const std::string& text);
 // Removes every line of the key (Set with an empty value).
 void RemoveEntry(const std::string& name, const std::string& key);
+// RemoveEntry that tells whether the key now has no line: false as SetChecked's is.
+[[nodiscard]] bool RemoveEntryChecked(const std::string& name, const std::string& key);
 // Rewrites a databank with the lines that `edit` makes of its current lines (each then written
 // with CR LF), under its writer lock and in one atomic step; true when it was rewritten. A missing
 // databank, one that `edit` leaves as it is and one that cannot be written stay as they are.

@@ -115,8 +115,6 @@ std::string_view TrimView(std::string_view text);
 // bytes exactly.
 using platform::EqualNoCase;
 bool ContainsNoCase(std::string_view haystack, std::string_view needle);
-// The key of a line with "=" (trimmed), compared with a trimmed key without regard to case.
-bool LineHasKey(std::string_view line, std::string_view trimmed_key);
 // True when the text holds a byte that would break the line structure of a databank.
 bool HasLineBreak(std::string_view text);
 

@@ -30,10 +30,19 @@ std::string FindEntry(const std::string& name, const std::string& text) {
   return result;
 }
 
+namespace {
+
+// RemoveEntry's activity-log record, written before anything changes.
+void LogRemoveEntry(const std::string& name, const std::string& key) {
+  internal::Log("Database " + name + " serial 0 RemoveEntry [" + key + "]");
+}
+
+}  // namespace
+
 namespace internal {
 
 bool RemoveKey(const std::string& name, const std::string& key) {
-  Log("Database " + name + " serial 0 RemoveEntry [" + key + "]");
+  LogRemoveEntry(name, key);
   return SetEntry(name, key, "", false);
 }
 
@@ -41,6 +50,12 @@ bool RemoveKey(const std::string& name, const std::string& key) {
 
 void RemoveEntry(const std::string& name, const std::string& key) {
   internal::RemoveKey(name, key);
+}
+
+bool RemoveEntryChecked(const std::string& name, const std::string& key) {
+  LogRemoveEntry(name, key);
+  // SetChecked, unlike the store's inner write, counts a refused name or key as not done.
+  return SetChecked(name, key, "");
 }
 
 }  // namespace Data

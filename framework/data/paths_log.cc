@@ -57,12 +57,6 @@ bool ContainsNoCase(std::string_view haystack, std::string_view needle) {
   return false;
 }
 
-bool LineHasKey(std::string_view line, std::string_view trimmed_key) {
-  size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return false;
-  return EqualNoCase(TrimView(line.substr(0, eq)), trimmed_key);
-}
-
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }

@@ -36,9 +36,6 @@ int LastSendError() {
 void SetLastSource(const std::string& source) {
   State().last_source = source;
 }
-bool ConsoleLogOn() {
-  return State().console_log_on;
-}
 void SetConsoleLogOn() {
   State().console_log_on = true;
 }

@@ -77,6 +77,7 @@ bool StartProgram(std::string_view command_line, int show_state) {
       environment.emplace_back(*entry);
   environment.push_back("ZUN_SHOW_STATE=" + std::to_string(show_state));
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string argv0 = path;

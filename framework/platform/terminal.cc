@@ -27,10 +27,6 @@ bool InputIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
 }
 
-bool OutputIsTerminal() {
-  return isatty(STDOUT_FILENO) == 1;
-}
-
 size_t WriteToStandardErrorAtOnce(std::string_view lines) {
   size_t sent = 0;
   while (sent < lines.size()) {

@@ -8,9 +8,8 @@ namespace platform {
 // True when the locale the user chose (LC_ALL, LC_CTYPE, LANG) writes text in UTF-8. Sets the
 // program's character-type locale from the environment on first use.
 bool UserLocaleIsUtf8();
-// True when standard input, or standard output, is a terminal.
+// True when standard input is a terminal.
 bool InputIsTerminal();
-bool OutputIsTerminal();
 // Writes lines to standard error as far as it takes them at once: a pipe that is full or that
 // nobody reads makes the rest be dropped, never the caller wait. Each write is at most PIPE_BUF
 // bytes cut after a line break where one falls, so that a pipe gets whole lines. Answers how

@@ -246,12 +246,6 @@ uint64_t WriterKey(std::string_view name) {
   return host.empty() ? 1 : KeyOf(host);
 }
 
-uint64_t TakeWriterLock(std::string_view name) {
-  std::string host = HostPath(name);
-  if (host.empty()) return 0;
-  return TakeWriterLockByKey(KeyOf(host));
-}
-
 uint64_t TakeWriterLockByKey(uint64_t key) {
   LockState& s = State();
   std::unique_lock<std::mutex> guard(s.mutex);

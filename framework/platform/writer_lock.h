@@ -10,14 +10,12 @@ namespace platform {
 
 // The key of the named file's writer lock (never 0): the same for every spelling of one file.
 uint64_t WriterKey(std::string_view name);
-// Waits until this program holds the writer lock of the named file (which need not exist yet)
-// and returns its key for ReleaseWriterLock; 0, errno set, when the lock cannot be taken (the
+// Waits until this program holds the writer lock of a key from WriterKey (its file need not exist
+// yet) and returns the key for ReleaseWriterLock; 0, errno set, when the lock cannot be taken (the
 // lock file cannot be opened, or what stands at its name is no regular file).
 // A program that holds the lock already takes it again at once: holds nest.
-uint64_t TakeWriterLock(std::string_view name);
-// The same for a key from WriterKey: spares working the key out again.
 uint64_t TakeWriterLockByKey(uint64_t key);
-// Gives back one hold of a key from TakeWriterLock; the last one lets other writers in.
+// Gives back one hold of a key from TakeWriterLockByKey; the last one lets other writers in.
 void ReleaseWriterLock(uint64_t key);
 
 // The write generation of a key: a counter shared by all programs that every writer advances

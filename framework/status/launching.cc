@@ -59,29 +59,42 @@ bool IsRunning(const std::string& appName) {
 }
 
 void RunApplication(const std::string& appName, int32_t windowState) {
-  RunApplicationChecked(appName, windowState);  // Ignore error: RunApplication reports nothing
+  // Ignore error: RunApplication reports nothing
+  static_cast<void>(RunApplicationChecked(appName, windowState));
 }
 
-bool RunApplicationChecked(const std::string& appName, int32_t windowState) {
+LaunchResult RunApplicationChecked(const std::string& appName, int32_t windowState) {
   internal::EnsureLocated();
-  std::string command = Read(appName + " path");
+  LaunchResult result;
+  result.path = Read(appName + " path");
   // The stored path is started as it is, without a shell; an empty one starts nothing.
-  bool started = !command.empty() && platform::StartProgram(command, windowState);
-  internal::Log("Running application [" + appName + "] (path is [" + command + "]) in state [" +
+  if (result.path.empty()) {
+    result.code = Launch::kNotInstalled;
+  } else {
+    result.code =
+        platform::StartProgram(result.path, windowState) ? Launch::kStarted : Launch::kNotStarted;
+  }
+  internal::Log("Running application [" + appName + "] (path is [" + result.path + "]) in state [" +
                 std::to_string(windowState) + "]");
-  return started;
+  return result;
 }
 
 void EnsureRunning(const std::string& appName, int32_t windowState) {
+  // Ignore error: EnsureRunning reports nothing
+  static_cast<void>(EnsureRunningChecked(appName, windowState));
+}
+
+LaunchResult EnsureRunningChecked(const std::string& appName, int32_t windowState) {
   internal::EnsureLocated();
   internal::Log("Supposed to make sure [" + appName + "] is running...");
+  LaunchResult result;
   if (!IsInstalled(appName)) {
     internal::Log(" App not installed");
-    return;
+    return result;
   }
   if (!IsRunning(appName)) {
     internal::Log(" App found not to be running");
-    RunApplication(appName, windowState);
+    result = RunApplicationChecked(appName, windowState);
     if (!IsRunning(appName)) {
       internal::Log(" App not yet running, waiting...");
       // A program that was started but never registers would otherwise keep the caller
@@ -96,12 +109,17 @@ void EnsureRunning(const std::string& appName, int32_t windowState) {
         if (platform::MonotonicNanoseconds() > deadline) {
           internal::Log(" App still not running after " +
                         std::to_string(internal::WaitLimitSeconds()) + " seconds, going on");
-          return;
+          // A start that failed says so; one that started a program that never registered
+          // says that it does not run.
+          if (result.code == Launch::kStarted) result.code = Launch::kNotRunning;
+          return result;
         }
       }
     }
   }
   internal::Log(" App now running!");
+  result.code = Launch::kStarted;
+  return result;
 }
 
 }  // namespace STATUS

@@ -58,29 +58,47 @@ TEST(RunApplication, EmptyPathStartsNothingAndIsLogged) {
   EXPECT_EQ(LogTexts(), "Running application [Nobody] (path is []) in state [1]\n");
 }
 
+TEST(RunApplication, TheCheckedFormTellsWhatTheStartCameTo) {
+  SetStatus("Gone path=C:\\Nowhere\\Gone.EXE\r\n");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  STATUS::LaunchResult nobody = STATUS::RunApplicationChecked("Nobody", 1);
+  EXPECT_EQ(nobody.code, STATUS::Launch::kNotInstalled);
+  EXPECT_EQ(nobody.path, "");
+  STATUS::LaunchResult gone = STATUS::RunApplicationChecked("Gone", 4);
+  EXPECT_EQ(gone.code, STATUS::Launch::kNotStarted);
+  EXPECT_EQ(gone.path, "C:\\Nowhere\\Gone.EXE");
+  EXPECT_EQ(LogTexts(),
+            "Running application [Nobody] (path is []) in state [1]\n"
+            "Running application [Gone] (path is [C:\\Nowhere\\Gone.EXE]) in state [4]\n");
+}
+
 TEST(EnsureRunning, ReturnsAtOnceWhenNotInstalledOrAlreadyRunning) {
   struct Case {
     const char* status;
     const char* log;
+    STATUS::Launch code;
   } cases[] = {
       {"",
        "Supposed to make sure [Vorrik] is running...\n"
        "Determined if [Vorrik] is installed as [False]\n"
-       " App not installed\n"},
+       " App not installed\n",
+       STATUS::Launch::kNotInstalled},
       // The path names no program at all: starting it would show in the log only, so the log is
       // what tells that nothing was started.
       {"Vorrik path=C:\\Nowhere\\VorrikMain.EXE\r\nVorrik running=Yes\r\n",
        "Supposed to make sure [Vorrik] is running...\n"
        "Determined if [Vorrik] is installed as [True]\n"
        "Determined if [Vorrik] is running as [True]\n"
-       " App now running!\n"},
+       " App now running!\n",
+       STATUS::Launch::kStarted},
   };
   ASSERT_TRUE(status_test::HoldRunning("Vorrik"));
   for (const Case& c : cases) {
     SetStatus(c.status);
     STATUS::LocateStatusDatabank();
     STATUS::StartStatusLog(false);
-    STATUS::EnsureRunning("Vorrik", 4);
+    EXPECT_EQ(STATUS::EnsureRunningChecked("Vorrik", 4).code, c.code);
     EXPECT_EQ(LogTexts(), c.log);
   }
 }
@@ -110,7 +128,9 @@ TEST(EnsureRunning, StartsTheProgramAndWaitsForItsRegistration) {
     events_processed = 0;
     platform::InstallWindowHooks({nullptr, CountEvents, nullptr});
     int64_t start = platform::MonotonicNanoseconds();
-    STATUS::EnsureRunning("Late App", state);
+    STATUS::LaunchResult result = STATUS::EnsureRunningChecked("Late App", state);
+    EXPECT_EQ(result.code, STATUS::Launch::kStarted);
+    EXPECT_EQ(result.path, c.path);
     double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
     // The helper registers about two seconds after its start; the wait ends with the first check
     // after that, so it cannot have lasted less.
@@ -177,8 +197,11 @@ TEST(EnsureRunning, ProgramThatNeverRegistersIsGivenUpAtTheWaitLimit) {
   // The program's limit is a minute; a shorter one shows the same give-up.
   STATUS::SetWaitLimitSeconds(2);
   int64_t start = platform::MonotonicNanoseconds();
-  STATUS::EnsureRunning("Ghost", 1);
+  STATUS::LaunchResult result = STATUS::EnsureRunningChecked("Ghost", 1);
   double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
+  // Its path names no program: the start failed, and the result says so.
+  EXPECT_EQ(result.code, STATUS::Launch::kNotStarted);
+  EXPECT_EQ(result.path, "C:\\Nowhere\\Ghost.EXE");
   EXPECT_GE(waited, 2.0) << "the wait lasts until the limit";
   std::string texts = LogTexts();
   EXPECT_NE(texts.find("Running application [Ghost] (path is [C:\\Nowhere\\Ghost.EXE]) in state "
@@ -188,6 +211,19 @@ TEST(EnsureRunning, ProgramThatNeverRegistersIsGivenUpAtTheWaitLimit) {
       texts.ends_with("Determined if [Ghost] is running as [False]\n"
                       " App still not running after 2 seconds, going on\n"))
       << texts;
+}
+
+TEST(EnsureRunning, AStartedProgramThatNeverRegistersIsNotRunning) {
+  // A program that starts and ends at once, without registering.
+  const std::string quitter = testenv::Host("C:\\Tools\\quitter");
+  std::filesystem::create_directories(testenv::Host("C:\\Tools"));
+  testenv::WriteHostFile(quitter, "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(quitter, std::filesystem::perms::owner_all);
+  SetStatus("Quitter path=C:\\Tools\\quitter.EXE\r\n");
+  STATUS::SetWaitLimitSeconds(1);
+  STATUS::LaunchResult result = STATUS::EnsureRunningChecked("Quitter", 1);
+  EXPECT_EQ(result.code, STATUS::Launch::kNotRunning);
+  EXPECT_EQ(result.path, "C:\\Tools\\quitter.EXE");
 }
 
 }  // namespace

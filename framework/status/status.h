@@ -66,14 +66,29 @@ bool IsInstalled(const std::string& appName);
 // True when the app is registered as running and a live program holds its running lock. A
 // "Yes" without a live holder (a program that was killed or crashed) is set to "No".
 bool IsRunning(const std::string& appName);
+// What a checked start of an app came to, and the registered path it started from.
+enum class Launch {
+  kStarted,       // a program was started (RunApplication), or the app runs (EnsureRunning)
+  kNotInstalled,  // the app has no path in STATUS
+  kNotStarted,    // its path names no program that could be started
+  kNotRunning,    // EnsureRunning: no program registered as running within the wait limit
+};
+struct LaunchResult {
+  Launch code = Launch::kNotInstalled;
+  std::string path;  // the app's registered path ("" when it has none)
+};
+
 // Starts the app's registered path, without a shell, in the show state; a path that starts
 // nothing is skipped.
 void RunApplication(const std::string& appName, int32_t windowState);
-// RunApplication that tells whether a program was started: false when the app has no path or
-// its path names no program that could be started.
-bool RunApplicationChecked(const std::string& appName, int32_t windowState);
+// RunApplication that tells what the start came to: kStarted, kNotInstalled or kNotStarted.
+[[nodiscard]] LaunchResult RunApplicationChecked(const std::string& appName, int32_t windowState);
 // Starts an installed app that does not run and waits, processing window events, until it
 // registers, at most the wait limit; an app that is not installed is left alone.
 void EnsureRunning(const std::string& appName, int32_t windowState);
+// EnsureRunning that tells how it ended: kStarted when the app runs (it ran already, or the
+// started program registered), kNotInstalled, or kNotRunning when it gave up at the wait limit
+// (path then says what it started, or tried to).
+[[nodiscard]] LaunchResult EnsureRunningChecked(const std::string& appName, int32_t windowState);
 
 }  // namespace STATUS

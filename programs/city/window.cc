@@ -150,6 +150,7 @@ void Window::Load() {
 
 void Window::VisitLocalCity() {
   std::vector<std::string> files;
+  files.reserve(city_files_->FileCount());
   for (int i = 0; i < city_files_->FileCount(); ++i) files.push_back(city_files_->FileName(i));
   const std::optional<std::string> file = LocalCityFile(my_person_, folder_, files);
   if (file) {

@@ -21,7 +21,7 @@
 #include "framework/qt/window_test_fixture.h"
 #include "framework/status/status.h"
 #include "programs/city/city.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace city {

@@ -19,7 +19,7 @@
 #include "framework/qt/window_test_fixture.h"
 #include "framework/status/status.h"
 #include "programs/combat/combat.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace combat {

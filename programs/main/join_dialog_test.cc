@@ -23,7 +23,7 @@
 #include "framework/status/status.h"
 #include "programs/main/join_dialog.h"
 #include "programs/main/main_window.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 #include "tools/router/test_broker.h"
 

@@ -10,7 +10,7 @@
 #include "framework/data/data.h"
 #include "framework/status/status.h"
 #include "tests/e2e_processes.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace {

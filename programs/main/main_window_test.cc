@@ -28,7 +28,7 @@
 #include "framework/qt/frame.h"
 #include "framework/qt/window_test_fixture.h"
 #include "framework/status/status.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace vorrik_main {

@@ -10,7 +10,7 @@
 #include "framework/data/data.h"
 #include "framework/link/settings.h"
 #include "framework/status/status.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 
 namespace vorrik_main {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "framework/data/data.h"
 #include "framework/status/status.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace vorrik_main {

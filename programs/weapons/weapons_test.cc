@@ -14,8 +14,8 @@
 
 #include "framework/data/data.h"
 #include "programs/game/sample_game_testing.h"
-#include "tests/game_testing.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace weapons {

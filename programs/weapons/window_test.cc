@@ -21,7 +21,7 @@
 #include "programs/game/sample_game_testing.h"
 #include "programs/main/main_window.h"
 #include "programs/weapons/weapons.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 #include "tests/support/test_env.h"
 
 namespace weapons {

@@ -20,7 +20,7 @@
 #include "programs/main/main_window.h"
 #include "programs/world/map_view.h"
 #include "programs/world/world.h"
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 
 namespace world {
 namespace {

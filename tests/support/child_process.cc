@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace child {
@@ -140,6 +141,13 @@ void Exchange(int in, int out, int err, const std::string& input, Result* result
 
 }  // namespace
 
+std::string Install(const std::string& source, const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string target = folder + "/" + std::filesystem::path(source).filename().string();
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+  return target;
+}
+
 Result Run(const std::vector<std::string>& argv, const RunOptions& options) {
   Result result;
   // Closed on exec: a program that another thread of the test starts meanwhile must not hold
@@ -229,6 +237,10 @@ void Kill(int pid) {
   if (pid <= 0) return;
   kill(pid, SIGKILL);
   Wait(pid);
+}
+
+void Signal(int pid, int signal_number) {
+  if (pid > 0) kill(pid, signal_number);
 }
 
 Conversation::Conversation(const std::vector<std::string>& argv) {

@@ -24,6 +24,10 @@ struct RunOptions {
   long file_size_limit = -1;
 };
 
+// Copies the executable at host path `source` into the host folder `folder` (created when
+// missing), replacing an earlier copy, and returns the copy's host path: a program run from the
+// test's own ZUN_ROOT keeps its logs and queues there.
+std::string Install(const std::string& source, const std::string& folder);
 // Runs argv[0] (a host path) with the other words as arguments to its end, reading its standard
 // output and error together so that neither pipe fills up. Gives up reading after 30 seconds
 // without a byte from it, and then still waits for it. Leaves SIGPIPE ignored in the test, so
@@ -48,6 +52,8 @@ bool HasEnded(int pid, int* status = nullptr);
 int Stop(int pid, int grace_ms = 10000);
 // Ends a child at once with SIGKILL and reaps it; nothing when pid is not above 0.
 void Kill(int pid);
+// Sends a signal to a child without waiting for it; nothing when pid is not above 0.
+void Signal(int pid, int signal_number);
 
 // A program with pipes on its standard input and output, for a conversation line by line; its
 // standard error is the test's. Ended (input closed, then waited for) when destroyed. Leaves

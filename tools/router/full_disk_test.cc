@@ -21,7 +21,6 @@
 #include "framework/io/io_test_util.h"
 #include "framework/platform/files.h"
 #include "tests/support/child_process.h"
-#include "tools/router/test_processes.h"
 
 namespace {
 
@@ -43,13 +42,13 @@ class FullDiskTest : public testing::Test {
  protected:
   void SetUp() override {
     iotest::SetLocalID(iotest::kLocalID);
-    router_ = testproc::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
-    zun_ = testproc::Install(ZUN_EXE, testenv::Root() + "/c/Tools");
+    router_ = child::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
+    zun_ = child::Install(ZUN_EXE, testenv::Root() + "/c/Tools");
   }
 
   void TearDown() override {
     if (router_pid_ > 0) {
-      EXPECT_EQ(testproc::Stop(router_pid_), 0);
+      EXPECT_EQ(child::Stop(router_pid_), 0);
     }
     if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
   }

@@ -18,9 +18,9 @@
 
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 #include "tools/router/test_broker.h"
-#include "tools/router/test_processes.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ class Computer {
     id_ = id;
     root_ = TestFolder() + "/" + id;
     std::filesystem::create_directories(root_ + "/c/Temp");
-    zun_ = testproc::Install(ZUN_EXE, root_ + "/c/Tools");
-    router_ = testproc::Install(ROUTER_EXE, root_ + "/c/Tools");
+    zun_ = child::Install(ZUN_EXE, root_ + "/c/Tools");
+    router_ = child::Install(ROUTER_EXE, root_ + "/c/Tools");
     ASSERT_EQ(Zun({"status", "local-id", id}), 0);
   }
   ~Computer() { StopRouter(); }
@@ -121,7 +121,11 @@ class Computer {
     std::vector<std::string> argv = Env();
     argv.push_back(zun_);
     argv.insert(argv.end(), args.begin(), args.end());
-    return testproc::Run(argv, output, input);
+    child::RunOptions options;
+    options.input = input;
+    child::Result result = child::Run(argv, options);
+    if (output != nullptr) *output = std::move(result.out);
+    return result.status;
   }
   std::string ZunOutput(const std::vector<std::string>& args) const {
     std::string output;
@@ -139,7 +143,7 @@ class Computer {
     std::vector<std::string> argv = Env();
     argv.push_back(router_);
     const std::string out = root_ + "/router" + std::to_string(++starts_) + ".out";
-    pid_ = testproc::Start(argv, out);
+    pid_ = child::Start(argv, "", out);
     ASSERT_TRUE(WaitFor([&] {
       return testenv::ReadHostFile(out).find("ZunRouter: routing") != std::string::npos;
     }));
@@ -153,11 +157,11 @@ class Computer {
     Zun({"db", "query", "C:\\Temp\\ZUN Router.computers", id}, &state);
     return state.empty() ? "" : state.substr(0, state.find('\n'));
   }
-  void SignalRouter(int signal_number) const { testproc::Signal(pid_, signal_number); }
+  void SignalRouter(int signal_number) const { kill(pid_, signal_number); }
   void StopRouter(int signal_number = SIGTERM) {
     if (pid_ <= 0) return;
-    if (signal_number == SIGKILL) testproc::Signal(pid_, SIGKILL);
-    testproc::Stop(pid_);
+    if (signal_number == SIGKILL) kill(pid_, SIGKILL);
+    child::Stop(pid_);
     pid_ = -1;
   }
   // The texts of the entries in a file of C:\Tools.
@@ -618,9 +622,10 @@ TEST_F(UmaskZeroTest, EveryFileAndFolderTheProgramsMakeIsTheUsersAlone) {
     ASSERT_EQ(pc->Zun({"queue", "write", "C:\\Tools\\Queue.POF", "an entry"}), 0);
   }
   const std::string broker = TestFolder() + "/scripts-broker";
-  ASSERT_EQ(testproc::Run(
-                {"/bin/bash", VORRIK_SOURCE_DIR "/scripts/broker", broker, "1883", "PC1", "PC2"}),
-            0);
+  ASSERT_EQ(
+      child::Run({"/bin/bash", VORRIK_SOURCE_DIR "/scripts/broker", broker, "1883", "PC1", "PC2"})
+          .status,
+      0);
   pc1_.StopRouter();
   pc2_.StopRouter();
 
@@ -720,7 +725,7 @@ TEST_P(BrokerLossTest, NothingIsLostNorDoubled) {
   ASSERT_EQ(pc1_.Zun({"-"}, nullptr, NumberedScript("PC2", kCount)), 0);
   ASSERT_TRUE(WaitFor([&] { return broker_.Taken("PC1", "PC2") >= kCount; }));
   if (GetParam().kill_broker) {
-    testproc::Signal(broker_.pid(), SIGKILL);
+    kill(broker_.pid(), SIGKILL);
     broker_.Stop();
     // The sending router is killed while the broker is away; its outbox stays on disk.
     pc1_.StopRouter(SIGKILL);

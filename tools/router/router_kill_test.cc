@@ -17,7 +17,7 @@
 #include "framework/file/source_header.h"
 #include "framework/io/io_test_util.h"
 #include "framework/platform/files.h"
-#include "tools/router/test_processes.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -85,12 +85,12 @@ class KillTest : public testing::Test {
   void SetUp() override {
     iotest::SetLocalID(iotest::kLocalID);
     platform::CreateFolder("C:\\Queues");
-    router_ = testproc::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
-    poller_ = testproc::Install(POLLER_EXE, testenv::Root() + "/c/Tools");
-    writer_ = testproc::Install(WRITER_EXE, testenv::Root() + "/c/Tools");
+    router_ = child::Install(ROUTER_EXE, testenv::Root() + "/c/Tools");
+    poller_ = child::Install(POLLER_EXE, testenv::Root() + "/c/Tools");
+    writer_ = child::Install(WRITER_EXE, testenv::Root() + "/c/Tools");
   }
   void TearDown() override {
-    for (int pid : pids_) testproc::Stop(pid);
+    for (int pid : pids_) child::Stop(pid);
   }
 
   // Writes the first writer's backlog and starts the others.
@@ -100,9 +100,9 @@ class KillTest : public testing::Test {
                                        std::to_string(kWriters[i].count)};
       argv.insert(argv.end(), addressees.begin(), addressees.end());
       if (i == 0) {
-        ASSERT_EQ(testproc::Run(argv), 0);
+        ASSERT_EQ(child::Run(argv).status, 0);
       } else {
-        pids_.push_back(testproc::Start(argv));
+        pids_.push_back(child::Start(argv));
       }
     }
   }
@@ -110,7 +110,7 @@ class KillTest : public testing::Test {
   void WaitForWriters() {
     for (int pid : pids_) {
       int status = -1;
-      EXPECT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, &status); }, 60000));
+      EXPECT_TRUE(WaitFor([&] { return child::HasEnded(pid, &status); }, 60000));
       EXPECT_EQ(status, 0);
     }
     pids_.clear();
@@ -125,12 +125,12 @@ class KillTest : public testing::Test {
     int interrupted = 0;
     for (int kill = 0; kill < kKills; ++kill) {
       const std::string out = testenv::Root() + "/run" + std::to_string(runs_++) + ".out";
-      const int pid = testproc::Start(argv, out);
-      EXPECT_TRUE(WaitFor([&] { return started(out) || testproc::HasEnded(pid, nullptr); }));
+      const int pid = child::Start(argv, "", out);
+      EXPECT_TRUE(WaitFor([&] { return started(out) || child::HasEnded(pid, nullptr); }));
       std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-      testproc::Signal(pid, SIGKILL);
+      ::kill(pid, SIGKILL);
       int status = -1;
-      EXPECT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, &status); }));
+      EXPECT_TRUE(WaitFor([&] { return child::HasEnded(pid, &status); }));
       EXPECT_EQ(status, 128 + SIGKILL);
       if (busy()) ++interrupted;
     }
@@ -166,9 +166,9 @@ TEST_F(KillTest, RouterKilledDuringADrainDeliversEveryMessageOnceAndInOrder) {
   // A router that is let be finishes what the killed ones left.
   int total = 0;
   for (const Writer& w : kWriters) total += w.count;
-  const int router = testproc::Start({router_, "--once"});
+  const int router = child::Start({router_, "--once"});
   int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(router, &status); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return child::HasEnded(router, &status); }, 60000));
   EXPECT_EQ(status, 0);
 
   std::vector<std::string> messages;
@@ -207,9 +207,9 @@ TEST_F(KillTest, ReaderKilledWhileReceivingLosesNoQueuedMessageAndGetsNoneTwice)
   }
   const std::string out = testenv::Root() + "/last.out";
   outputs.push_back(out);
-  const int reader = testproc::Start({poller_, "Kill City", "1"}, out);
+  const int reader = child::Start({poller_, "Kill City", "1"}, "", out);
   EXPECT_TRUE(WaitFor([&] { return platform::FileLength(kQueue) == 0; }, 60000));
-  EXPECT_EQ(testproc::Stop(reader), 0);
+  EXPECT_EQ(child::Stop(reader), 0);
 
   std::vector<std::string> messages;
   for (const std::string& file : outputs) {

@@ -23,7 +23,6 @@
 #include "framework/status/status.h"
 #include "tests/support/child_process.h"
 #include "tools/router/router_test_fixture.h"
-#include "tools/router/test_processes.h"
 
 namespace routertest {
 namespace {
@@ -41,7 +40,7 @@ class RouterServiceTest : public routertest::RouterTest {
     std::filesystem::create_directories(runtime);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     iotest::SetLocalID(iotest::kLocalID);
-    writer_ = testproc::Install(WRITER_EXE, Tools());
+    writer_ = child::Install(WRITER_EXE, Tools());
     // The city's queue is registered, as the city registers it when it starts.
     Data::Set("C:\\FileLoc", "Vorrik City interface", kCityQueue);
   }
@@ -82,8 +81,8 @@ TEST_F(RouterServiceTest, StatusOfARunningRouterCountsItsMessages) {
 
 TEST_F(RouterServiceTest, KilledRouterIsNotRunningThoughStatusStillSaysYes) {
   const int pid = StartRouter();
-  testproc::Signal(pid, SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, nullptr); }));
+  kill(pid, SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return child::HasEnded(pid, nullptr); }));
   pids_.clear();
   // The registry keeps the killed router's word; the lock went with it.
   ASSERT_EQ(Data::Query(STATUS::StatusDatabankPath(), "ZUN Router running"), "Yes");
@@ -239,7 +238,7 @@ TEST_F(RouterServiceTest, StandardErrorThatNobodyReadsHoldsNoMessageBack) {
   ASSERT_GE(unread, 0);
   StartRouter({}, pipe);
   const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
-  pids_.push_back(testproc::Start({writer_, queue, "W1", std::to_string(kCount), "Vorrik City"}));
+  pids_.push_back(child::Start({writer_, queue, "W1", std::to_string(kCount), "Vorrik City"}));
   EXPECT_TRUE(WaitFor([&] { return EntryTexts(kCityQueue).size() >= kCount; }, 60000))
       << EntryTexts(kCityQueue).size() << " delivered";
   std::vector<int> expected;
@@ -262,18 +261,18 @@ TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {
   const int router = StartRouter({}, errors);
   const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
   for (const std::string& name : writers) {
-    pids_.push_back(testproc::Start({writer_, queue, name, std::to_string(kCount), "Vorrik City"}));
+    pids_.push_back(child::Start({writer_, queue, name, std::to_string(kCount), "Vorrik City"}));
   }
   // SIGHUPs while the stream runs; half way, the log is rotated away by rename.
   const std::string log = testenv::Host(kRouterLog);
   int hangups = 0;
   bool rotated = false;
   while (EntryTexts(kCityQueue).size() < writers.size() * kCount && hangups < 100000) {
-    testproc::Signal(router, SIGHUP);
+    kill(router, SIGHUP);
     ++hangups;
     if (!rotated && EntryTexts(kCityQueue).size() >= kCount) {
       std::filesystem::rename(log, log + ".1");
-      testproc::Signal(router, SIGHUP);
+      kill(router, SIGHUP);
       rotated = true;
     }
     usleep(200);
@@ -281,7 +280,7 @@ TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {
   ASSERT_TRUE(
       WaitFor([&] { return EntryTexts(kCityQueue).size() >= writers.size() * kCount; }, 60000));
   EXPECT_TRUE(rotated);
-  EXPECT_FALSE(testproc::HasEnded(router, nullptr)) << "a SIGHUP ended the router";
+  EXPECT_FALSE(child::HasEnded(router, nullptr)) << "a SIGHUP ended the router";
   const std::map<std::string, std::vector<int>> received = Received();
   for (const std::string& name : writers) {
     std::vector<int> expected;
@@ -297,7 +296,7 @@ TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {
   EXPECT_NE(std::find(fresh.begin(), fresh.end(), "Router log reopened (SIGHUP)"), fresh.end());
   EXPECT_EQ(LogTexts(std::string(kRouterLog) + ".1").front().rfind("Router started", 0), 0u);
   // Standard error has every record of both logs, as the same text.
-  ASSERT_EQ(testproc::Stop(router), 0);
+  ASSERT_EQ(child::Stop(router), 0);
   pids_.clear();
   std::string both = testenv::ReadHostFile(log + ".1") + testenv::ReadHostFile(log);
   std::erase(both, '\r');

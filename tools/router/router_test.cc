@@ -13,8 +13,8 @@
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"
 #include "framework/status/status.h"
+#include "tests/support/child_process.h"
 #include "tools/router/router_test_fixture.h"
-#include "tools/router/test_processes.h"
 
 namespace routertest {
 namespace {
@@ -23,7 +23,7 @@ class RouterProcessTest : public routertest::RouterTest {
  protected:
   void SetUp() override {
     RouterTest::SetUp();
-    poller_ = testproc::Install(POLLER_EXE, Tools());
+    poller_ = child::Install(POLLER_EXE, Tools());
   }
 
   std::string poller_;
@@ -66,10 +66,10 @@ TEST_F(RouterProcessTest, AQueueRegisteredWhileTheRouterRunsIsReadFromThen) {
 TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
   StartRouter();
   const std::string inbox_out = testenv::Root() + "/inbox.out";
-  pids_.push_back(testproc::Start({zun_, "inbox", "--follow"}, inbox_out));
+  pids_.push_back(child::Start({zun_, "inbox", "--follow"}, "", inbox_out));
   // The city's part is played by a program that polls its queue with ReceiveMessage.
   const std::string poller_out = testenv::Root() + "/poller.out";
-  pids_.push_back(testproc::Start({poller_, "Vorrik City"}, poller_out));
+  pids_.push_back(child::Start({poller_, "Vorrik City"}, "", poller_out));
   ASSERT_TRUE(WaitFor([] {
     return !Data::Query("C:\\FileLoc", "User interface").empty() &&
            !Data::Query("C:\\FileLoc", "Vorrik City interface").empty();
@@ -91,10 +91,11 @@ TEST_F(RouterProcessTest, PingComesBackToTheInbox) {
 
 TEST_F(RouterProcessTest, SecondInboxRefusesWhileTheFirstReads) {
   const std::string inbox_out = testenv::Root() + "/inbox.out";
-  pids_.push_back(testproc::Start({zun_, "inbox", "--follow"}, inbox_out));
+  pids_.push_back(child::Start({zun_, "inbox", "--follow"}, "", inbox_out));
   ASSERT_TRUE(WaitFor([] { return !Data::Query("C:\\FileLoc", "User interface").empty(); }));
-  std::string errors;
-  EXPECT_EQ(testproc::Run({zun_, "inbox"}, nullptr, "", &errors), 1);
+  const child::Result result = child::Run({zun_, "inbox"});
+  const std::string& errors = result.err;
+  EXPECT_EQ(result.status, 1);
   EXPECT_NE(errors.find("another zun inbox"), std::string::npos) << errors;
 }
 
@@ -117,13 +118,14 @@ TEST_F(RouterProcessTest, UnregisteredAddresseeIsLoggedAndDropped) {
 
 TEST_F(RouterProcessTest, SecondRouterRefusesWhileTheFirstLives) {
   const int first = StartRouter();
-  std::string errors;
-  EXPECT_EQ(testproc::Run({router_}, nullptr, "", &errors), 1);
+  const child::Result result = child::Run({router_});
+  const std::string& errors = result.err;
+  EXPECT_EQ(result.status, 1);
   EXPECT_NE(errors.find("another router is already running"), std::string::npos) << errors;
 
   // A killed router leaves its "Yes" behind, but not its locks: it is found not running.
-  testproc::Signal(first, SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(first, nullptr); }));
+  kill(first, SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return child::HasEnded(first, nullptr); }));
   pids_.erase(pids_.begin());
   EXPECT_FALSE(STATUS::IsRunning("ZUN Router"));
   StartRouter();
@@ -159,9 +161,9 @@ TEST_F(RouterProcessTest, StopRequestUnregisters) {
     SCOPED_TRACE(testing::Message() << c.signal_number << " " << c.options.size());
     const int pid = StartRouter(c.options);
     EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
-    testproc::Signal(pid, c.signal_number);
+    kill(pid, c.signal_number);
     int status = -1;
-    ASSERT_TRUE(WaitFor([&] { return testproc::HasEnded(pid, &status); }));
+    ASSERT_TRUE(WaitFor([&] { return child::HasEnded(pid, &status); }));
     pids_.pop_back();
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(STATUS::IsRunning("ZUN Router"));

@@ -13,7 +13,6 @@
 #include "framework/io/io_test_util.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
-#include "tools/router/test_processes.h"
 
 namespace routertest {
 
@@ -27,12 +26,12 @@ inline constexpr char kRouterLog[] = "C:\\Tools\\Router.log";
 class RouterTest : public testing::Test {
  protected:
   void SetUp() override {
-    router_ = testproc::Install(ROUTER_EXE, Tools());
-    zun_ = testproc::Install(ZUN_EXE, Tools());
+    router_ = child::Install(ROUTER_EXE, Tools());
+    zun_ = child::Install(ZUN_EXE, Tools());
   }
 
   void TearDown() override {
-    for (int pid : pids_) testproc::Stop(pid);
+    for (int pid : pids_) child::Stop(pid);
   }
 
   // The host folder of "C:\Tools".
@@ -44,7 +43,7 @@ class RouterTest : public testing::Test {
     const std::string out = testenv::Root() + "/router" + std::to_string(pids_.size()) + ".out";
     std::vector<std::string> argv = {router_};
     argv.insert(argv.end(), options.begin(), options.end());
-    const int pid = testproc::Start(argv, out, errors);
+    const int pid = child::Start(argv, "", out, errors);
     pids_.push_back(pid);
     EXPECT_TRUE(WaitFor([&] {
       return testenv::ReadHostFile(out).find("ZunRouter: routing messages") != std::string::npos;

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/router/test_processes.h"
+#include "tests/support/child_process.h"
 
 namespace testbroker {
 namespace {
@@ -75,12 +75,12 @@ bool Broker::Configure(const std::string& dir, const std::vector<std::string>& a
   // The game's own broker set-up, as a player makes it.
   std::vector<std::string> argv = {"/bin/bash", BROKER_SCRIPT, dir_, std::to_string(port_)};
   argv.insert(argv.end(), accounts.begin(), accounts.end());
-  std::string said;
-  if (testproc::Run(argv, &said) != 0) return false;
+  if (child::Run(argv).status != 0) return false;
   // The tests' own passwords in place of the random ones.
   for (const std::string& account : accounts) {
-    if (testproc::Run({"/usr/bin/mosquitto_passwd", "-b", dir_ + "/passwords", account,
-                       Password(account)}) != 0) {
+    if (child::Run(
+            {"/usr/bin/mosquitto_passwd", "-b", dir_ + "/passwords", account, Password(account)})
+            .status != 0) {
       return false;
     }
   }
@@ -132,13 +132,13 @@ void Broker::WritePasswordFile(const std::string& account, const std::string& pa
 }
 
 bool Broker::Start() {
-  pid_ = testproc::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"},
-                         dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
+  pid_ = child::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"}, "",
+                      dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
   if (pid_ < 0) return false;
   for (int waited = 0; waited < 10000; ++waited) {
     if (PortTakesConnections(port_)) return true;
     int status = 0;
-    if (testproc::HasEnded(pid_, &status)) break;
+    if (child::HasEnded(pid_, &status)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Stop();
@@ -146,7 +146,7 @@ bool Broker::Start() {
 }
 
 void Broker::Stop() {
-  if (pid_ > 0) testproc::Stop(pid_);
+  if (pid_ > 0) child::Stop(pid_);
   pid_ = -1;
 }
 

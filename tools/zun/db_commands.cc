@@ -88,11 +88,13 @@ int Dump(const Words& a) {
   return kDone;
 }
 
-// Set and RemoveEntry through the store's checked write: 1 when the write did not happen.
-int Write(const char* command, const Words& a, const std::string& value) {
-  const std::string bank = Bank(a[0]);
-  if (bank.empty()) return NotDone(std::string("db ") + command + ": '" + a[0] + "' has no name");
-  return Written(Data::SetChecked(bank, a[1], value), command, bank);
+// Set and RemoveEntry through their checked forms: 1 when the write did not happen.
+int Write(const char* command, const std::string& argument,
+          const std::function<bool(const std::string& bank)>& write) {
+  const std::string bank = Bank(argument);
+  if (bank.empty())
+    return NotDone(std::string("db ") + command + ": '" + argument + "' has no name");
+  return Written(write(bank), command, bank);
 }
 
 int Switch(const Words& a, void (*set_off)(bool), const char* command) {
@@ -108,9 +110,15 @@ const DbCommand kCommands[] = {
        return Found(Data::Query(ArgumentName(a[0]), a[1]), "db query: " + a[1] + " has no value");
      }},
     {"set", "DATABANK KEY VALUE", "gives the key the value; a blank value removes the key",
-     [](const Words& a) { return Write("set", a, a[2]); }},
+     [](const Words& a) {
+       return Write("set", a[0],
+                    [&a](const std::string& bank) { return Data::SetChecked(bank, a[1], a[2]); });
+     }},
     {"remove", "DATABANK KEY", "removes every line of the key (RemoveEntry)",
-     [](const Words& a) { return Write("remove", a, ""); }},
+     [](const Words& a) {
+       return Write("remove", a[0],
+                    [&a](const std::string& bank) { return Data::RemoveEntryChecked(bank, a[1]); });
+     }},
     {"find", "DATABANK TEXT", "prints the key of the last entry whose value holds the text",
      [](const Words& a) {
        return Found(Data::FindEntry(ArgumentName(a[0]), a[1]), "db find: no value holds " + a[1]);

@@ -40,6 +40,25 @@ int WithState(const std::string& command, const std::string& text,
   return run(state);
 }
 
+// The status of a checked start: 1, with what stopped it, unless the app was started or runs.
+int Launched(const std::string& command, const std::string& app,
+             const STATUS::LaunchResult& result) {
+  const std::string where = "status " + command + ": ";
+  switch (result.code) {
+    case STATUS::Launch::kStarted:
+      return kDone;
+    case STATUS::Launch::kNotInstalled:
+      return NotDone(where + app + " is not installed (no path in STATUS)");
+    case STATUS::Launch::kNotStarted:
+      return NotDone(where + "the path of " + app + ", " + result.path +
+                     ", names no program to start");
+    case STATUS::Launch::kNotRunning:
+      return NotDone(where + app + " was started (" + result.path +
+                     ") but did not register as running in time");
+  }
+  return NotDone(where + app + " did not start");
+}
+
 std::string StatusDatabank() {
   if (STATUS::StatusDatabankPath().empty()) STATUS::LocateStatusDatabank();
   return STATUS::StatusDatabankPath();
@@ -129,24 +148,15 @@ void AddStatusCommands(CLI::App* zun, int* status) {
   AddCommand(group, "run", "APP STATE", "starts APP's registered path in a show state", status,
              [](const Words& a) {
                return WithState("run", a[1], [&a](int32_t state) {
-                 if (!STATUS::IsInstalled(a[0]))
-                   return NotDone("status run: " + a[0] + " is not installed (no path in STATUS)");
-                 if (STATUS::RunApplicationChecked(a[0], state)) return kDone;
-                 return NotDone("status run: the path of " + a[0] + ", " +
-                                STATUS::RetrieveRunPath(a[0]) + ", names no program to start");
+                 return Launched("run", a[0], STATUS::RunApplicationChecked(a[0], state));
                });
              });
-  AddCommand(
-      group, "ensure", "APP STATE", "starts APP unless it runs, waits for it", status,
-      [](const Words& a) {
-        return WithState("ensure", a[1], [&a](int32_t state) {
-          if (!STATUS::IsInstalled(a[0]))
-            return NotDone("status ensure: " + a[0] + " is not installed (no path in STATUS)");
-          STATUS::EnsureRunning(a[0], state);
-          if (STATUS::IsRunning(a[0])) return kDone;
-          return NotDone("status ensure: " + a[0] + " was started but does not run");
-        });
-      });
+  AddCommand(group, "ensure", "APP STATE", "starts APP unless it runs, waits for it", status,
+             [](const Words& a) {
+               return WithState("ensure", a[1], [&a](int32_t state) {
+                 return Launched("ensure", a[0], STATUS::EnsureRunningChecked(a[0], state));
+               });
+             });
   AddCommand(group, "local-id", "[ID]", "prints the local ID, or records ID as it", status,
              [](const Words& a) {
                if (a.empty()) {

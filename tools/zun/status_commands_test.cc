@@ -63,7 +63,7 @@ TEST(StatusCommands, RunAndEnsureTakeTheShowState) {
       "Supposed to make sure \\[Busy\\] is running\\.\\.\\.\r\n[\\s\\S]*"
       "Determined if \\[Busy\\] is running as \\[True\\]\r\n[\\s\\S]*\\|  App now "
       "running!\r\n[\\s\\S]*"
-      "Determined if \\[Nobody\\] is installed as \\[False\\]\r\n$");
+      "Running application \\[Nobody\\] \\(path is \\[\\]\\) in state \\[6\\]\r\n$");
   EXPECT_TRUE(std::regex_search(log, lines)) << log;
 }
 

@@ -1,4 +1,4 @@
-#include "tests/game_testing.h"
+#include "tests/support/game_testing.h"
 
 #include <filesystem>
 
