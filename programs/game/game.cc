@@ -5,6 +5,7 @@
 #include "framework/data/data.h"
 #include "framework/data/databank_format.h"
 #include "framework/data/master_databank.h"
+#include "framework/io/io.h"
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
 
@@ -147,6 +148,44 @@ Change ChangeEntries(const std::string& databank, const std::function<bool(Entri
   if (!accepted) return Change::kFailed;  // the databank could not be read
   if (!*accepted) return Change::kRefused;
   return rewritten || !differs ? Change::kWritten : Change::kFailed;
+}
+
+Outcome OutcomeOf(Change change, const std::string& done, const std::string& refusal,
+                  const std::string& what) {
+  switch (change) {
+    case Change::kWritten:
+      return {true, done};
+    case Change::kRefused:
+      return {false, refusal};
+    case Change::kFailed:
+      break;
+  }
+  return {false, "The " + what + " could not be written; nothing has changed"};
+}
+
+Command CommandOf(const std::string& message) {
+  const std::string command = platform::UpperCase(platform::Trim(message));
+  if (command == "?") return Command::kQuery;
+  if (command == "END TURN" || command == "REFRESH") return Command::kReload;
+  return Command::kNone;
+}
+
+void TakeMessages(const std::string& app_name, const std::string& version,
+                  const std::function<void()>& reload) {
+  for (int taken = 0; taken < kMessagesPerLook; ++taken) {
+    const std::string message = IO::ReceiveMessage(app_name, 0);
+    if (message.empty()) return;  // none, or a ping that the framework has answered
+    switch (CommandOf(message)) {
+      case Command::kQuery:
+        IO::Reply("User:" + version);
+        break;
+      case Command::kReload:
+        reload();
+        break;
+      case Command::kNone:
+        break;  // taken from the queue and dropped
+    }
+  }
 }
 
 }  // namespace game

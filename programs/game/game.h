@@ -1,6 +1,7 @@
 // The game's own rules on its databanks that more than one program applies: which map a person or
 // a city is on and where, which city stands at a place, and changing several entries of one
-// databank in one step. docs/rules.md describes them for players.
+// databank in one step, and the messages a game window takes. docs/rules.md describes them for
+// players.
 #pragma once
 #include <functional>
 #include <optional>
@@ -94,5 +95,28 @@ enum class Change { kWritten, kRefused, kFailed };
 // in the databank; kFailed when it is missing (or unnamed) or could not be read or written: it is
 // then as it was. `change` may be called more than once; it must decide the same way each time.
 Change ChangeEntries(const std::string& databank, const std::function<bool(Entries&)>& change);
+
+// What a change asked for by the player came to, as the window says it.
+struct Outcome {
+  bool made = false;  // the change stands in the databank
+  std::string text;   // what was done, why it was refused, or that nothing has changed
+};
+// The outcome of a change: `done` when written, `refusal` when refused, and when it could not be
+// written "The <what> could not be written; nothing has changed".
+Outcome OutcomeOf(Change change, const std::string& done, const std::string& refusal,
+                  const std::string& what);
+
+// What a message asks of a game window that shows the databanks: the message trimmed and in
+// capitals is "?" (the version query), or "END TURN" or "REFRESH" (read the databanks again);
+// anything else is dropped.
+enum class Command { kNone, kQuery, kReload };
+Command CommandOf(const std::string& message);
+// Messages taken in one look at most; the rest wait for the next one.
+inline constexpr int kMessagesPerLook = 20;
+// Takes the waiting messages of the program's queue (up to kMessagesPerLook): answers "?" with
+// `version` to its sender and calls `reload` for "End turn" and "Refresh"; other messages are
+// taken and dropped. The framework answers the ping "!" itself.
+void TakeMessages(const std::string& app_name, const std::string& version,
+                  const std::function<void()>& reload);
 
 }  // namespace game

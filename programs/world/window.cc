@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include "framework/data/data.h"
-#include "framework/io/io.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/frame.h"
 #include "framework/status/status.h"
@@ -25,9 +24,6 @@ QLabel* AddTextBox(QWidget* parent, const char* name, const QRect& place) {
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
-
-// Messages taken in one tick at most; the rest wait for the next one.
-constexpr int kMessagesPerTick = 20;
 
 }  // namespace
 
@@ -130,20 +126,7 @@ void Window::Say(const std::string& text) {
 }
 
 void Window::ReceiverTick() {
-  for (int taken = 0; taken < kMessagesPerTick; ++taken) {
-    const std::string message = IO::ReceiveMessage(kAppName, 0);
-    if (message.empty()) return;  // none, or a ping that the framework has answered
-    switch (WorldCommand(message)) {
-      case Command::kQuery:
-        IO::Reply(std::string("User:") + kVersionId);
-        break;
-      case Command::kReload:
-        Reload();
-        break;
-      case Command::kNone:
-        break;  // taken from the queue and dropped
-    }
-  }
+  game::TakeMessages(kAppName, kVersionId, [this] { Reload(); });
 }
 
 void Window::Unload() {
