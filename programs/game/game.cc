@@ -71,6 +71,10 @@ bool SameMap(const std::string& a, const std::string& b) {
   return platform::EqualNoCase(platform::Trim(a), platform::Trim(b));
 }
 
+bool SamePlace(const Place& a, const Place& b) {
+  return SameMap(a.map, b.map) && a.x == b.x && a.y == b.y;
+}
+
 int SquareOf(double coordinate) {
   return static_cast<int>(platform::RoundHalfEven(coordinate));
 }
@@ -91,9 +95,7 @@ std::vector<City> Cities(const Game& game) {
 
 std::optional<City> CityAt(const Game& game, const Place& place) {
   for (City& city : Cities(game)) {
-    if (SameMap(city.place.map, place.map) && city.place.x == place.x && city.place.y == place.y) {
-      return std::move(city);
-    }
+    if (SamePlace(city.place, place)) return std::move(city);
   }
   return std::nullopt;
 }

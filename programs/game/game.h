@@ -52,6 +52,9 @@ Place PlaceFrom(const Game& game, const std::function<std::string(const char* ke
 Place PlaceOf(const Game& game, const std::string& databank);
 // True when both name the same map (file names compared without regard to letter case).
 bool SameMap(const std::string& a, const std::string& b);
+// True when both places are one: on the same map (SameMap) with equal "World X" and equal "World
+// Y", compared as numbers. A person stands in a city when their places are one.
+bool SamePlace(const Place& a, const Place& b);
 // The square of a place: its coordinates rounded, half to even.
 int SquareOf(double coordinate);
 
@@ -64,8 +67,8 @@ struct City {
 };
 // Every city of the game folder, in the order of the folder's listing.
 std::vector<City> Cities(const Game& game);
-// The first city on the place's map whose "World X" and "World Y" equal the place's (compared
-// exactly, as the city view does); none when no city stands there.
+// The first city, in the order of the folder's listing, whose place is the place (SamePlace);
+// none when no city stands there.
 std::optional<City> CityAt(const Game& game, const Place& place);
 
 // A whole number read from a text: its leading number rounded, half to even (0 without one).
