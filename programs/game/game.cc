@@ -8,6 +8,7 @@
 #include "framework/io/io.h"
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
+#include "framework/status/status.h"
 
 namespace game {
 namespace {
@@ -187,6 +188,15 @@ void TakeMessages(const std::string& app_name, const std::string& version,
       case Command::kNone:
         break;  // taken from the queue and dropped
     }
+  }
+}
+
+void AnnounceChange(const std::string& app_name) {
+  for (const char* window : {"Vorrik World", "Vorrik City", "Vorrik Weapons"}) {
+    if (platform::EqualNoCase(window, app_name)) continue;
+    // Each message goes out on its own: a lost one does not keep the next from being sent.
+    std::string source = STATUS::RetrieveLocalID();
+    IO::SendMessage(source, STATUS::RetrieveLocalID(), std::string(window) + ": Refresh");
   }
 }
 

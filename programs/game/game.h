@@ -121,5 +121,9 @@ inline constexpr int kMessagesPerLook = 20;
 // taken and dropped. The framework answers the ping "!" itself.
 void TakeMessages(const std::string& app_name, const std::string& version,
                   const std::function<void()>& reload);
+// Tells the other windows that show the player's place and purse ("Vorrik World", "Vorrik City",
+// "Vorrik Weapons", all but `app_name`) that a journey or a purchase has changed them: each is
+// sent "Refresh" from this computer to itself, as the main menu sends "End turn".
+void AnnounceChange(const std::string& app_name);
 
 }  // namespace game

@@ -104,6 +104,8 @@ void Window::BuyChosen() {
   if (item == nullptr) return;
   const Purchase purchase =
       Buy(game_, player_, item->data(kName, Qt::UserRole).toByteArray().toStdString());
+  // The city view shows the player's purse and weapon.
+  if (purchase.made) game::AnnounceChange(kAppName);
   Reload();
   message_->setText(qt_hooks::Display(purchase.text + "."));
 }

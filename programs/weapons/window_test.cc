@@ -103,6 +103,22 @@ TEST_F(WeaponsWindowTest, RefusesForTheCityAndForTheGoldAndSellsInTheForgesCity)
   EXPECT_EQ(Chosen(), "Longsword") << "the chosen weapon stays after the purchase";
 }
 
+TEST_F(WeaponsWindowTest, APurchaseTellsTheOtherWindowsToLookAgain) {
+  LoadGame();
+  messaging_.Sent();  // nothing but what follows
+  List()->setCurrentItem(List()->topLevelItem(1));
+  QTest::mouseClick(Find<QPushButton>("Buy"), Qt::LeftButton);  // refused: sold in Karst
+  EXPECT_TRUE(messaging_.Sent().empty());
+  // The city view shows the purse and the weapon: it reads them again at once.
+  List()->setCurrentItem(List()->topLevelItem(0));
+  QTest::mouseClick(Find<QPushButton>("Buy"), Qt::LeftButton);
+  ASSERT_EQ(Text("lMessage"), "You bought the Longsword for 40 gold.");
+  std::vector<std::string> sent;
+  for (const Data::LinePair& entry : messaging_.Sent()) sent.push_back(entry.Value);
+  EXPECT_EQ(sent, (std::vector<std::string>{"SENDTO [PC1] Vorrik World: Refresh",
+                                            "SENDTO [PC1] Vorrik City: Refresh"}));
+}
+
 TEST_F(WeaponsWindowTest, BuysByKeyboardWithUpDownAndEnter) {
   LoadGame();
   QTest::keyClick(List(), Qt::Key_Down);

@@ -106,6 +106,8 @@ void Window::Reload(bool keep_cursor) {
 
 void Window::TravelTo(int x, int y) {
   const Journey journey = Travel(game_, player_, x, y);
+  // The city view and the weaponsmith show where the player stands.
+  if (journey.made) game::AnnounceChange(kAppName);
   // After a refusal the cursor stays, so the player can move it on from there.
   Reload(!journey.made);
   Say(journey.text);
@@ -116,6 +118,7 @@ void Window::TravelToChosenMap() {
   if (item == nullptr) return;
   const Journey journey =
       TravelToMap(game_, player_, item->data(Qt::UserRole).toByteArray().toStdString());
+  if (journey.made) game::AnnounceChange(kAppName);
   Reload();
   Say(journey.text);
   map_->setFocus();

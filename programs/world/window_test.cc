@@ -100,6 +100,20 @@ TEST_F(WorldWindowTest, TravelsOnceADayWithinReachAndAgainAfterTheMainMenusEndOf
   EXPECT_EQ(Entry("Moved"), "Yes");
 }
 
+TEST_F(WorldWindowTest, AJourneyTellsTheCityViewAndTheWeaponsmithToLookAgain) {
+  LoadGame();
+  messaging_.Sent();  // nothing but what follows
+  Click(5, 6);        // refused: nothing changed, nothing to tell
+  EXPECT_TRUE(messaging_.Sent().empty());
+  // Both other windows show where the player stands: they read it again at once, not only at
+  // the end of the turn.
+  Click(2, 3);
+  std::vector<std::string> sent;
+  for (const Data::LinePair& entry : messaging_.Sent()) sent.push_back(entry.Value);
+  EXPECT_EQ(sent, (std::vector<std::string>{"SENDTO [PC1] Vorrik City: Refresh",
+                                            "SENDTO [PC1] Vorrik Weapons: Refresh"}));
+}
+
 TEST_F(WorldWindowTest, TravelsByKeyboardWithTheArrowsAndEnter) {
   LoadGame();
   Map()->setFocus();
