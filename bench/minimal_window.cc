@@ -1,13 +1,17 @@
-// The floor of a window program's start: a plain QWidget shown, nothing else. Like the game's
+// The floor of a window program's start: a plain QWidget shown, nothing else; with --label, a
+// QLabel showing one word instead, which makes Qt set up its fonts as any window with text does.
+// Like the game's
 // programs, it writes the value of VORRIK_MARK_FIRST_EXPOSURE and a newline to standard output at
 // its window's first exposure, so window_start_bench times both to the same point.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -38,7 +42,10 @@ int main(int argc, char** argv) {
   const char* mark = std::getenv("VORRIK_MARK_FIRST_EXPOSURE");
   FirstExposureMark exposure_mark(mark != nullptr ? mark : "");
   if (mark != nullptr && *mark != '\0') application.installEventFilter(&exposure_mark);
-  QWidget window;
+  const bool label = argc > 1 && std::strcmp(argv[1], "--label") == 0;
+  QWidget plain;
+  QLabel word("Vorrik");
+  QWidget& window = label ? static_cast<QWidget&>(word) : plain;
   window.show();
   return application.exec();
 }

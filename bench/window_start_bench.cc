@@ -46,7 +46,14 @@ constexpr char kGame[] = "C:\\Vorrik";
 struct Program {
   std::string app;   // its name in the STATUS registry; "" for the minimal program
   std::string file;  // host path of the installed copy
+  std::vector<std::string> arguments;
 };
+
+std::vector<std::string> Command(const Program& program) {
+  std::vector<std::string> command = {program.file};
+  command.insert(command.end(), program.arguments.begin(), program.arguments.end());
+  return command;
+}
 
 // Starts argv with standard output on a pipe (its read end in *out), standard error thrown
 // away; -1 when it could not be started.
@@ -119,7 +126,7 @@ void Close(Shown& shown) {
 
 // One start to the first exposure, then its end; -1 when it failed.
 double TimeStart(const Program& program) {
-  Shown shown = Show({program.file});
+  Shown shown = Show(Command(program));
   if (shown.pid < 0) return -1;
   Close(shown);
   return shown.seconds;
@@ -128,6 +135,13 @@ double TimeStart(const Program& program) {
 double Median(std::vector<double> samples) {
   return bench::Percentile(std::move(samples), 0.5);
 }
+
+// The window programs in the order they are reported, after them the minimal program with one
+// word of text (what text alone costs); the plain minimal program is their floor.
+const char* const kWindows[] = {"VorrikMain",  "VorrikCombat",  "VorrikCity",
+                                "VorrikWorld", "VorrikWeapons", "minimal_label"};
+constexpr char kFloor[] = "minimal_window";
+constexpr char kLabel[] = "minimal_label";
 
 // Installs the programs and the sample game in C:\Vorrik and registers the windows' paths.
 bool Install(std::map<std::string, Program>* programs) {
@@ -146,11 +160,13 @@ bool Install(std::map<std::string, Program>* programs) {
     const std::string file = child::Install(one.file, folder);
     if (file.empty()) return false;
     const std::string name = fs::path(file).filename().string();
-    (*programs)[name] = {one.app, file};
+    (*programs)[name] = {one.app, file, {}};
     if (*one.app != '\0') {
       STATUS::RegisterInformation(one.app, "path", std::string(kGame) + "\\" + name + ".EXE");
     }
   }
+  (*programs)[kLabel] = (*programs)[kFloor];
+  (*programs)[kLabel].arguments = {"--label"};
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(VORRIK_GAME_DIR, error)) {
     if (!entry.is_regular_file()) continue;
@@ -160,11 +176,6 @@ bool Install(std::map<std::string, Program>* programs) {
   }
   return true;
 }
-
-// The window programs in the order they are reported; the minimal one is their floor.
-const char* const kWindows[] = {"VorrikMain", "VorrikCombat", "VorrikCity", "VorrikWorld",
-                                "VorrikWeapons"};
-constexpr char kFloor[] = "minimal_window";
 
 // What one start does up to its first exposure, from an `strace -f` log: the calls by name, and
 // the paths that were looked at (stat family) more than once.
@@ -207,7 +218,9 @@ Calls CountCalls(const std::string& log_path) {
 
 // Runs the program once under strace and counts its calls up to the first exposure.
 bool TraceStart(const Program& program, const std::string& log_path, Calls* calls) {
-  Shown shown = Show({"/usr/bin/strace", "-f", "-qq", "-o", log_path, program.file});
+  std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-o", log_path};
+  for (const std::string& word : Command(program)) command.push_back(word);
+  Shown shown = Show(command);
   if (shown.pid < 0) return false;
   // The program is strace's child: it is asked to close, and strace ends with it.
   std::ifstream children("/proc/" + std::to_string(shown.pid) + "/task/" +
