@@ -1,17 +1,14 @@
-// Starting programs, the instance lock and waiting for folder changes.
+// Starting stored command lines, the show state, the instance lock and the wall clock.
 #include "framework/platform/process.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
+#include "framework/platform/children.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/path_internal.h"
 #include "framework/platform/paths.h"
@@ -46,72 +43,24 @@ std::string FindExecutable(std::string_view command_line) {
   return "";
 }
 
-// In the started grandchild, after fork: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const char* path, char* const argv[], char* const envp[], int report) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction standard = {};
-  standard.sa_handler = SIG_DFL;
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-    sigaction(signal_number, &standard, nullptr);  // Ignore error: SIGKILL and SIGSTOP refuse
-  // No descriptor of ours (held file locks above all) may live on in the started program.
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  execve(path, argv, envp);
-  int error = errno;
-  ssize_t ignored = write(report, &error, sizeof error);
-  (void)ignored;
-  _exit(127);
-}
-
 }  // namespace
 
 bool StartProgram(std::string_view command_line, int show_state) {
   std::string path = FindExecutable(command_line);
   if (path.empty()) return false;
 
-  // Everything the children need is built before fork(): after it only async-signal-safe calls.
-  std::vector<std::string> environment;
+  ChildSpec spec;
+  spec.argv = {path};
+  spec.own_environment = true;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     if (std::string_view(*entry).substr(0, 15) != "ZUN_SHOW_STATE=")
-      environment.emplace_back(*entry);
-  environment.push_back("ZUN_SHOW_STATE=" + std::to_string(show_state));
-  std::vector<char*> envp;
-  envp.reserve(environment.size() + 1);
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string argv0 = path;
-  char* argv[] = {argv0.data(), nullptr};
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
-  // Two forks: the middle child ends at once and is reaped here, so the started program belongs
-  // to init, never becomes our zombie, and lives in a session of its own.
-  pid_t middle = fork();
-  if (middle < 0) {
-    close(report[0]);
-    close(report[1]);
-    return false;
-  }
-  if (middle == 0) {
-    close(report[0]);
-    setsid();
-    pid_t started = fork();
-    if (started == 0) ExecChild(path.c_str(), argv, envp.data(), report[1]);
-    _exit(started < 0 ? 1 : 0);
-  }
-  close(report[1]);
-  int status = 0;
-  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  // The pipe closes without a word when execve succeeds; an errno arrives when it fails.
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+      spec.environment.emplace_back(*entry);
+  spec.environment.push_back("ZUN_SHOW_STATE=" + std::to_string(show_state));
+  // Detached through a middle child: the program belongs to init, never becomes our zombie, and
+  // lives in a session of its own.
+  spec.own_session = true;
+  spec.detached = true;
+  return StartChild(spec).started;
 }
 
 int StartShowState() {
