@@ -120,6 +120,16 @@ bool RemoveHostFile(const std::string& host_path) {
   return sys::Unlink(host_path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool SyncHostFile(const std::string& host_path) {
+  // A failure of the close is ignored: the file was only synced.
+  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return file.IsOpen() && internal::SyncFile(file.get());
+}
+
+bool SyncFolderOfHostFile(const std::string& host_path) {
+  return internal::SyncFolderOf(host_path);
+}
+
 TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
                     std::string* content) {
   content->clear();
@@ -235,6 +245,12 @@ bool NoRoomError(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
+bool SyncAppending(AppendingFile* file) {
+  if (file->fd.IsOpen() && internal::SyncFile(file->fd.get())) return true;
+  file->error = file->fd.IsOpen() ? errno : EBADF;
+  return false;
+}
+
 bool CloseAppending(AppendingFile* file) {
   return file->fd.Close();
 }
@@ -273,6 +289,10 @@ bool WriteRecord(RecordFile* file, std::string_view record) {
     put = sys::Pwrite(file->fd.get(), line.data(), line.size(), 0);
   } while (put < 0 && errno == EINTR);
   return put == static_cast<ssize_t>(line.size());
+}
+
+bool SyncRecord(RecordFile* file) {
+  return file->fd.IsOpen() && internal::SyncFile(file->fd.get());
 }
 
 void CloseRecordFile(RecordFile* file) {
