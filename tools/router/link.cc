@@ -209,6 +209,20 @@ std::string FlightRecord(const Link& link, const platform::AppendingFile& file) 
   return record;
 }
 
+// True when `size` bytes with the hash stand in `bytes` from one of its line starts. Senders on
+// this computer append to the input queue beside the router, under the same shared lock: one that
+// came between the router's open and its append put the router's bytes further on than the
+// length noted at the open, whole (an append is one write) and at a line start.
+bool StandsAtALineStart(std::string_view bytes, size_t size, uint64_t hash) {
+  for (size_t at = 0; at + size <= bytes.size();) {
+    if (Hash(bytes.substr(at, size)) == hash) return true;
+    const size_t line_end = bytes.find('\n', at);
+    if (line_end == std::string_view::npos) break;
+    at = line_end + 1;
+  }
+  return false;
+}
+
 // Reads the received record at start. After a flight record, looks whether the append it notes
 // stands in the input queue: then its messages count as delivered, else as not delivered (the
 // broker sends those again, as their acknowledgements never left).
@@ -229,8 +243,7 @@ void ReadReceived(Link& link, const std::string& queue_host) {
     delivered = platform::HostFileIdentity(queue_host, &inode_now, &length_now) &&
                 inode_now == inode && length_now >= length + size &&
                 platform::ReadHostFileFrom(queue_host, length, &bytes) &&
-                bytes.size() >= static_cast<size_t>(size) &&
-                Hash(std::string_view(bytes).substr(0, static_cast<size_t>(size))) == hash;
+                StandsAtALineStart(bytes, static_cast<size_t>(size), hash);
     WriteRouterLog(std::string("Received messages that were being written when the router "
                                "stopped: ") +
                    (delivered ? "they stand in the input queue" : "the broker sends them again"));

@@ -511,12 +511,15 @@ uint64_t Fnv1a(const std::string& bytes) {
 
 // A receiving router was killed after noting that it appends messages 4 and 5 from PC1 to its
 // input queue (its record: new id 5, old id 3) and before noting that it did; the broker sends
-// them again, as their acknowledgements never left. Whether the append happened or not, each
-// message is delivered once.
-class KilledWhileReceivingTest : public LinkTest, public testing::WithParamInterface<bool> {};
+// them again, as their acknowledgements never left. Whether the append happened or not, and
+// whether another sender on the computer appended to the queue between the router's open and its
+// append (so that the messages stand further on than the length noted at the open), each message
+// is delivered once.
+enum class Append { kNot, kAtTheNotedLength, kBehindAnotherSender };
+class KilledWhileReceivingTest : public LinkTest, public testing::WithParamInterface<Append> {};
 
 TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
-  const bool appended = GetParam();
+  const bool appended = GetParam() != Append::kNot;
   ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
   ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
   std::string appending;
@@ -527,7 +530,13 @@ TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
                           File::AddSourceHeader(source, "DO Vorrik City: n " + std::to_string(n)));
   }
   const std::string queue = pc2_.root() + "/c/Temp/ZUN Router.input.POF";
-  testenv::WriteHostFile(queue, appended ? appending : "");
+  std::string other_source = "PC2";
+  const std::string other_sender = File::FormatEntry(
+      File::NewEntryHeader(), File::AddSourceHeader(other_source, "DO Vorrik Combat: hello"));
+  testenv::WriteHostFile(queue, GetParam() == Append::kNot ? ""
+                                : GetParam() == Append::kAtTheNotedLength
+                                    ? appending
+                                    : other_sender + appending);
   struct stat st;
   ASSERT_EQ(stat(queue.c_str(), &st), 0);
   testenv::WriteHostFile(queue + ".received", "#flight " + std::to_string(st.st_ino) + " 0 " +
@@ -572,9 +581,14 @@ TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
             std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(AppendedOrNot, KilledWhileReceivingTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Appended" : "NotAppended");
+INSTANTIATE_TEST_SUITE_P(AppendedOrNot, KilledWhileReceivingTest,
+                         testing::Values(Append::kNot, Append::kAtTheNotedLength,
+                                         Append::kBehindAnotherSender),
+                         [](const testing::TestParamInfo<Append>& info) {
+                           return std::string(info.param == Append::kNot ? "NotAppended"
+                                              : info.param == Append::kAtTheNotedLength
+                                                  ? "Appended"
+                                                  : "AppendedBehindAnotherSender");
                          });
 
 TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
