@@ -13,6 +13,7 @@
 #include "framework/data/databank_format.h"
 #include "framework/data/index_internal.h"
 #include "framework/data/scan_internal.h"
+#include "framework/platform/descriptor.h"
 #include "framework/platform/files.h"
 #include "framework/platform/kept_files.h"
 #include "framework/platform/text.h"
@@ -21,7 +22,6 @@
 namespace Data::internal {
 
 struct Index {
-  ~Index() { platform::CloseKeptFile(kept); }
   std::string path;
   platform::FileStamp stamp;
   uint64_t writer_key = 0;
@@ -31,7 +31,7 @@ struct Index {
   bool tidy = false;            // known to be tidy (see Contents::tidy)
   int looks = 0;                // reads of the databank since it was last indexed
   size_t repeats = 0;           // lines whose key an earlier line holds, once built
-  int kept = -1;                // for in-place writes and appends: opened at the first of them
+  platform::Descriptor kept;    // for in-place writes and appends: opened at the first of them
   size_t lines = 0;             // as NextLine splits the bytes, once built
   std::vector<uint32_t> table;  // offset + 1 of the first line of each key; 0: free
   // Where each line starts: made when a line is first asked for by its number, then kept up.
@@ -462,8 +462,7 @@ void IndexRewrittenWithout(const std::string& path, std::string content, size_t 
     return;
   }
   // The kept descriptor holds the replaced file: the next in-place write opens the new one.
-  platform::CloseKeptFile(index->kept);
-  index->kept = -1;
+  index->kept = platform::Descriptor();
   const uint32_t length = static_cast<uint32_t>(next - begin);
   // The lines after it move back by its length. The table's size is a power of two from 16: in
   // fixed steps of 16, which the compiler turns into vector instructions.
@@ -514,8 +513,8 @@ KeptWrite WriteThroughIndex(const std::string& path, size_t offset, std::string_
   if (index != nullptr && offset == kAtTheEnd) offset = index->bytes.size();
   if (index == nullptr || offset > index->bytes.size() || !(Stamp(path) == index->stamp))
     return KeptWrite::kNotKept;
-  if (index->kept < 0) index->kept = platform::OpenKeptFile(path, index->stamp);
-  if (index->kept < 0) return KeptWrite::kNotKept;
+  if (!index->kept.IsOpen()) index->kept = platform::OpenKeptFile(path, index->stamp);
+  if (!index->kept.IsOpen()) return KeptWrite::kNotKept;
   if (platform::WriteKept(index->kept, static_cast<int64_t>(offset), bytes))
     return KeptWrite::kWritten;
   // An append that failed part way is taken back, so that it lands whole or not at all.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/descriptor.h"
 #include "framework/platform/fault_injection.h"
 #include "tests/support/test_env.h"
 
@@ -125,7 +126,8 @@ TEST(Background, AUserManagerIsSeenByItsPrivateSocket) {
   testenv::WriteHostFile(runtime + "/systemd/private", "");
   EXPECT_FALSE(UserServiceManagerRunning()) << "a plain file is no manager's socket";
   std::filesystem::remove(runtime + "/systemd/private");
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const Descriptor socket_file(socket(AF_UNIX, SOCK_STREAM, 0));
+  const int fd = socket_file.get();
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   const std::string path = runtime + "/systemd/private";
@@ -133,7 +135,6 @@ TEST(Background, AUserManagerIsSeenByItsPrivateSocket) {
   path.copy(address.sun_path, path.size());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   EXPECT_TRUE(UserServiceManagerRunning());
-  close(fd);
 }
 
 TEST(Background, DropInIsWrittenOnlyWhenItChanges) {

@@ -12,8 +12,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/descriptor.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/signals.h"
 #include "framework/platform/text.h"
@@ -25,7 +27,7 @@ struct WatchState {
   std::mutex mutex;
   // Folder name in capitals -> inotify descriptor watching it. The name is mapped to a host path
   // once, when the watch is made, not at every wait; spellings that differ in case share it.
-  std::map<std::string, int> watches;
+  std::map<std::string, Descriptor> watches;
 };
 
 WatchState& State() {
@@ -41,25 +43,22 @@ int FolderWatch(std::string_view folder) {
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     auto found = s.watches.find(key);
-    if (found != s.watches.end()) return found->second;
+    if (found != s.watches.end()) return found->second.get();
   }
   const std::string path = folder.empty() ? std::string() : HostPath(folder);
   if (path.empty()) return -1;
-  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  Descriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   // A written file counts once its writer has closed it, not at each of its writes: a waiter
   // woken by the write itself would find the file still held by its writer.
-  if (fd >= 0 && inotify_add_watch(fd, path.c_str(),
-                                   IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
-                                       IN_MOVED_FROM | IN_MOVE_SELF) < 0) {
-    close(fd);
-    fd = -1;
-  }
-  if (fd < 0) return -1;
-  // The descriptor is kept, so changes between two waits are seen by the second.
+  if (!watch.IsOpen() || inotify_add_watch(watch.get(), path.c_str(),
+                                           IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
+                                               IN_MOVED_FROM | IN_MOVE_SELF) < 0)
+    return -1;
+  // The descriptor is kept, so changes between two waits are seen by the second. One made by
+  // another thread meanwhile is kept instead, and this one closes.
   std::lock_guard<std::mutex> lock(s.mutex);
-  auto [kept, added] = s.watches.emplace(key, fd);
-  if (!added) close(fd);  // another thread made one meanwhile
-  return kept->second;
+  auto kept = s.watches.try_emplace(key, std::move(watch)).first;
+  return kept->second.get();
 }
 
 // Reads every pending event of a watch: one wake-up answers every change so far. A folder that
@@ -83,8 +82,8 @@ void DrainFolderWatch(std::string_view folder, int fd) {
     WatchState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto found = s.watches.find(UpperCase(folder));
-    if (found != s.watches.end() && found->second == fd) s.watches.erase(found);
-    close(fd);
+    // The kept descriptor closes as it leaves the map.
+    if (found != s.watches.end() && found->second.get() == fd) s.watches.erase(found);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/descriptor.h"
 #include "framework/platform/files.h"
 #include "framework/platform/signals.h"
 #include "tests/support/child_process.h"
@@ -24,6 +25,8 @@ TEST(EventLoop, ARequestEndsAWaitWithoutDeadline) {
     SCOPED_TRACE(signal_number);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
+    const platform::Descriptor ready_read(ready[0]);
+    const platform::Descriptor ready_write(ready[1]);
     const int pid = child::Fork([&] {
       platform::CatchReopenRequests();
       platform::CatchTerminationRequests();
@@ -37,8 +40,6 @@ TEST(EventLoop, ARequestEndsAWaitWithoutDeadline) {
     ASSERT_GT(pid, 0);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
     // The signal comes while the copy sleeps in its wait.
     EXPECT_TRUE(testenv::WaitFor([&] {
       const std::string stat = testenv::ReadHostFile("/proc/" + std::to_string(pid) + "/stat");
@@ -57,6 +58,8 @@ TEST(EventLoop, AFolderChangeASocketOrTheDeadlineEndsTheWait) {
   platform::WaitForFolderChange("C:\\Watched", 0);  // the watch starts
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const platform::Descriptor one_end(pair[0]);
+  const platform::Descriptor other_end(pair[1]);
   platform::Events events;
   events.folder = "C:\\Watched";
   events.socket = pair[0];
@@ -78,8 +81,6 @@ TEST(EventLoop, AFolderChangeASocketOrTheDeadlineEndsTheWait) {
   woken = platform::WaitForEvents(events);
   EXPECT_TRUE(woken.folder_changed);
   EXPECT_FALSE(woken.socket_readable);
-  close(pair[0]);
-  close(pair[1]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/descriptor.h"
 #include "framework/platform/host_stamp.h"
 #include "framework/platform/locked_open.h"
 #include "framework/platform/path_internal.h"
@@ -50,8 +51,10 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 bool CopyToNewFile(int source, const std::string& to) {
   struct stat st;
   if (sys::Fstat(source, &st) != 0) return false;
-  int target = sys::Open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-  if (target < 0) return false;
+  Descriptor target_file(
+      sys::Open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+  if (!target_file.IsOpen()) return false;
+  const int target = target_file.get();
   // Keeps our openers out of the half-copied file. Without waiting: one that got in first may want
   // the source, whose lock we hold. Ignore error.
   sys::Flock(target, LOCK_EX | LOCK_NB);
@@ -70,7 +73,7 @@ bool CopyToNewFile(int source, const std::string& to) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(target, times);  // Ignore error: the copy is complete without its old times
   }
-  if (sys::Close(target) != 0) ok = false;
+  if (!target_file.Close()) ok = false;
   if (!ok) sys::Unlink(to.c_str());
   return ok;
 }
@@ -104,33 +107,30 @@ bool RenameHeld(int held, const std::string& from, const std::string& to) {
   return sys::Rename(from.c_str(), to.c_str(), 0) == 0;
 }
 
-// Opens a file or folder and takes its exclusive lock without waiting; -1 when another open holds
-// it (*busy is then true) or it is not at the path any more. *not_lockable is true for things we
-// cannot open to lock (a symbolic link, an unreadable file): those are handled without the lock.
-int LockExclusive(const std::string& path, bool* not_lockable, bool* busy = nullptr) {
+// Opens a file or folder and takes its exclusive lock without waiting; none when another open
+// holds it (*busy is then true) or it is not at the path any more. *not_lockable is true for
+// things we cannot open to lock (a symbolic link, an unreadable file): those are handled without
+// the lock.
+Descriptor LockExclusive(const std::string& path, bool* not_lockable, bool* busy = nullptr) {
   *not_lockable = false;
   if (busy != nullptr) *busy = false;
   struct stat st;
-  if (sys::Lstat(path.c_str(), &st) != 0) return -1;
+  if (sys::Lstat(path.c_str(), &st) != 0) return Descriptor();
   if (S_ISLNK(st.st_mode)) {
     *not_lockable = true;
-    return -1;
+    return Descriptor();
   }
-  int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
+  Descriptor file(sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!file.IsOpen()) {
     *not_lockable = errno == EACCES;
-    return -1;
+    return file;
   }
-  if (sys::Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (sys::Flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
     if (busy != nullptr) *busy = errno == EWOULDBLOCK;
-    sys::Close(fd);
-    return -1;
+    return Descriptor();
   }
-  if (!internal::StillAtPath(fd, path)) {
-    sys::Close(fd);
-    return -1;
-  }
-  return fd;
+  if (!internal::StillAtPath(file.get(), path)) return Descriptor();
+  return file;
 }
 
 // A writer that opened a file just before it was moved aside holds it for a moment, until it sees
@@ -227,11 +227,9 @@ bool MoveFile(std::string_view from, std::string_view to) {
     target = source.substr(0, slash + 1) + std::string(spelling);
   }
   bool not_lockable = false;
-  int held = LockExclusive(source, &not_lockable);
-  if (held < 0 && !not_lockable) return false;
-  bool moved = RenameHeld(held, source, target);
-  if (held >= 0) sys::Close(held);
-  return moved;
+  const Descriptor held = LockExclusive(source, &not_lockable);
+  if (!held.IsOpen() && !not_lockable) return false;
+  return RenameHeld(held.get(), source, target);
 }
 
 bool DeleteFile(std::string_view name) {
@@ -241,16 +239,14 @@ bool DeleteFile(std::string_view name) {
   if (sys::Lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   bool not_lockable = false;
   bool busy = false;
-  int held = LockExclusive(path, &not_lockable, &busy);
+  Descriptor held = LockExclusive(path, &not_lockable, &busy);
   int64_t deadline = MonotonicNanoseconds() + kMomentaryHoldNanoseconds;
-  while (held < 0 && busy && MonotonicNanoseconds() < deadline) {
+  while (!held.IsOpen() && busy && MonotonicNanoseconds() < deadline) {
     SleepMilliseconds(1);
     held = LockExclusive(path, &not_lockable, &busy);
   }
-  if (held < 0 && !not_lockable) return false;
-  bool deleted = sys::Unlink(path.c_str()) == 0;
-  if (held >= 0) sys::Close(held);
-  return deleted;
+  if (!held.IsOpen() && !not_lockable) return false;
+  return sys::Unlink(path.c_str()) == 0;
 }
 
 bool ReplaceFile(std::string_view from, std::string_view to) {
@@ -260,13 +256,13 @@ bool ReplaceFile(std::string_view from, std::string_view to) {
   struct stat old_file;
   bool replacing = sys::Stat(target.c_str(), &old_file) == 0;
   if (replacing && (!S_ISREG(old_file.st_mode) || (old_file.st_mode & S_IWUSR) == 0)) return false;
-  int fd = sys::Open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
+  Descriptor file(sys::Open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!file.IsOpen()) return false;
   // The databank keeps its permission bits across the rewrite, and the new content is on the
   // disk before it takes the old one's place.
-  bool ready = !replacing || sys::Fchmod(fd, old_file.st_mode & 07777) == 0;
-  ready = ready && internal::SyncFile(fd);
-  sys::Close(fd);  // Ignore error: the file was only synced
+  bool ready = !replacing || sys::Fchmod(file.get(), old_file.st_mode & 07777) == 0;
+  ready = ready && internal::SyncFile(file.get());
+  file.Close();  // Ignore error: the file was only synced
   if (!ready || sys::Rename(source.c_str(), target.c_str(), 0) != 0) return false;
   internal::SyncFolderOf(target);  // Ignore error: the replace is made, its durability is in doubt
   return true;
@@ -291,13 +287,12 @@ std::vector<std::string> ListFiles(std::string_view folder, std::string_view pat
   std::vector<std::string> names;
   std::string path = HostPath(folder);
   if (path.empty()) return names;
-  int dir_fd = sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return names;
-  DIR* dir = sys::Fdopendir(dir_fd);
-  if (dir == nullptr) {
-    close(dir_fd);
-    return names;
-  }
+  Descriptor folder_file(sys::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_file.IsOpen()) return names;
+  DIR* dir = sys::Fdopendir(folder_file.get());
+  if (dir == nullptr) return names;
+  // The listing owns the descriptor from here on: closedir closes it.
+  const int dir_fd = folder_file.Release();
   // "*.*" matches every name on Windows, names without a dot included.
   std::string_view effective = pattern == "*.*" ? std::string_view("*") : pattern;
   std::string converted;

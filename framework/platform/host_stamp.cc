@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "framework/platform/descriptor.h"
 #include "framework/platform/locked_open.h"
 #include "framework/platform/syscalls.h"
 
@@ -33,25 +34,19 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
   // is still at its path once the lock is held: one moved away meanwhile was there when opened,
   // and a reader answers what it held then.
   // Without waiting for a writer, should a pipe stand there.
-  int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? HostRead::kAbsent : HostRead::kFailed;
+  // The file was only read: a failure of its close is ignored.
+  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0));
+  if (!file.IsOpen())
+    return errno == ENOENT || errno == ENOTDIR ? HostRead::kAbsent : HostRead::kFailed;
+  const int fd = file.get();
   struct stat st;
-  if (sys::Fstat(fd, &st) != 0) {
-    sys::Close(fd);
-    return HostRead::kFailed;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    sys::Close(fd);
-    return HostRead::kAbsent;  // a folder, a pipe or a device is no file
-  }
+  if (sys::Fstat(fd, &st) != 0) return HostRead::kFailed;
+  if (!S_ISREG(st.st_mode)) return HostRead::kAbsent;  // a folder, a pipe or a device is no file
   int locked;
   do {
     locked = sys::Flock(fd, LOCK_SH);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    sys::Close(fd);
-    return HostRead::kFailed;
-  }
+  if (locked != 0) return HostRead::kFailed;
   *stamp = StampOfStat(st);
   // One read of the whole file, one byte more than its length: a read of a regular file that
   // comes back short has met the end. A file that grew since the fstat is read on to its end.
@@ -81,7 +76,6 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
     want = 65536;
   }
   bytes->resize(have);
-  sys::Close(fd);  // Ignore error: the file was only read
   return ok ? HostRead::kDone : HostRead::kFailed;
 }
 
@@ -97,13 +91,14 @@ bool ReplaceHostFile(const std::string& host_path, std::string_view content) {
   // One left by a writer that was killed, or a link or file planted there, is removed: the file
   // is made anew by this open, never one that another made or a link points to.
   sys::Unlink(fresh.c_str());  // Ignore error: the exclusive open then fails
-  int fd = sys::Open(fresh.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return false;
+  Descriptor file(sys::Open(
+      fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!file.IsOpen()) return false;
+  const int fd = file.get();
   // The new content is on the disk before it takes the old one's place.
   bool ok = sys::Fchmod(fd, old_file.st_mode & 07777) == 0 &&
             internal::WriteAll(fd, content.data(), content.size()) && internal::SyncFile(fd);
-  if (sys::Close(fd) != 0) ok = false;
+  if (!file.Close()) ok = false;
   if (ok) ok = sys::Rename(fresh.c_str(), host_path.c_str(), 0) == 0;
   if (!ok) {
     sys::Unlink(fresh.c_str());  // Ignore error: the next rewrite removes it

@@ -11,24 +11,22 @@
 
 namespace platform {
 
-int OpenKeptFile(std::string_view name, const FileStamp& expected) {
+Descriptor OpenKeptFile(std::string_view name, const FileStamp& expected) {
   std::string host = HostPath(name);
-  if (host.empty()) return -1;
-  int fd = sys::Open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return -1;
+  if (host.empty()) return Descriptor();
+  Descriptor file(sys::Open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+  if (!file.IsOpen()) return file;
   struct stat st;
-  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
+  if (sys::Fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
       static_cast<uint64_t>(st.st_ino) != expected.inode ||
-      static_cast<int64_t>(st.st_size) != expected.length) {
-    sys::Close(fd);
-    return -1;
-  }
-  return fd;
+      static_cast<int64_t>(st.st_size) != expected.length)
+    return Descriptor();
+  return file;
 }
 
-bool WriteKept(int kept, int64_t position, std::string_view bytes) {
+bool WriteKept(const Descriptor& kept, int64_t position, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t put = sys::Pwrite(kept, bytes.data(), bytes.size(), static_cast<off_t>(position));
+    ssize_t put = sys::Pwrite(kept.get(), bytes.data(), bytes.size(), static_cast<off_t>(position));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(put));
@@ -37,12 +35,8 @@ bool WriteKept(int kept, int64_t position, std::string_view bytes) {
   return true;
 }
 
-bool TruncateKept(int kept, int64_t length) {
-  return sys::Ftruncate(kept, static_cast<off_t>(length)) == 0;
-}
-
-void CloseKeptFile(int kept) {
-  if (kept >= 0) sys::Close(kept);
+bool TruncateKept(const Descriptor& kept, int64_t length) {
+  return sys::Ftruncate(kept.get(), static_cast<off_t>(length)) == 0;
 }
 
 }  // namespace platform

@@ -64,61 +64,54 @@ bool StillAtPath(const struct stat& held, const std::string& host_path, struct s
   return held.st_ino == named->st_ino && held.st_dev == named->st_dev;
 }
 
-int OpenLocked(const std::string& host_path, const LockedOpen& how, struct stat* locked) {
+namespace {
+
+// No descriptor, with errno set to why: the refused one is closed without changing errno.
+Descriptor Refused(Descriptor* file, int error) {
+  file->Close();  // Ignore error: the file is refused
+  errno = error;
+  return Descriptor();
+}
+
+}  // namespace
+
+Descriptor OpenLocked(const std::string& host_path, const LockedOpen& how, struct stat* locked) {
   if (host_path.empty()) {
     errno = ENOENT;
-    return -1;
+    return Descriptor();
   }
   const bool truncate = (how.flags & O_TRUNC) != 0;
   // A pipe or a device at the name is refused, not waited on: the open does not block.
   const int flags = (how.flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     // Files the framework makes are the user's alone, whatever the umask.
-    int fd = sys::Open(host_path.c_str(), flags, 0600);
-    if (fd < 0) return -1;
+    Descriptor file(sys::Open(host_path.c_str(), flags, 0600));
+    if (!file.IsOpen()) return file;
+    const int fd = file.get();
     struct stat st;
     const bool looked = sys::Fstat(fd, &st) == 0;
-    if (!looked || !S_ISREG(st.st_mode)) {
-      const int error = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-      sys::Close(fd);
-      errno = error;
-      return -1;
-    }
+    if (!looked || !S_ISREG(st.st_mode))
+      return Refused(&file, !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     // A read-only file is not written, not even by root, as its attribute says on Windows.
-    if ((flags & (O_WRONLY | O_RDWR)) != 0 && (st.st_mode & S_IWUSR) == 0) {
-      sys::Close(fd);
-      errno = EACCES;
-      return -1;
-    }
-    if (!LockWithin(fd, how.exclusive, how.timeout_milliseconds)) {
-      const int error = errno;
-      sys::Close(fd);
-      errno = error;
-      return -1;
-    }
+    if ((flags & (O_WRONLY | O_RDWR)) != 0 && (st.st_mode & S_IWUSR) == 0)
+      return Refused(&file, EACCES);
+    if (!LockWithin(fd, how.exclusive, how.timeout_milliseconds)) return Refused(&file, errno);
     // The lock does not change which file the descriptor holds: the fstat above still tells it.
+    // One moved away or deleted while we waited is let go: the path's file now is opened.
     struct stat named;
-    if (!StillAtPath(st, host_path, &named)) {
-      sys::Close(fd);  // moved away or deleted while we waited: open what the path names now
-      continue;
-    }
-    if (truncate && sys::Ftruncate(fd, 0) != 0) {
-      const int error = errno;
-      sys::Close(fd);
-      errno = error;
-      return -1;
-    }
+    if (!StillAtPath(st, host_path, &named)) continue;
+    if (truncate && sys::Ftruncate(fd, 0) != 0) return Refused(&file, errno);
     if (locked != nullptr) {
       *locked = named;
       if (truncate) locked->st_size = 0;
     }
-    return fd;
+    return file;
   }
   errno = EBUSY;
-  return -1;
+  return Descriptor();
 }
 
-int OpenShared(const std::string& host_path, int flags, struct stat* locked) {
+Descriptor OpenShared(const std::string& host_path, int flags, struct stat* locked) {
   return OpenLocked(host_path, LockedOpen{flags, false, -1}, locked);
 }
 
@@ -135,11 +128,9 @@ bool SyncFolderOf(const std::string& host_path) {
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : host_path.substr(0, slash);
-  const int fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = SyncFile(fd);
-  sys::Close(fd);  // Ignore error: the folder was only synced
-  return synced;
+  // A failure of the close is ignored: the folder was only synced.
+  const Descriptor folder_file(sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder_file.IsOpen() && SyncFile(folder_file.get());
 }
 
 bool WriteAll(int fd, const char* data, size_t length, size_t* written) {

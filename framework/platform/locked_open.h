@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "framework/platform/descriptor.h"
+
 namespace platform::internal {
 
 // How OpenLocked opens a file.
@@ -18,12 +20,13 @@ struct LockedOpen {
 // descriptor still belongs to the file at the path: a file moved away or deleted while we waited
 // for the lock is opened again. O_TRUNC is applied only once the lock is held; a read-only file
 // is not opened for writing. `locked` (when given) receives the file's stat as it was once the
-// lock was held: its length then, before any write of ours. -1 with errno on failure: ENOENT
+// lock was held: its length then, before any write of ours. None, errno set, on failure: ENOENT
 // for no file, EWOULDBLOCK for a lock still held by others at the time limit, EISDIR for a
 // folder, EINVAL for a pipe or a device (refused without waiting), EACCES for a read-only file.
-int OpenLocked(const std::string& host_path, const LockedOpen& how, struct stat* locked = nullptr);
+Descriptor OpenLocked(const std::string& host_path, const LockedOpen& how,
+                      struct stat* locked = nullptr);
 // OpenLocked with the shared lock, waited for as long as it takes.
-int OpenShared(const std::string& host_path, int flags, struct stat* locked = nullptr);
+Descriptor OpenShared(const std::string& host_path, int flags, struct stat* locked = nullptr);
 // Takes the flock of an open file, waiting up to the time limit (-1: as long as it takes), giving
 // way to a momentary holder; false with errno (EWOULDBLOCK: still held) when it was not had.
 bool LockWithin(int fd, bool exclusive, int timeout_milliseconds);

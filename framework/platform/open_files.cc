@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
+#include "framework/platform/descriptor.h"
 #include "framework/platform/files.h"
 #include "framework/platform/locked_open.h"
 #include "framework/platform/paths.h"
@@ -19,7 +21,7 @@ namespace platform {
 namespace {
 
 struct OpenFileEntry {
-  int fd = -1;
+  Descriptor fd;
   OpenMode mode = OpenMode::kInput;
   std::string host_path;
   std::string pending;  // text queued for kAppend / kOutput
@@ -78,7 +80,7 @@ bool Refill(OpenFileEntry& entry) {
   entry.buffer.resize(old_size + kReadChunk);
   ssize_t got;
   do {
-    got = sys::Read(entry.fd, entry.buffer.data() + old_size, kReadChunk);
+    got = sys::Read(entry.fd.get(), entry.buffer.data() + old_size, kReadChunk);
   } while (got < 0 && errno == EINTR);
   entry.buffer.resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
   if (got <= 0) entry.at_end = true;
@@ -110,21 +112,20 @@ bool AppendWhole(int fd, std::string_view text, const struct stat* locked = null
 // Writes the queued text of an output file; a file moved away from an appender since it was
 // opened is opened again at its path, so the text lands where its name now is.
 bool Flush(OpenFileEntry& entry) {
-  if (entry.mode == OpenMode::kAppend && !internal::StillAtPath(entry.fd, entry.host_path)) {
-    int fd = internal::OpenShared(entry.host_path, FlagsFor(OpenMode::kAppend));
-    if (fd < 0) return false;
-    sys::Close(entry.fd);
-    entry.fd = fd;
+  if (entry.mode == OpenMode::kAppend && !internal::StillAtPath(entry.fd.get(), entry.host_path)) {
+    Descriptor file = internal::OpenShared(entry.host_path, FlagsFor(OpenMode::kAppend));
+    if (!file.IsOpen()) return false;
+    entry.fd = std::move(file);  // the old descriptor closes; an error there is ignored
   }
   if (entry.pending.empty()) return true;
-  if (entry.mode == OpenMode::kAppend) return AppendWhole(entry.fd, entry.pending);
-  return internal::WriteAll(entry.fd, entry.pending.data(), entry.pending.size());
+  if (entry.mode == OpenMode::kAppend) return AppendWhole(entry.fd.get(), entry.pending);
+  return internal::WriteAll(entry.fd.get(), entry.pending.data(), entry.pending.size());
 }
 
 // Gives an open descriptor the lowest free file number.
-int Number(int fd, OpenMode mode, std::string host_path) {
+int Number(Descriptor fd, OpenMode mode, std::string host_path) {
   auto entry = std::make_unique<OpenFileEntry>();
-  entry->fd = fd;
+  entry->fd = std::move(fd);
   entry->mode = mode;
   entry->host_path = std::move(host_path);
   FileTable& table = Table();
@@ -140,10 +141,10 @@ int Number(int fd, OpenMode mode, std::string host_path) {
 int OpenFile(std::string_view name, OpenMode mode) {
   std::string host = HostPath(name);
   if (host.empty()) return 0;
-  int fd = internal::OpenShared(host, FlagsFor(mode));
-  if (fd < 0 && mode == OpenMode::kBinary) fd = internal::OpenShared(host, O_RDONLY);
-  if (fd < 0) return 0;
-  return Number(fd, mode, std::move(host));
+  Descriptor fd = internal::OpenShared(host, FlagsFor(mode));
+  if (!fd.IsOpen() && mode == OpenMode::kBinary) fd = internal::OpenShared(host, O_RDONLY);
+  if (!fd.IsOpen()) return 0;
+  return Number(std::move(fd), mode, std::move(host));
 }
 
 int OpenNewFile(std::string_view name) {
@@ -151,9 +152,9 @@ int OpenNewFile(std::string_view name) {
   if (host.empty()) return 0;
   // Ignore error: what cannot be removed makes the exclusive open below fail.
   sys::Unlink(host.c_str());
-  int fd = internal::OpenShared(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-  if (fd < 0) return 0;
-  return Number(fd, OpenMode::kOutput, std::move(host));
+  Descriptor fd = internal::OpenShared(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (!fd.IsOpen()) return 0;
+  return Number(std::move(fd), OpenMode::kOutput, std::move(host));
 }
 
 bool AppendToFile(std::string_view name, std::string_view text) {
@@ -161,18 +162,19 @@ bool AppendToFile(std::string_view name, std::string_view text) {
   // saves the mapping's stat. A missing one is mapped in full and created.
   std::string host = HostPathAsWritten(name);
   struct stat locked;
-  int fd = host.empty() ? -1 : internal::OpenShared(host, O_WRONLY | O_APPEND, &locked);
-  if (fd < 0) {
+  Descriptor fd =
+      host.empty() ? Descriptor() : internal::OpenShared(host, O_WRONLY | O_APPEND, &locked);
+  if (!fd.IsOpen()) {
     host = HostPath(name);
     if (host.empty()) return false;
     fd = internal::OpenShared(host, FlagsFor(OpenMode::kAppend), &locked);
-    if (fd < 0) return false;
+    if (!fd.IsOpen()) return false;
   }
   // Readers that move a file away hold it alone first: the shared lock, held since the open,
   // keeps the file at its name until the close.
-  bool ok = AppendWhole(fd, text, &locked);
+  bool ok = AppendWhole(fd.get(), text, &locked);
   const int error = errno;
-  if (sys::Close(fd) != 0) {
+  if (!fd.Close()) {
     ok = false;
   } else if (!ok) {
     errno = error;  // the write's reason, not the close's
@@ -233,14 +235,14 @@ bool ReadAll(int number, std::string* content) {
   // One byte more than the file holds, so that the first read sees its end at once.
   struct stat st;
   size_t chunk = kReadChunk;
-  if (sys::Fstat(entry->fd, &st) == 0 && st.st_size >= 0)
+  if (sys::Fstat(entry->fd.get(), &st) == 0 && st.st_size >= 0)
     chunk = static_cast<size_t>(st.st_size) + 1;
   for (;;) {
     size_t old_size = content->size();
     content->resize(old_size + chunk);
     ssize_t got;
     do {
-      got = sys::Read(entry->fd, content->data() + old_size, chunk);
+      got = sys::Read(entry->fd.get(), content->data() + old_size, chunk);
     } while (got < 0 && errno == EINTR);
     content->resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
     if (got <= 0) {
@@ -266,7 +268,7 @@ bool WriteTextNow(int number, std::string_view text) {
   std::lock_guard<std::mutex> lock(table.mutex);
   OpenFileEntry* entry = EntryLocked(table, number);
   if (entry == nullptr || entry->mode != OpenMode::kOutput || !entry->pending.empty()) return false;
-  return internal::WriteAll(entry->fd, text.data(), text.size());
+  return internal::WriteAll(entry->fd.get(), text.data(), text.size());
 }
 
 bool ReadByte(int number, int64_t position, char* byte) {
@@ -277,7 +279,7 @@ bool ReadByte(int number, int64_t position, char* byte) {
     return false;
   ssize_t got;
   do {
-    got = sys::Pread(entry->fd, byte, 1, static_cast<off_t>(position));
+    got = sys::Pread(entry->fd.get(), byte, 1, static_cast<off_t>(position));
   } while (got < 0 && errno == EINTR);
   return got == 1;
 }
@@ -289,7 +291,7 @@ bool WriteByte(int number, int64_t position, char byte) {
   if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0) return false;
   ssize_t put;
   do {
-    put = sys::Pwrite(entry->fd, &byte, 1, static_cast<off_t>(position));
+    put = sys::Pwrite(entry->fd.get(), &byte, 1, static_cast<off_t>(position));
   } while (put < 0 && errno == EINTR);
   return put == 1;
 }
@@ -303,7 +305,7 @@ bool ReadAt(int number, int64_t position, size_t length, std::string* bytes) {
   bytes->resize(length);
   ssize_t got;
   do {
-    got = sys::Pread(entry->fd, bytes->data(), length, static_cast<off_t>(position));
+    got = sys::Pread(entry->fd.get(), bytes->data(), length, static_cast<off_t>(position));
   } while (got < 0 && errno == EINTR);
   bytes->resize(got > 0 ? static_cast<size_t>(got) : 0);
   return got >= 0;
@@ -315,7 +317,8 @@ bool WriteAt(int number, int64_t position, std::string_view bytes) {
   OpenFileEntry* entry = EntryLocked(table, number);
   if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0) return false;
   while (!bytes.empty()) {
-    ssize_t put = sys::Pwrite(entry->fd, bytes.data(), bytes.size(), static_cast<off_t>(position));
+    ssize_t put =
+        sys::Pwrite(entry->fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(position));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(put));
@@ -332,7 +335,7 @@ bool FlushFileToDisk(int number) {
     return false;
   if (!Flush(*entry)) return false;
   entry->pending.clear();
-  return internal::SyncFile(entry->fd);
+  return internal::SyncFile(entry->fd.get());
 }
 
 bool FlushFolderToDisk(std::string_view name) {
@@ -351,7 +354,7 @@ bool CloseFile(int number) {
   }
   bool ok = true;
   if (entry->mode == OpenMode::kAppend || entry->mode == OpenMode::kOutput) ok = Flush(*entry);
-  if (sys::Close(entry->fd) != 0) ok = false;
+  if (!entry->fd.Close()) ok = false;
   return ok;
 }
 

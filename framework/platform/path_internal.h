@@ -18,4 +18,9 @@ std::string NormalizeHostPath(std::string_view absolute_path);
 // The current working folder as a host path; "" when it cannot be read.
 std::string CurrentHostFolder();
 
+// Makes a host folder and its missing parents, each made 0700; true when a folder is there now.
+// false when one could not be made, or something other than a folder (a file, a link to one)
+// stands at the name or at a parent's.
+[[nodiscard]] bool MakeFolders(const std::string& host_path);
+
 }  // namespace platform::internal

@@ -111,16 +111,6 @@ const std::string& RootLocked(PathState& s) {
   return s.root;
 }
 
-// Creates a folder and its missing parents with mode 0700.
-bool MakeFolders(const std::string& path) {
-  struct stat st;
-  if (sys::Stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-  if (sys::Mkdir(path.c_str(), 0700) == 0) return true;
-  return sys::Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 const std::string kNoFolder;
 
 // Host folder of a drive letter ('a'..'z'); "" for Z: (the host root). *ok is false when there is
@@ -134,7 +124,7 @@ const std::string& DriveFolderLocked(PathState& s, char drive, bool* ok) {
   }
   int letter = drive - 'a';
   // Ignore error: a drive folder that cannot be made leaves a path whose opens fail.
-  if (!s.drive_made[letter]) s.drive_made[letter] = MakeFolders(s.drive_folder[letter]);
+  if (!s.drive_made[letter]) s.drive_made[letter] = internal::MakeFolders(s.drive_folder[letter]);
   return s.drive_folder[letter];
 }
 
@@ -238,6 +228,16 @@ std::string WindowsNameUnder(const std::string& path, const std::string& root) {
 }  // namespace
 
 namespace internal {
+
+bool MakeFolders(const std::string& path) {
+  struct stat st;
+  if (sys::Stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
+  if (sys::Mkdir(path.c_str(), 0700) == 0) return true;
+  // Made meanwhile by another program (EEXIST) counts only when it is a folder.
+  return sys::Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 std::string CurrentHostFolder() {
   char buffer[PATH_MAX];

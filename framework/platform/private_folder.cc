@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/platform/descriptor.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/syscalls.h"
 
@@ -25,13 +26,12 @@ bool UsableAsItIs(const std::string& host) {
 bool MakeOwnFolder(const std::string& host) {
   if (host.empty()) return false;
   if (sys::Mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  int fd = sys::Open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  const Descriptor folder(sys::Open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.IsOpen()) return false;
   struct stat st;
-  bool own = sys::Fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+  bool own = sys::Fstat(folder.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
   // The umask may have left group or other bits on a folder made just now.
-  if (own && (st.st_mode & 077) != 0) own = sys::Fchmod(fd, 0700) == 0;
-  sys::Close(fd);
+  if (own && (st.st_mode & 077) != 0) own = sys::Fchmod(folder.get(), 0700) == 0;
   return own;
 }
 

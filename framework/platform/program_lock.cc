@@ -11,8 +11,10 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/descriptor.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/syscalls.h"
 
@@ -26,7 +28,7 @@ constexpr int64_t kGuardWaitNanoseconds = 1'000'000'000;
 
 struct LockState {
   std::mutex mutex;
-  std::map<std::string, int> held;  // host path -> descriptor that holds its program lock
+  std::map<std::string, Descriptor> held;  // host path -> descriptor that holds its program lock
 };
 
 LockState& State() {
@@ -44,18 +46,18 @@ struct flock Byte(short type, off_t byte) {
 }
 
 // Opens a lock file. O_NOFOLLOW and the regular-file test keep a planted link or pipe from
-// standing in for it; O_NONBLOCK keeps the open of a pipe from hanging. -1 with errno on failure.
-int OpenLockFile(const std::string& path, bool create) {
+// standing in for it; O_NONBLOCK keeps the open of a pipe from hanging. None, errno set, on
+// failure.
+Descriptor OpenLockFile(const std::string& path, bool create) {
   int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_RDWR | O_CREAT : O_RDONLY);
-  int fd = sys::Open(path.c_str(), flags, 0600);
-  if (fd < 0) return -1;
+  Descriptor file(sys::Open(path.c_str(), flags, 0600));
+  if (!file.IsOpen()) return file;
   struct stat st;
-  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    sys::Close(fd);
+  if (sys::Fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    file.Close();  // Ignore error: the file is refused
     errno = EINVAL;
-    return -1;
   }
-  return fd;
+  return file;
 }
 
 bool TryLock(int fd, off_t byte) {
@@ -116,8 +118,9 @@ LockResult TakeProgramLock(std::string_view name) {
   LockState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (state.held.count(path) != 0) return {LockOutcome::kTaken, ""};
-  int fd = OpenLockFile(path, true);
-  if (fd < 0) return Failure(errno);
+  Descriptor file = OpenLockFile(path, true);
+  if (!file.IsOpen()) return Failure(errno);
+  const int fd = file.get();
   // Without the guard the lock is still tried: the guard only keeps a stale-marking look from
   // acting in the middle of a start.
   bool guarded = TakeGuard(fd);
@@ -127,13 +130,12 @@ LockResult TakeProgramLock(std::string_view name) {
   if (taken) RecordHolder(fd);
   if (guarded) Unlock(fd, kGuardByte);
   if (!taken) {
-    sys::Close(fd);
     if (error == EAGAIN || error == EACCES) return {LockOutcome::kHeldElsewhere, ""};
     return Failure(error);
   }
   // The descriptor stays open while the lock is held: the kernel drops the lock when the
   // program ends, however it ends.
-  state.held[path] = fd;
+  state.held[path] = std::move(file);
   return {LockOutcome::kTaken, ""};
 }
 
@@ -143,8 +145,7 @@ bool ReleaseProgramLock(std::string_view name) {
   std::lock_guard<std::mutex> lock(state.mutex);
   auto found = state.held.find(path);
   if (found == state.held.end()) return false;
-  Unlock(found->second, kProgramByte);
-  sys::Close(found->second);
+  Unlock(found->second.get(), kProgramByte);
   state.held.erase(found);
   return true;
 }
@@ -159,12 +160,10 @@ bool HoldsProgramLock(std::string_view name) {
 LockHolder ProbeProgramLock(std::string_view name) {
   std::string path = HostPath(name);
   if (path.empty()) return LockHolder::kUnknown;
-  int fd = OpenLockFile(path, false);
-  if (fd < 0) return errno == ENOENT ? LockHolder::kNone : LockHolder::kUnknown;
+  const Descriptor file = OpenLockFile(path, false);
+  if (!file.IsOpen()) return errno == ENOENT ? LockHolder::kNone : LockHolder::kUnknown;
   // A lock held through another open file description, this program's own included, shows.
-  LockHolder holder = HolderSeenBy(fd);
-  sys::Close(fd);
-  return holder;
+  return HolderSeenBy(file.get());
 }
 
 LockHolderProcess ProbeProgramLockHolder(std::string_view name) {
@@ -172,35 +171,27 @@ LockHolderProcess ProbeProgramLockHolder(std::string_view name) {
   std::string path = HostPath(name);
   if (path.empty()) return result;
   // Read and write, as the guard is a write lock; the file must be there already.
-  int fd = sys::Open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
+  const Descriptor file(sys::Open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!file.IsOpen()) {
     if (errno == ENOENT) result.holder = LockHolder::kNone;
     return result;
   }
+  const int fd = file.get();
   struct stat st;
-  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeGuard(fd)) {
-    sys::Close(fd);
-    return result;
-  }
+  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeGuard(fd)) return result;
   result.holder = HolderSeenBy(fd);
   if (result.holder == LockHolder::kLive) result.pid = RecordedHolder(fd);
   Unlock(fd, kGuardByte);
-  sys::Close(fd);
   return result;
 }
 
 bool WithProgramLockGuard(std::string_view name, const std::function<void(LockHolder)>& step) {
   std::string path = HostPath(name);
   if (path.empty()) return false;
-  int fd = OpenLockFile(path, true);
-  if (fd < 0) return false;
-  if (!TakeGuard(fd)) {
-    sys::Close(fd);
-    return false;
-  }
-  step(HolderSeenBy(fd));
-  Unlock(fd, kGuardByte);
-  sys::Close(fd);
+  const Descriptor file = OpenLockFile(path, true);
+  if (!file.IsOpen() || !TakeGuard(file.get())) return false;
+  step(HolderSeenBy(file.get()));
+  Unlock(file.get(), kGuardByte);
   return true;
 }
 

@@ -24,19 +24,19 @@ constexpr size_t kMaxRecordBytes = 4000;
 
 // The last close of a replaced queue file frees its space, which takes a while for a long queue.
 // It is put off to the reader's next hold, so that a removal is done as soon as its rename is.
-Guarded<int>& LastReplaced() {
-  static Guarded<int> replaced(-1);
+Guarded<Descriptor>& LastReplaced() {
+  static Guarded<Descriptor> replaced;
   return replaced;
 }
 
+// The descriptors that leave the slot close as they go (an error is ignored: the file has left
+// its name).
 void CloseLastReplaced() {
-  const int fd = LastReplaced().Exchange(-1);
-  if (fd >= 0) sys::Close(fd);  // Ignore error: the file has left its name
+  LastReplaced().Exchange(Descriptor());
 }
 
-void KeepReplaced(int fd) {
-  const int before = LastReplaced().Exchange(fd);
-  if (before >= 0) sys::Close(before);  // Ignore error: the file has left its name
+void KeepReplaced(Descriptor file) {
+  LastReplaced().Exchange(std::move(file));
 }
 
 // Reads the file from byte `start` to its end. `length` is what it is expected to hold, -1 when
@@ -66,15 +66,15 @@ bool ReadAllFrom(int fd, std::string* content, int64_t length = -1, off_t start 
   }
 }
 
-// Opens a regular file for reading without blocking on a pipe; -1 for anything else.
-int OpenForReading(const std::string& host_path) {
-  const int fd = sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
+// Opens a regular file for reading without blocking on a pipe; none for anything else.
+Descriptor OpenForReading(const std::string& host_path) {
+  Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.IsOpen()) return file;
   struct stat st;
-  if (sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-  sys::Close(fd);
+  if (sys::Fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode)) return file;
+  file.Close();  // Ignore error: the file is refused
   errno = EINVAL;
-  return -1;
+  return file;
 }
 
 }  // namespace
@@ -88,12 +88,12 @@ std::string SiblingHostPath(const std::string& host_path, std::string_view prefi
 }
 
 bool ReadWholeHostFile(const std::string& host_path, std::string* content) {
-  const Descriptor file(OpenForReading(host_path));
+  const Descriptor file = OpenForReading(host_path);
   return file.IsOpen() && ReadAllFrom(file.get(), content);
 }
 
 bool ReadHostFileFrom(const std::string& host_path, int64_t offset, std::string* content) {
-  const Descriptor file(OpenForReading(host_path));
+  const Descriptor file = OpenForReading(host_path);
   return file.IsOpen() && ReadAllFrom(file.get(), content, -1, static_cast<off_t>(offset));
 }
 
@@ -104,20 +104,30 @@ int64_t HostFileLength(const std::string& host_path) {
 }
 
 bool CreateEmptyHostFile(const std::string& host_path) {
-  const int fd =
-      sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno == EEXIST && HostFileLength(host_path) >= 0;
-  return sys::Close(fd) == 0;
+  Descriptor file(
+      sys::Open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file.IsOpen()) return errno == EEXIST && HostFileLength(host_path) >= 0;
+  return file.Close();
 }
 
 bool EmptyHostFile(const std::string& host_path) {
-  const int fd = sys::Open(host_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT;
-  return sys::Close(fd) == 0;
+  Descriptor file(sys::Open(host_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
+  if (!file.IsOpen()) return errno == ENOENT;
+  return file.Close();
 }
 
 bool RemoveHostFile(const std::string& host_path) {
   return sys::Unlink(host_path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool SyncHostFile(const std::string& host_path) {
+  // A failure of the close is ignored: the file was only synced.
+  const Descriptor file(sys::Open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return file.IsOpen() && internal::SyncFile(file.get());
+}
+
+bool SyncFolderOfHostFile(const std::string& host_path) {
+  return internal::SyncFolderOf(host_path);
 }
 
 TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
@@ -151,10 +161,10 @@ bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::
 
 bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
   CloseLastReplaced();
-  const int fd = internal::OpenLocked(
+  Descriptor file = internal::OpenLocked(
       host_path, internal::LockedOpen{O_RDONLY | O_NOFOLLOW, true, timeout_milliseconds});
-  if (fd < 0) return false;
-  held->fd = Descriptor(fd);
+  if (!file.IsOpen()) return false;
+  held->fd = std::move(file);
   held->host_path = host_path;
   return true;
 }
@@ -172,11 +182,11 @@ bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_vie
     struct stat st;
     sys::Fstat(held->fd.get(), &st);  // Ignore error: the mode below then falls back to 0600
     const mode_t mode = (st.st_mode & 0777) != 0 ? (st.st_mode & 0777) : 0600;
-    int fd = sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    ok = fd >= 0;
+    Descriptor file(sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    ok = file.IsOpen();
     if (ok) {
-      ok = internal::WriteAll(fd, content.data(), content.size());
-      if (sys::Close(fd) != 0) ok = false;
+      ok = internal::WriteAll(file.get(), content.data(), content.size());
+      if (!file.Close()) ok = false;
       // The rename replaces the name in one step: a reader sees the old file or the new one.
       ok = ok && sys::Rename(staging.c_str(), held->host_path.c_str(), 0) == 0;
       if (!ok) sys::Unlink(staging.c_str());  // Ignore error
@@ -188,7 +198,7 @@ bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_vie
   }
   // Writers that wait for the old file go on at once and find the new one at the name.
   sys::Flock(held->fd.get(), LOCK_UN);  // Ignore error: the close does it at the latest
-  KeepReplaced(held->fd.Release());
+  KeepReplaced(std::move(held->fd));
   return true;
 }
 
@@ -198,8 +208,8 @@ void LetGo(HeldFile* held) {
 
 bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create) {
   struct stat locked;
-  Descriptor opened(
-      internal::OpenShared(host_path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &locked));
+  Descriptor opened =
+      internal::OpenShared(host_path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &locked);
   if (!opened.IsOpen()) {
     file->error = errno;
     return false;
@@ -233,6 +243,12 @@ bool AppendBytes(AppendingFile* file, std::string_view bytes) {
 
 bool NoRoomError(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+bool SyncAppending(AppendingFile* file) {
+  if (file->fd.IsOpen() && internal::SyncFile(file->fd.get())) return true;
+  file->error = file->fd.IsOpen() ? errno : EBADF;
+  return false;
 }
 
 bool CloseAppending(AppendingFile* file) {
@@ -275,12 +291,16 @@ bool WriteRecord(RecordFile* file, std::string_view record) {
   return put == static_cast<ssize_t>(line.size());
 }
 
+bool SyncRecord(RecordFile* file) {
+  return file->fd.IsOpen() && internal::SyncFile(file->fd.get());
+}
+
 void CloseRecordFile(RecordFile* file) {
   file->fd.Close();  // Ignore error: a record is whole once its write returned
 }
 
 std::string ReadRecord(const std::string& host_path) {
-  const Descriptor file(OpenForReading(host_path));
+  const Descriptor file = OpenForReading(host_path);
   if (!file.IsOpen()) return "";
   char buffer[kMaxRecordBytes + 1];
   ssize_t got;
@@ -297,14 +317,14 @@ std::string ReadRecord(const std::string& host_path) {
 bool WritePrivateHostFile(const std::string& host_path, std::string_view content) {
   const std::string staging = host_path + ".new";
   sys::Unlink(staging.c_str());  // Ignore error: a staging file left by a killed writer, or none
-  const int fd =
-      sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  Descriptor file(
+      sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file.IsOpen()) return false;
   // The mode whatever the umask.
-  bool written = sys::Fchmod(fd, 0600) == 0;
-  written = written &&
-            sys::Write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  if (sys::Close(fd) != 0 || !written || sys::Rename(staging.c_str(), host_path.c_str(), 0) != 0) {
+  bool written = sys::Fchmod(file.get(), 0600) == 0;
+  written = written && sys::Write(file.get(), content.data(), content.size()) ==
+                           static_cast<ssize_t>(content.size());
+  if (!file.Close() || !written || sys::Rename(staging.c_str(), host_path.c_str(), 0) != 0) {
     sys::Unlink(staging.c_str());  // Ignore error
     return false;
   }

@@ -31,6 +31,12 @@ bool CreateEmptyHostFile(const std::string& host_path);
 bool EmptyHostFile(const std::string& host_path);
 // Removes the file at a host path; true when it is gone afterwards.
 bool RemoveHostFile(const std::string& host_path);
+// Waits until the content of the file at a host path is on the disk (fsync); false when it could
+// not be told so.
+bool SyncHostFile(const std::string& host_path);
+// Waits until the names made, moved and removed in the folder of a host path are on the disk;
+// false when it could not be told so.
+bool SyncFolderOfHostFile(const std::string& host_path);
 
 enum class TakeResult {
   kTaken,   // the file now stands under the new name, and `content` is all it holds
@@ -83,6 +89,9 @@ bool AppendBytes(AppendingFile* file, std::string_view bytes);
 // True when an errno from a write or a create says that the file system, the user's quota or the
 // file-size limit has no room: a write that may succeed once room is made.
 bool NoRoomError(int error);
+// Waits until the bytes appended are on the disk (fsync); false when it could not be told so, its
+// errno in `file->error`.
+bool SyncAppending(AppendingFile* file);
 // Closes the file; false when the close reported a failure.
 bool CloseAppending(AppendingFile* file);
 // Inode and length of the regular file at a host path; false when there is none.
@@ -98,6 +107,8 @@ struct RecordFile {
 bool OpenRecordFile(const std::string& host_path, RecordFile* file, bool* created);
 // Writes `record` (one line, shorter than 4000 bytes) as the file's record.
 bool WriteRecord(RecordFile* file, std::string_view record);
+// Waits until the record written last is on the disk (fsync); false when it could not be told so.
+bool SyncRecord(RecordFile* file);
 void CloseRecordFile(RecordFile* file);
 // The record in the file at a host path; "" when there is none.
 std::string ReadRecord(const std::string& host_path);

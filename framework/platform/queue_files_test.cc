@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/descriptor.h"
 #include "framework/platform/files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -100,6 +101,8 @@ TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {
   // before the hold, which it would otherwise inherit.
   int go[2];
   ASSERT_EQ(pipe(go), 0);
+  const Descriptor go_read(go[0]);
+  const Descriptor go_write(go[1]);
   const int writer = child::Fork([&] {
     char byte;
     if (read(go[0], &byte, 1) != 1) _exit(2);
@@ -118,8 +121,6 @@ TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {
   EXPECT_EQ(child::Wait(writer), 0);
   EXPECT_EQ(testenv::ReadHostFile(queue_), "rest\r\nnew\r\n");
   EXPECT_EQ(HostFileLength(staging_), -1);
-  close(go[0]);
-  close(go[1]);
 }
 
 TEST_F(QueueFilesTest, HoldFailsOnAMissingFileAndLetGoLeavesTheFile) {

@@ -14,8 +14,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/descriptor.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/private_folder.h"
 #include "framework/platform/syscalls.h"
@@ -54,27 +56,28 @@ std::string ControlFile(const std::string& root, const char* name) {
 }
 
 // Opens (creating when missing, 0600) a control file for reading and writing: never through a
-// link, never blocking on a pipe, and only a regular file. -1 with errno on failure: ELOOP for a
-// link, EISDIR for a folder, EINVAL for anything else that is no regular file.
-int OpenControlFile(const std::string& path) {
+// link, never blocking on a pipe, and only a regular file. None, errno set, on failure: ELOOP for
+// a link, EISDIR for a folder, EINVAL for anything else that is no regular file.
+Descriptor OpenControlFile(const std::string& path) {
   if (path.empty()) {
     errno = ENOENT;
-    return -1;
+    return Descriptor();
   }
-  int fd = sys::Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return -1;
+  Descriptor file(
+      sys::Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!file.IsOpen()) return file;
   struct stat st;
-  const bool looked = sys::Fstat(fd, &st) == 0;
-  if (looked && S_ISREG(st.st_mode)) return fd;
+  const bool looked = sys::Fstat(file.get(), &st) == 0;
+  if (looked && S_ISREG(st.st_mode)) return file;
   const int error = !looked ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  sys::Close(fd);
+  file.Close();  // Ignore error: the file is refused
   errno = error;
-  return -1;
+  return file;
 }
 
 struct LockState {
   std::mutex mutex;
-  int fd = -1;
+  Descriptor fd;
   pid_t pid = 0;                  // the process that opened it
   std::string root;               // the ZUN root the lock file was opened in
   std::map<uint64_t, int> holds;  // key -> holds of this program
@@ -134,21 +137,20 @@ uint64_t KeyOf(const std::string& host) {
 int LockFileLocked(LockState& s) {
   // A child made by fork() shares its parent's open file description, and with it the parent's
   // locks: it needs a description of its own, and holds none of the parent's.
-  if (s.fd >= 0 && s.pid != ThisProcess()) {
-    sys::Close(s.fd);
-    s.fd = -1;
+  if (s.fd.IsOpen() && s.pid != ThisProcess()) {
+    s.fd.Close();  // Ignore error: this process's copy only
     s.holds.clear();
   }
   std::string root = ZunRoot();
-  if (s.fd >= 0 && root == s.root) return s.fd;
-  if (root.empty() || !s.holds.empty()) return s.fd;  // a root that changes while held: keep it
-  int fd = OpenControlFile(ControlFile(root, ".writers.lock"));
-  if (fd < 0) return s.fd;
-  if (s.fd >= 0) sys::Close(s.fd);
-  s.fd = fd;
+  if (s.fd.IsOpen() && root == s.root) return s.fd.get();
+  // A root that changes while held: keep it.
+  if (root.empty() || !s.holds.empty()) return s.fd.get();
+  Descriptor file = OpenControlFile(ControlFile(root, ".writers.lock"));
+  if (!file.IsOpen()) return s.fd.get();
+  s.fd = std::move(file);
   s.pid = ThisProcess();
   s.root = root;
-  return fd;
+  return s.fd.get();
 }
 
 int LockByte(int fd, uint64_t key, short type, bool wait) {
@@ -186,16 +188,18 @@ Generations& TheGenerations() {
 
 // Maps the counters of a root; nullptr (errno set) when the file cannot be had whole.
 uint64_t* MapCounters(const std::string& root) {
-  int fd = OpenControlFile(ControlFile(root, ".writers.generations"));
-  if (fd < 0) return nullptr;
+  Descriptor file = OpenControlFile(ControlFile(root, ".writers.generations"));
+  if (!file.IsOpen()) return nullptr;
+  const int fd = file.get();
   const off_t size = static_cast<off_t>(kGenerations * sizeof(uint64_t));
   void* mapped = MAP_FAILED;
   // The reservation covers a file made by an earlier program that only set its length, too.
   if (sys::Fallocate(fd, 0, size) == 0)
     mapped =
         sys::Mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // The mapping outlives the descriptor; the reason of a failure stays in errno.
   const int error = errno;
-  sys::Close(fd);
+  file.Close();  // Ignore error: the mapping is made or not
   errno = error;
   return mapped == MAP_FAILED ? nullptr : static_cast<uint64_t*>(mapped);
 }
@@ -274,7 +278,8 @@ void ReleaseWriterLock(uint64_t key) {
   if (held == s.holds.end()) return;
   if (--held->second > 0) return;
   s.holds.erase(held);
-  LockByte(s.fd, key, F_UNLCK, false);  // Ignore error: the lock goes with the descriptor anyway
+  LockByte(s.fd.get(), key, F_UNLCK,
+           false);  // Ignore error: the lock goes with the descriptor anyway
 }
 
 }  // namespace platform

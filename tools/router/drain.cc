@@ -3,6 +3,8 @@
 // the routing got; before each delivery it names the delivery, so that a router killed in the
 // middle of one finds out at its next start whether the entries arrived and completes them.
 // Every message is so delivered exactly once and in order, however often the router is killed.
+// The same holds across a power cut: each step that the next is told from reaches the disk
+// before the next step is made (see Durable below and docs/router.md).
 //
 // Progress records:
 //   done OFFSET                                   entries before OFFSET are routed
@@ -140,6 +142,13 @@ platform::RecordFile* ProgressOf(const Drain& drain) {
   return &opened.file;
 }
 
+// Writes a progress record and waits until it is on the disk: the drain's next step (a take, a
+// delivery, the next batch) is told from it after a power cut as after a kill. false when it was
+// not written, or not synced.
+bool Durable(Drain& drain, const std::string& record) {
+  return platform::WriteRecord(drain.progress, record) && platform::SyncRecord(drain.progress);
+}
+
 // The bytes of the entries from `begin` to `end` of the taken content, as the addressee's queue
 // gets them under `header`.
 std::string BatchBytes(const Drain& drain, std::string_view content, size_t begin, size_t end,
@@ -215,10 +224,14 @@ bool FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
         return false;
       }
       drain.records.push_back("Could not complete an unfinished delivery into [" + p.host + "]");
+    } else {
+      // On the disk before the progress passes it. Ignore error: the bytes are written, and only
+      // their durability is in doubt.
+      platform::SyncAppending(&file);
     }
     platform::CloseAppending(&file);  // Ignore error
   }
-  platform::WriteRecord(drain.progress, DoneRecord(p.end));  // Ignore error: done again
+  Durable(drain, DoneRecord(p.end));  // Ignore error: done again
   return true;
 }
 
@@ -249,16 +262,21 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     // Without the note of the delivery, a kill could not be told from a delivery that never was.
     // A note that cannot be written does not hold the messages back: a kill in the next moment
     // would then deliver them twice, never lose them.
-    platform::WriteRecord(drain.progress, FlightRecord(p));  // Ignore error
+    Durable(drain, FlightRecord(p));  // Ignore error
+    // The delivery is on the disk before the progress passes it: after a power cut the progress
+    // never says that entries arrived that the queue lost.
     ok = platform::AppendBytes(&file, bytes);
+    // Ignore error: the bytes are written, and only their durability is in doubt.
+    if (ok) platform::SyncAppending(&file);
     // A write that found no room was taken back: the entries are routed again from `begin`.
     no_room = !ok && platform::NoRoomError(file.error);
     // The file stays open until the progress is noted: its reader cannot rewrite it meanwhile.
     // Ignore error: a flight left noted is checked at the next start.
-    platform::WriteRecord(drain.progress, DoneRecord(no_room ? p.done : p.end));
+    Durable(drain, DoneRecord(no_room ? p.done : p.end));
     if (!platform::CloseAppending(&file)) ok = false;
   } else {
-    // Ignore error: the progress is checked at the start of the next drain.
+    // Ignore error: the progress is checked at the start of the next drain. Not synced: nothing
+    // was written, and entries that a power cut takes back to `begin` are only tried again.
     platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(no_room ? begin : end)));
   }
   if (no_room) {
@@ -328,6 +346,8 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
         break;
       }
       if (platform::TerminationRequested()) {
+        // Not synced: every delivery before `begin` is noted on the disk already, and entries
+        // dropped since are only dropped again.
         platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(begin)));
         stopped = true;
         break;
@@ -354,7 +374,10 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   // progress that says it is all routed.
   if (platform::RemoveHostFile(drain.taken_host)) {
     State().known_no_taken = drain.taken_host;
-    State().opened.fresh = platform::WriteRecord(drain.progress, DoneRecord(0));
+    // The removal is on the disk before the fresh progress: a taken file that a power cut brings
+    // back never meets "done 0", and is not routed again.
+    State().opened.fresh =
+        platform::SyncFolderOfHostFile(drain.taken_host) && Durable(drain, DoneRecord(0));
   }
   return true;
 }
@@ -407,7 +430,7 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
     // of an earlier one.
     OpenProgress& opened = State().opened;
     if (!opened.fresh) {
-      if (!platform::WriteRecord(drain.progress, DoneRecord(0))) {
+      if (!Durable(drain, DoneRecord(0))) {
         WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
         break;
       }
@@ -416,6 +439,10 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
     const platform::TakeResult taken =
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
     if (taken == platform::TakeResult::kTaken) {
+      // The move is on the disk before any of its entries is delivered: a power cut never puts
+      // back at the queue's name entries that were delivered. Ignore error: the move is made, and
+      // only its durability is in doubt.
+      platform::SyncFolderOfHostFile(drain.taken_host);
       opened.fresh = false;
       State().known_no_taken.clear();
       just_taken = true;

@@ -227,4 +227,25 @@ TEST_F(DrainTest, ATakenQueueThatCannotBeRemovedIsNotRoutedAgain) {
   ExpectNoFilesLeft();
 }
 
+// After a power cut a taken queue must never meet the progress of the one before it: the fresh
+// progress is on the disk before a take. While the disk cannot sync it, nothing is taken and the
+// messages wait in the queue; the syncs of a delivery that fail only leave its durability in
+// doubt, and it is made all the same.
+TEST_F(DrainTest, NothingIsTakenBeforeItsFreshProgressIsOnTheDisk) {
+  testenv::WriteHostFile(testenv::Host(kInput), kEntries[0]);
+  platform::FailNthCall(platform::sys::Call::kFsync, 1, EIO, /*persist=*/true);
+  Router::DrainQueue(kInput);
+  EXPECT_TRUE(platform::CallFailed());
+  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 1));
+  testenv::WriteHostFile(testenv::Host(kInput), kEntries[1]);
+  Router::DrainQueue(kInput);
+  platform::StopFailingCalls();
+  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 1));
+  EXPECT_EQ(testenv::ReadHostFile(testenv::Host(kInput)), kEntries[1]);
+  EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
+  Router::DrainQueue(kInput);
+  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 2));
+  ExpectNoFilesLeft();
+}
+
 }  // namespace

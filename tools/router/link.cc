@@ -209,6 +209,20 @@ std::string FlightRecord(const Link& link, const platform::AppendingFile& file) 
   return record;
 }
 
+// True when `size` bytes with the hash stand in `bytes` from one of its line starts. Senders on
+// this computer append to the input queue beside the router, under the same shared lock: one that
+// came between the router's open and its append put the router's bytes further on than the
+// length noted at the open, whole (an append is one write) and at a line start.
+bool StandsAtALineStart(std::string_view bytes, size_t size, uint64_t hash) {
+  for (size_t at = 0; at + size <= bytes.size();) {
+    if (Hash(bytes.substr(at, size)) == hash) return true;
+    const size_t line_end = bytes.find('\n', at);
+    if (line_end == std::string_view::npos) break;
+    at = line_end + 1;
+  }
+  return false;
+}
+
 // Reads the received record at start. After a flight record, looks whether the append it notes
 // stands in the input queue: then its messages count as delivered, else as not delivered (the
 // broker sends those again, as their acknowledgements never left).
@@ -229,8 +243,7 @@ void ReadReceived(Link& link, const std::string& queue_host) {
     delivered = platform::HostFileIdentity(queue_host, &inode_now, &length_now) &&
                 inode_now == inode && length_now >= length + size &&
                 platform::ReadHostFileFrom(queue_host, length, &bytes) &&
-                bytes.size() >= static_cast<size_t>(size) &&
-                Hash(std::string_view(bytes).substr(0, static_cast<size_t>(size))) == hash;
+                StandsAtALineStart(bytes, static_cast<size_t>(size), hash);
     WriteRouterLog(std::string("Received messages that were being written when the router "
                                "stopped: ") +
                    (delivered ? "they stand in the input queue" : "the broker sends them again"));
@@ -256,7 +269,8 @@ void WriteStatus(Link& link) {
       std::to_string(link.sent) + "\treceived " + std::to_string(link.received_count) +
       "\twaiting " + std::to_string(link.unconfirmed) + "\tdropped " + std::to_string(link.dropped);
   if (!up && !link.reason.empty()) record += "\treason " + link.reason;
-  platform::WriteRecord(&link.status_file, record);  // Ignore error: the status is only shown
+  // Ignore error, and not synced: the status is only shown.
+  platform::WriteRecord(&link.status_file, record);
 }
 
 // A message id: digits only, from 1 to the largest number held. Anything else (an id too large
@@ -360,15 +374,21 @@ void AdvanceConfirmed(Link& link) {
     moved = true;
   }
   if (!moved) return;
+  // Not synced: an advance that a power cut takes back only publishes confirmed entries again,
+  // under the ids they had, and their receiver drops them.
   WriteSent(link);
   if (link.pending.empty() && platform::HostFileLength(link.outbox_host) == link.sent_offset &&
       link.parsed_offset == link.sent_offset) {
     // Emptied first, noted after: a confirmed offset beyond the outbox's end at the next start
-    // means the emptying happened.
+    // means the emptying happened. Both reach the disk in that order before the drain appends to
+    // the outbox again: after a power cut, entries published already are never read again under
+    // new ids, and new ones never read from an old offset.
     if (platform::EmptyHostFile(link.outbox_host)) {
+      platform::SyncHostFile(link.outbox_host);  // Ignore error: only the durability is in doubt
       link.sent_offset = 0;
       link.parsed_offset = 0;
       WriteSent(link);
+      platform::SyncRecord(&link.sent_file);  // Ignore error: only the durability is in doubt
     }
   }
 }
@@ -572,17 +592,25 @@ bool WriteIncoming(Link& link) {
     written = platform::OpenAppending(link.queue_host, &file);
   }
   const std::string& host = link.queue_host;
+  // Each step is on the disk before the next: the flight record before the append (after a power
+  // cut, bytes in the queue are never taken for new), the append before the record of what was
+  // delivered, and that record before the acknowledgements leave (a sender never drops what a
+  // power cut took from this computer).
   if (written) {
     written = platform::WriteRecord(&link.received_file, FlightRecord(link, file)) &&
+              platform::SyncRecord(&link.received_file) &&
               platform::AppendBytes(&file, link.incoming);
+    // Ignore error: the bytes are written, and only their durability is in doubt.
+    if (written) platform::SyncAppending(&file);
     written = platform::CloseAppending(&file) && written;
   }
   if (written) {
     link.received = link.accepting;
     link.received_count += link.incoming_count;
   }
-  // After a failure the record goes back to what was delivered before.
-  WriteReceived(link);  // Ignore error: a flight record left behind is checked at the next start
+  // After a failure the record goes back to what was delivered before. Ignore error: a flight
+  // record left behind is checked at the next start.
+  if (WriteReceived(link)) platform::SyncRecord(&link.received_file);
   link.incoming.clear();
   link.incoming_count = 0;
   // Confirmed only once they stand in the input queue.

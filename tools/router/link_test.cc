@@ -18,6 +18,8 @@
 
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
+#include "framework/link/join.h"
+#include "framework/link/settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 #include "tools/router/test_broker.h"
@@ -509,12 +511,15 @@ uint64_t Fnv1a(const std::string& bytes) {
 
 // A receiving router was killed after noting that it appends messages 4 and 5 from PC1 to its
 // input queue (its record: new id 5, old id 3) and before noting that it did; the broker sends
-// them again, as their acknowledgements never left. Whether the append happened or not, each
-// message is delivered once.
-class KilledWhileReceivingTest : public LinkTest, public testing::WithParamInterface<bool> {};
+// them again, as their acknowledgements never left. Whether the append happened or not, and
+// whether another sender on the computer appended to the queue between the router's open and its
+// append (so that the messages stand further on than the length noted at the open), each message
+// is delivered once.
+enum class Append { kNot, kAtTheNotedLength, kBehindAnotherSender };
+class KilledWhileReceivingTest : public LinkTest, public testing::WithParamInterface<Append> {};
 
 TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
-  const bool appended = GetParam();
+  const bool appended = GetParam() != Append::kNot;
   ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
   ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
   std::string appending;
@@ -525,7 +530,13 @@ TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
                           File::AddSourceHeader(source, "DO Vorrik City: n " + std::to_string(n)));
   }
   const std::string queue = pc2_.root() + "/c/Temp/ZUN Router.input.POF";
-  testenv::WriteHostFile(queue, appended ? appending : "");
+  std::string other_source = "PC2";
+  const std::string other_sender = File::FormatEntry(
+      File::NewEntryHeader(), File::AddSourceHeader(other_source, "DO Vorrik Combat: hello"));
+  testenv::WriteHostFile(queue, GetParam() == Append::kNot ? ""
+                                : GetParam() == Append::kAtTheNotedLength
+                                    ? appending
+                                    : other_sender + appending);
   struct stat st;
   ASSERT_EQ(stat(queue.c_str(), &st), 0);
   testenv::WriteHostFile(queue + ".received", "#flight " + std::to_string(st.st_ino) + " 0 " +
@@ -570,9 +581,14 @@ TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
             std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(AppendedOrNot, KilledWhileReceivingTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Appended" : "NotAppended");
+INSTANTIATE_TEST_SUITE_P(AppendedOrNot, KilledWhileReceivingTest,
+                         testing::Values(Append::kNot, Append::kAtTheNotedLength,
+                                         Append::kBehindAnotherSender),
+                         [](const testing::TestParamInfo<Append>& info) {
+                           return std::string(info.param == Append::kNot ? "NotAppended"
+                                              : info.param == Append::kAtTheNotedLength
+                                                  ? "Appended"
+                                                  : "AppendedBehindAnotherSender");
                          });
 
 TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
@@ -594,7 +610,10 @@ TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {
 // Every file and folder the programs make is the user's alone (0600, 0700) whatever the umask:
 // a game played between two computers with umask 0, then every file of each computer listed
 // with its mode. The test's own files (the programs installed, their output, the password file
-// it wrote) are left out; scripts/broker's password file is made with umask 0 as well.
+// it wrote) are left out; scripts/broker's password file is made with umask 0 as well. PC1's
+// router is killed (SIGKILL), so that the records it keeps only while it runs (the drain's
+// progress) are there to be listed; a password typed at a join is kept in a file of its own,
+// made here by the join itself. Each kind of file must be among those listed.
 class UmaskZeroTest : public LinkTest {
  protected:
   void SetUp() override {
@@ -626,13 +645,21 @@ TEST_F(UmaskZeroTest, EveryFileAndFolderTheProgramsMakeIsTheUsersAlone) {
       child::Run({"/bin/bash", VORRIK_SOURCE_DIR "/scripts/broker", broker, "1883", "PC1", "PC2"})
           .status,
       0);
-  pc1_.StopRouter();
+  pc1_.StopRouter(SIGKILL);
   pc2_.StopRouter();
+  // A join with a typed password, in this process (ZUN_ROOT: the test's own root).
+  Link::JoinRequest request;
+  request.address = "127.0.0.1:" + std::to_string(broker_.port());
+  request.password = Broker::Password("PC3");
+  request.local_id = "PC3";
+  ASSERT_EQ(Link::Join(request).outcome, Link::JoinOutcome::kJoined);
+  const std::string typed_password = Link::TypedPasswordFile();
 
   // Made by the test, not by the programs.
   const std::vector<std::string> the_tests = {
       "/c", "/c/Temp", "/c/Tools", "/c/Tools/zun", "/c/Tools/ZunRouter", "/password"};
   std::vector<std::string> wrong;
+  std::vector<std::string> seen;
   int listed = 0;
   auto look = [&](const std::string& top, const std::string& shown) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
@@ -647,12 +674,55 @@ TEST_F(UmaskZeroTest, EveryFileAndFolderTheProgramsMakeIsTheUsersAlone) {
       char octal[8];
       snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
       std::cout << "  " << octal << " " << shown << relative << "\n";
+      seen.push_back(shown + relative);
       ++listed;
       if (mode != (folder ? 0700u : 0600u)) wrong.push_back(shown + relative + " " + octal);
     }
   };
   look(pc1_.root(), "PC1");
   look(pc2_.root(), "PC2");
+  {
+    struct stat st;
+    ASSERT_EQ(stat(typed_password.c_str(), &st), 0) << typed_password;
+    char octal[8];
+    snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    std::cout << "  " << octal << " " << typed_password << "\n";
+    ++listed;
+    if ((st.st_mode & 07777) != 0600) wrong.push_back(typed_password);
+  }
+  // Every kind of file the programs make, each as one of them.
+  const std::string own = "/zun-" + std::to_string(geteuid());
+  const std::string temp = "/c/Temp" + own;
+  struct Kind {
+    const char* what;
+    std::string file;
+  };
+  const std::vector<Kind> kinds = {
+      {"databank", "PC1/c/Tools/Bank"},
+      {"master databank", "PC1/c/FileLoc"},
+      {"STATUS databank", "PC1" + temp + "/STATUS"},
+      {"presence databank", "PC1" + temp + "/ZUN Router.computers"},
+      {"broker settings", "PC1" + temp + "/ZUN Router.broker"},
+      {"queue", "PC1/c/Tools/Queue.POF"},
+      {"queue written by the router", "PC2/c/Tools/Vorrik City.interface.POF"},
+      {"router's input queue", "PC1" + temp + "/ZUN Router.input.POF"},
+      {"activity log", "PC1/c/Tools/Database_IO.log"},
+      {"router log", "PC1/c/Tools/Router.log"},
+      {"writer lock", "PC1" + own + "/.writers.lock"},
+      {"write generations", "PC1" + own + "/.writers.generations"},
+      {"program lock", "PC1" + temp + "/ZUN Router.lock"},
+      {"STATUS lock", "PC1" + temp + "/STATUS.VORRIK CITY.lock"},
+      {"router state record", "PC1" + temp + "/ZUN Router.state"},
+      {"drain progress record", "PC1" + temp + "/ZUN Router.input.POF.progress"},
+      {"link outbox", "PC1" + temp + "/ZUN Router.input.POF.outbox"},
+      {"link acknowledged record", "PC1" + temp + "/ZUN Router.input.POF.outbox.sent"},
+      {"link received record", "PC2" + temp + "/ZUN Router.input.POF.received"},
+      {"link record", "PC2" + temp + "/ZUN Router.input.POF.link"},
+  };
+  for (const Kind& kind : kinds) {
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), kind.file) != seen.end())
+        << "no " << kind.what << " (" << kind.file << ") was listed";
+  }
   for (const char* file :
        {"/passwords", "/PC1.password", "/PC2.password", "/acl", "/mosquitto.conf"}) {
     struct stat st;

@@ -61,7 +61,8 @@ void UpdateStateRecord() {
   now.forwarded = Counts().forwarded;
   now.dropped = Counts().dropped;
   if (now == state.written) return;
-  // One write in place per wake-up that routed something: cheap beside the deliveries.
+  // One write in place per wake-up that routed something: cheap beside the deliveries. Not
+  // synced: the counts are only shown, and a power cut ends the run they count.
   if (platform::WriteRecord(&state.file, StateRecord(now))) state.written = now;
 }
 

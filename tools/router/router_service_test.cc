@@ -18,6 +18,7 @@
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
 #include "framework/io/io_test_util.h"
+#include "framework/platform/descriptor.h"
 #include "framework/platform/files.h"
 #include "framework/platform/program_lock.h"
 #include "framework/status/status.h"
@@ -234,8 +235,8 @@ TEST_F(RouterServiceTest, StandardErrorThatNobodyReadsHoldsNoMessageBack) {
   // after some hundred records.
   const std::string pipe = testenv::Root() + "/stderr.fifo";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  const int unread = open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(unread, 0);
+  const platform::Descriptor unread(open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(unread.IsOpen());
   StartRouter({}, pipe);
   const std::string queue = Data::Query("C:\\FileLoc", "ZUNC PO Input");
   pids_.push_back(child::Start({writer_, queue, "W1", std::to_string(kCount), "Vorrik City"}));
@@ -251,7 +252,6 @@ TEST_F(RouterServiceTest, StandardErrorThatNobodyReadsHoldsNoMessageBack) {
                             return Has(text, "for [Vorrik City]: delivered into [");
                           }),
             kCount);
-  close(unread);
 }
 
 TEST_F(RouterServiceTest, SighupReopensTheLogAndLosesNoMessage) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "framework/platform/descriptor.h"
 #include "tests/support/child_process.h"
 
 namespace testbroker {
@@ -28,8 +29,9 @@ sockaddr_in Loopback(int port) {
 }  // namespace
 
 int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
+  const platform::Descriptor socket_file(socket(AF_INET, SOCK_STREAM, 0));
+  if (!socket_file.IsOpen()) return -1;
+  const int fd = socket_file.get();
   sockaddr_in address = Loopback(0);
   socklen_t length = sizeof address;
   int port = -1;
@@ -37,17 +39,15 @@ int FreePort() {
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }
-  close(fd);
   return port;
 }
 
 bool PortTakesConnections(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
+  const platform::Descriptor socket_file(socket(AF_INET, SOCK_STREAM, 0));
+  if (!socket_file.IsOpen()) return false;
   const sockaddr_in address = Loopback(port);
-  const bool up = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return up;
+  return connect(socket_file.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+         0;
 }
 
 bool Broker::WriteConfiguration(const std::string& dir, const std::string& more) {
