@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,6 +109,33 @@ const std::array<std::array<unsigned char, 2>, 256>& CaseClasses() {
   return classes;
 }
 
+// The longest run of bytes of `key` that no other byte matches without regard to case, as
+// (where it starts, how long it is); (0, 0) when there is none.
+std::pair<size_t, size_t> LongestExactRun(std::string_view key) {
+  static const std::array<bool, 256> exact = [] {
+    std::array<bool, 256> table{};
+    const std::array<char, 256>& up = platform::UpperCaseTable();
+    for (int b = 0; b < 256; ++b) {
+      table[static_cast<size_t>(b)] = true;
+      for (int other = 0; other < 256; ++other)
+        if (other != b && up[static_cast<size_t>(other)] == up[static_cast<size_t>(b)])
+          table[static_cast<size_t>(b)] = false;
+    }
+    return table;
+  }();
+  size_t run_at = 0, run_length = 0;
+  for (size_t i = 0; i < key.size();) {
+    size_t j = i;
+    while (j < key.size() && exact[static_cast<unsigned char>(key[j])]) ++j;
+    if (j - i > run_length) {
+      run_at = i;
+      run_length = j - i;
+    }
+    i = j + 1;
+  }
+  return {run_at, run_length};
+}
+
 }  // namespace
 
 // The key is searched as a text, and each place where it is found is taken when it stands as a
@@ -135,28 +163,7 @@ KeySpan FindKey(std::string_view bytes, std::string_view trimmed_key) {
   };
   KeySpan span;
 
-  // The longest run of bytes that only match themselves.
-  static const std::array<bool, 256> exact = [] {
-    std::array<bool, 256> table{};
-    const std::array<char, 256>& up = platform::UpperCaseTable();
-    for (int b = 0; b < 256; ++b) {
-      table[static_cast<size_t>(b)] = true;
-      for (int other = 0; other < 256; ++other)
-        if (other != b && up[static_cast<size_t>(other)] == up[static_cast<size_t>(b)])
-          table[static_cast<size_t>(b)] = false;
-    }
-    return table;
-  }();
-  size_t run_at = 0, run_length = 0;
-  for (size_t i = 0; i < m;) {
-    size_t j = i;
-    while (j < m && exact[static_cast<unsigned char>(trimmed_key[j])]) ++j;
-    if (j - i > run_length) {
-      run_at = i;
-      run_length = j - i;
-    }
-    i = j + 1;
-  }
+  const auto [run_at, run_length] = LongestExactRun(trimmed_key);
   if (run_length >= 3) {
     const char* run = trimmed_key.data() + run_at;
     for (size_t from = run_at; from + (m - run_at) <= bytes.size();) {

@@ -62,7 +62,8 @@ std::array<int, kTiles> FromTheMiddle() {
   std::array<int, kTiles> order;
   for (int i = 0; i < kTiles; ++i) order[i] = i;
   const auto distance = [](int i) {
-    const double dx = i % 6 - 2.5, dy = i / 6 - 2.5;
+    const int column = i % 6, row = i / 6;  // the grid is 6 places wide
+    const double dx = column - 2.5, dy = row - 2.5;
     return dx * dx + dy * dy;
   };
   std::stable_sort(order.begin(), order.end(),

@@ -112,7 +112,7 @@ std::string Entries::Get(std::string_view key) const {
   for (const std::string& line : lines_) {
     if (line.find(Data::format::kSeparator) == std::string::npos) continue;
     if (!platform::EqualNoCase(Data::KeyOfLine(line), wanted)) continue;
-    const std::string value = Data::ValueOfLine(line);
+    std::string value = Data::ValueOfLine(line);
     if (!value.empty()) return value;
   }
   return "";

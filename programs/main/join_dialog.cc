@@ -145,7 +145,7 @@ Link::JoinResult JoinDialog::JoinNow() {
   outcome_->setText(QString("Joining %1...").arg(QString::fromStdString(request.address)));
   join_->setEnabled(false);
   platform::ProcessPendingEvents();  // shows it while the broker is asked (up to 5 seconds)
-  const Link::JoinResult result = Link::Join(request);
+  Link::JoinResult result = Link::Join(request);
   join_->setEnabled(true);
   password_->clear();
   outcome_->setText(qt_hooks::Display(result.message));

@@ -120,6 +120,7 @@ void MainWindow::BuildMultiplayer() {
 void MainWindow::ShowComputers() {
   const std::vector<ComputerLine> computers = Computers();
   std::vector<std::string> lines;
+  lines.reserve(computers.size());
   for (const ComputerLine& c : computers) lines.push_back(c.text);
   if (lines == shown_computers_) return;
   shown_computers_ = lines;

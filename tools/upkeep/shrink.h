@@ -9,7 +9,7 @@ namespace upkeep {
 // The size the STATUS databank is brought below: three quarters of the 30720 bytes above which
 // the size guard stops programs, so that the registrations of new programs do not cross that
 // limit again soon.
-inline constexpr int64_t kTargetBytes = 30720 / 4 * 3;
+inline constexpr int64_t kTargetBytes = int64_t{30720} / 4 * 3;
 
 // The lines of a STATUS databank that stay, in their order, so that the file (each line with
 // CR LF) is below `limit` bytes if that can be done without losing what running or installed

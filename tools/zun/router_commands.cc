@@ -92,7 +92,7 @@ platform::LockHolderProcess WaitForRouterLock(bool held, int milliseconds) {
 // The ZunRouter to start: the one beside this console, as the game's folder holds both, else the
 // one that registered itself in STATUS. A host path; "" when there is none.
 std::string RouterExecutable() {
-  const std::string beside = platform::HostPath(platform::ProgramFolder() + "\\ZunRouter");
+  std::string beside = platform::HostPath(platform::ProgramFolder() + "\\ZunRouter");
   if (platform::HostFileLength(beside) > 0) return beside;
   std::string registered = STATUS::RetrieveRunPath(Link::kRouterAppName);
   if (registered.size() > 4 && registered.substr(registered.size() - 4) == ".EXE") {
