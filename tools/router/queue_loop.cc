@@ -132,14 +132,13 @@ void Run(const Options& options) {
     }
     // The one wait: for the folder, the broker's socket, a signal, and the earliest deadline of
     // the poll interval, the link's timer and a queue that had no room. What the drain handed to
-    // the outbox goes out at once, as the link is served after every wait.
+    // the outbox went out already, as the drain publishes it.
     const int64_t now = platform::MonotonicNanoseconds();
     platform::Events events;
     events.folder = options.poll_only ? std::string_view() : std::string_view(folder);
     events.leave_changes = true;
     events.until_request = true;
-    events.deadline =
-        again || (linked && routed) ? now : now + int64_t{options.poll_milliseconds} * 1'000'000;
+    events.deadline = again ? now : now + int64_t{options.poll_milliseconds} * 1'000'000;
     if (WaitingForRoom()) events.deadline = std::min(events.deadline, now + kRoomRetryNanoseconds);
     if (linked) {
       events.socket = LinkSocket();

@@ -120,6 +120,9 @@ int64_t LinkDeadline();
 void ServiceLink(bool readable, bool writable);
 // Publishes the outbox entries that came since the last call.
 void PublishOutbox();
+// Tells the link which bytes the drain has just appended to the outbox, at which offset: the
+// next PublishOutbox takes them from here when the outbox's length says they are all that came.
+void NoteOutboxAppend(int64_t offset, const std::string& bytes);
 // Disconnects; the broker keeps this computer's session and its waiting messages.
 void StopLink();
 
