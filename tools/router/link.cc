@@ -820,32 +820,35 @@ int64_t LinkDeadline() {
   return link.last_service + int64_t{link.settings.keep_alive} * 250'000'000;
 }
 
-void ServiceLink(bool readable, bool writable) {
+bool ServiceLink(bool readable, bool writable) {
   Link& link = State();
-  if (!link.joined) return;
+  if (!link.joined) return false;
   link.last_service = platform::MonotonicNanoseconds();
   // Nothing is taken from a link whose settings changed: after `zun router leave` it would note
   // again the presence of computers that the leave removed. The link follows the new settings.
   if (readable && LinkSettingsChanged()) {
     const std::string input_queue = link.input_queue;  // StartLink begins the state afresh
     FollowLinkSettings(input_queue);
-    return;
+    return true;
   }
+  const int64_t received_before = link.received_count;
   if (link.client == nullptr) {
     if (platform::MonotonicNanoseconds() >= link.next_connect) Connect(link);
   } else {
     int rc = MOSQ_ERR_SUCCESS;
     int error_number = 0;  // the reason of a failed system call, as the client left it
     if (readable) {
+      errno = 0;
       rc = mosquitto_loop_read(link.client, 1);
       error_number = errno;
     }
     // What has arrived meanwhile is read as well, so that one append to the input queue and one
-    // drain carry every message of a burst.
-    for (int more = 0; readable && rc == MOSQ_ERR_SUCCESS && more < kReadsAtOnce; ++more) {
-      const int socket = mosquitto_socket(link.client);
-      if (socket < 0 || !platform::WaitForFolderOrSocket("", socket, false, 0).socket_readable)
-        break;
+    // drain carry every message of a burst. The socket does not block: a read that finds it
+    // empty leaves EAGAIN and ends the reading, with no look at the socket between two packets.
+    for (int more = 0;
+         readable && rc == MOSQ_ERR_SUCCESS && error_number != EAGAIN && more < kReadsAtOnce;
+         ++more) {
+      errno = 0;
       rc = mosquitto_loop_read(link.client, 1);
       error_number = errno;
     }
@@ -853,7 +856,7 @@ void ServiceLink(bool readable, bool writable) {
     // messages stand in the input queue.
     if (!WriteIncoming(link)) {
       PublishOutbox();
-      return;
+      return true;
     }
     if (rc == MOSQ_ERR_SUCCESS && (writable || mosquitto_want_write(link.client))) {
       rc = mosquitto_loop_write(link.client, 1);
@@ -877,6 +880,7 @@ void ServiceLink(bool readable, bool writable) {
     }
   }
   PublishOutbox();
+  return link.received_count != received_before;
 }
 
 void PublishOutbox() {

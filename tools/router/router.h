@@ -116,8 +116,9 @@ bool LinkWantsWrite();
 // to keep the connection alive); platform::kNoDeadline when the link does not run.
 int64_t LinkDeadline();
 // Reads and writes what the socket allows, keeps the connection alive or makes a new one, and
-// publishes new outbox entries.
-void ServiceLink(bool readable, bool writable);
+// publishes new outbox entries. True when it wrote messages into the input queue or followed
+// changed settings: the queue wants a drain then; otherwise it has not changed.
+bool ServiceLink(bool readable, bool writable);
 // Publishes the outbox entries that came since the last call.
 void PublishOutbox();
 // Tells the link which bytes the drain has just appended to the outbox, at which offset: the
