@@ -110,6 +110,7 @@ struct Computer {
   bool StartRouter() {
     std::vector<std::string> argv = Env();
     argv.push_back(router);
+    argv.push_back("--log-file-only");
     pid = child::Start(argv, "", root + "/router.out");
     return pid > 0 && WaitConnected();
   }
