@@ -1,7 +1,10 @@
 // The writer hold of a databank: the platform's writer lock of its file.
 #include <errno.h>
 
-#include "framework/data/data_internal.h"
+#include "framework/data/cache_internal.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
+#include "framework/data/write_internal.h"
 #include "framework/platform/files.h"
 #include "framework/platform/writer_lock.h"
 

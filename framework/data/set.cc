@@ -2,9 +2,12 @@
 // fits, and rewrite the databank through its swap file otherwise (the standard method).
 #include <string>
 
+#include "framework/data/cache_internal.h"
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
+#include "framework/data/write_internal.h"
 #include "framework/platform/files.h"
 
 namespace Data {
