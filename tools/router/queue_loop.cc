@@ -98,7 +98,7 @@ void Run(const Options& options) {
   bool again = false;   // look again at once rather than wait
   int64_t look_by = 0;  // the latest moment of the next look (the poll interval, a retry)
   while (!platform::TerminationRequested()) {
-    // Router.log is opened by its name at each write, so a log rotated away is left already; the
+    // Each write to Router.log looks at its name, so a log rotated away is left already; the
     // record marks where the new log takes over.
     if (platform::TakeReopenRequest()) WriteRouterLog("Router log reopened (SIGHUP)");
     if (look) {
@@ -155,7 +155,12 @@ void Run(const Options& options) {
       events.deadline = std::min(events.deadline, LinkDeadline());
     }
     const platform::Woken woken = platform::WaitForEvents(events);
-    const bool link_news = linked && ServiceLink(woken.socket_readable, woken.socket_writable);
+    // A change of the folder alone leaves the link to its next event or timer: what the drain
+    // hands to the outbox it publishes itself.
+    const bool link_due = woken.socket_readable || woken.socket_writable || !woken.folder_changed ||
+                          platform::MonotonicNanoseconds() >= LinkDeadline();
+    const bool link_news =
+        linked && link_due && ServiceLink(woken.socket_readable, woken.socket_writable);
     // A wake-up by the socket alone that brought no messages looks at nothing else: the folder's
     // changes stay pending for the next wait, and the next look comes by `look_by` all the same.
     look = again || woken.folder_changed || woken.requested || link_news ||

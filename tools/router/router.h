@@ -135,10 +135,10 @@ struct Options {
 // Routes messages until a termination request arrives (or, with `once`, until the queue is empty).
 void Run(const Options& options);
 
-// Appends a record to "Router.log" in the program folder, opened by its name at each write, so
-// that a log moved away (rotated) is followed at once; past a megabyte the log becomes
-// "Router.log.x" and a new one begins. The same records go to standard error too (for a service
-// manager's journal), unless LogToStandardError(false) was called.
+// Appends a record to "Router.log" in the program folder, kept open while it is the file at its
+// name, which each write looks at, so that a log moved away (rotated) is followed at once; past a
+// megabyte the log becomes "Router.log.x" and a new one begins. The same records go to standard
+// error too (for a service manager's journal), unless LogToStandardError(false) was called.
 void WriteRouterLog(const std::string& text);
 void WriteRouterLogRecords(const std::vector<std::string>& texts);
 void LogToStandardError(bool on);
