@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
   pc2.id = "PC2";
   pc2.root = g_root + "/c/PC2";
   if (!broker.Configure(g_root + "/broker", {"PC1", "PC2", "PC3", "PC4"}) || !broker.Start() ||
-      !pc1.Make(broker) || !pc2.Make(broker) || !pc1.StartRouter() || !pc2.StartRouter() ||
-      !pc1.WaitConnected() || !pc2.WaitConnected()) {
+      !pc1.Make(broker) || !pc2.Make(broker) || !pc1.StartRouter({"--log-file-only"}) ||
+      !pc2.StartRouter({"--log-file-only"}) || !pc1.WaitConnected() || !pc2.WaitConnected()) {
     std::fprintf(stderr, "link_bench: the broker or a router did not start (see %s)\n",
                  g_root.c_str());
     return 1;

@@ -274,6 +274,11 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     // Ignore error: a flight left noted is checked at the next start.
     Durable(drain, DoneRecord(no_room ? p.done : p.end));
     if (!platform::CloseAppending(&file)) ok = false;
+    // Entries for other computers go out at once, before the rest of the drain's bookkeeping.
+    if (ok && batch.front().remote) {
+      NoteOutboxAppend(p.length, bytes);
+      PublishOutbox();
+    }
   } else {
     // Ignore error: the progress is checked at the start of the next drain. Not synced: nothing
     // was written, and entries that a power cut takes back to `begin` are only tried again.
@@ -474,6 +479,10 @@ bool DrainQueue(const std::string& queue) {
   if (no_file) {
     const std::string host = platform::HostPath(resolved);
     if (host != as_written) routed = DrainAt(queue, host, &no_file) || routed;
+    // With no queue under any spelling, an empty one is made where the name stands as written,
+    // as a drain leaves one after each take: later wake-ups then find it with one look instead of
+    // searching its folder.
+    if (no_file && host == as_written) platform::CreateEmptyHostFile(as_written);  // Ignore error
   }
   return routed;
 }

@@ -9,7 +9,8 @@
 // Payload of a confirmation, from the receiving router back to the sender on the sender's topic:
 // "ack <id>" (every message of this sender up to that id stands in the receiver's input queue)
 // or "again <id>" (the same, and a later message came while one before it was missing: send again
-// what follows that id).
+// what follows that id). Confirmations go with QoS 0: a lost one is made good by the sender,
+// which publishes again what stays unconfirmed.
 // Presence: each computer keeps "online" retained on "vorrik/presence/<ID>" while it is connected,
 // with "offline" as its last will, which the broker publishes when the computer drops off (its
 // connection breaks, or nothing is heard within the keep-alive). Every computer subscribes to all
@@ -127,6 +128,7 @@ struct Link {
   platform::RecordFile sent_file;
   platform::RecordFile received_file;
   platform::RecordFile status_file;
+  std::string status_written;  // the status record as last written: it is written on change only
 
   mosquitto* client = nullptr;
   bool connected = false;
@@ -146,6 +148,10 @@ struct Link {
   int64_t sent_offset = 0;
   int64_t next_id = 0;
   int64_t parsed_offset = 0;  // the outbox is read up to here
+  // What the drain appended to the outbox since the last read, and where: read from here rather
+  // than from the file again when it is all that is new there.
+  int64_t appended_at = -1;
+  std::string appended;
   // Outbox entries from the confirmed offset on; references stay valid as both ends change.
   std::deque<Pending> pending;
   std::map<std::string, Peer> peers;
@@ -269,8 +275,11 @@ void WriteStatus(Link& link) {
       std::to_string(link.sent) + "\treceived " + std::to_string(link.received_count) +
       "\twaiting " + std::to_string(link.unconfirmed) + "\tdropped " + std::to_string(link.dropped);
   if (!up && !link.reason.empty()) record += "\treason " + link.reason;
-  // Ignore error, and not synced: the status is only shown.
-  platform::WriteRecord(&link.status_file, record);
+  // Written when it says something new, not at every wake-up of an idle router.
+  if (record == link.status_written) return;
+  // Ignore error, and not synced: the status is only shown; one that was not written is tried
+  // again next time.
+  if (platform::WriteRecord(&link.status_file, record)) link.status_written = std::move(record);
 }
 
 // A message id: digits only, from 1 to the largest number held. Anything else (an id too large
@@ -569,9 +578,12 @@ void SendReplies(Link& link) {
     const std::string payload =
         (again ? kAgain : kAck) + std::to_string(found == link.received.end() ? 0 : found->second);
     const std::string topic = kTopicRoot + sender + "/from/" + link.local_id;
-    // Ignore error: a sender that hears nothing sends again, and hears it then.
+    // QoS 0: a confirmation that the broker loses (the sender is away, or the broker restarts)
+    // costs nothing, as the sender publishes again what it has not heard of, on its next
+    // connection or after a while, and is confirmed again then; the broker's own acknowledgements
+    // of it would double the packets of every confirmation. Ignore error: as a lost one.
     mosquitto_publish(link.client, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                      payload.data(), 1, false);
+                      payload.data(), 0, false);
   }
   link.replies.clear();
 }
@@ -685,10 +697,17 @@ void Connect(Link& link) {
 // Reads the outbox entries that came since the last look into the list of pending ones.
 void ReadOutbox(Link& link) {
   const int64_t length = platform::HostFileLength(link.outbox_host);
+  std::string content;
+  const bool noted = link.appended_at == link.parsed_offset &&
+                     link.appended_at + static_cast<int64_t>(link.appended.size()) == length;
+  if (noted) content = std::move(link.appended);
+  link.appended_at = -1;
+  link.appended.clear();
   if (length <= link.parsed_offset) return;
   // Only what came since the last look: the outbox grows while the broker is slow or away.
-  std::string content;
-  if (!platform::ReadHostFileFrom(link.outbox_host, link.parsed_offset, &content)) return;
+  if (!noted && !platform::ReadHostFileFrom(link.outbox_host, link.parsed_offset, &content)) {
+    return;
+  }
   size_t at = 0;
   std::string text;
   while (at < content.size()) {
@@ -719,6 +738,18 @@ void ReadOutbox(Link& link) {
 
 std::string OutboxFileName(const std::string& queue) {
   return File::ResolveInterfacePath(queue) + ".outbox";
+}
+
+void NoteOutboxAppend(int64_t offset, const std::string& bytes) {
+  Link& link = State();
+  if (!link.joined) return;
+  if (link.appended_at >= 0 &&
+      link.appended_at + static_cast<int64_t>(link.appended.size()) == offset) {
+    link.appended += bytes;
+    return;
+  }
+  link.appended_at = offset;
+  link.appended = bytes;
 }
 
 bool StartLink(const std::string& input_queue) {
@@ -817,32 +848,36 @@ int64_t LinkDeadline() {
   return link.last_service + int64_t{link.settings.keep_alive} * 250'000'000;
 }
 
-void ServiceLink(bool readable, bool writable) {
+bool ServiceLink(bool readable, bool writable) {
   Link& link = State();
-  if (!link.joined) return;
+  if (!link.joined) return false;
   link.last_service = platform::MonotonicNanoseconds();
   // Nothing is taken from a link whose settings changed: after `zun router leave` it would note
   // again the presence of computers that the leave removed. The link follows the new settings.
   if (readable && LinkSettingsChanged()) {
     const std::string input_queue = link.input_queue;  // StartLink begins the state afresh
     FollowLinkSettings(input_queue);
-    return;
+    return true;
   }
+  const int64_t received_before = link.received_count;
   if (link.client == nullptr) {
     if (platform::MonotonicNanoseconds() >= link.next_connect) Connect(link);
   } else {
     int rc = MOSQ_ERR_SUCCESS;
     int error_number = 0;  // the reason of a failed system call, as the client left it
     if (readable) {
+      errno = 0;
       rc = mosquitto_loop_read(link.client, 1);
       error_number = errno;
     }
     // What has arrived meanwhile is read as well, so that one append to the input queue and one
-    // drain carry every message of a burst.
+    // drain carry every message of a burst. (Ending at the first read that finds the socket
+    // empty, without this look, took four times the system calls in a burst both ways.)
     for (int more = 0; readable && rc == MOSQ_ERR_SUCCESS && more < kReadsAtOnce; ++more) {
       const int socket = mosquitto_socket(link.client);
       if (socket < 0 || !platform::WaitForFolderOrSocket("", socket, false, 0).socket_readable)
         break;
+      errno = 0;
       rc = mosquitto_loop_read(link.client, 1);
       error_number = errno;
     }
@@ -850,7 +885,7 @@ void ServiceLink(bool readable, bool writable) {
     // messages stand in the input queue.
     if (!WriteIncoming(link)) {
       PublishOutbox();
-      return;
+      return true;
     }
     if (rc == MOSQ_ERR_SUCCESS && (writable || mosquitto_want_write(link.client))) {
       rc = mosquitto_loop_write(link.client, 1);
@@ -874,6 +909,7 @@ void ServiceLink(bool readable, bool writable) {
     }
   }
   PublishOutbox();
+  return link.received_count != received_before;
 }
 
 void PublishOutbox() {

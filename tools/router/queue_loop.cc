@@ -92,63 +92,80 @@ void Run(const Options& options) {
   StartLink(queue);
   std::string folder;
   bool retried = false;
+  // Whether this turn looks at the queue, the settings and the registration; a wake-up that only
+  // served the broker's socket leaves them as they were.
+  bool look = true;
+  bool linked = false;
+  bool again = false;   // look again at once rather than wait
+  int64_t look_by = 0;  // the latest moment of the next look (the poll interval, a retry)
   while (!platform::TerminationRequested()) {
-    // Router.log is opened by its name at each write, so a log rotated away is left already; the
+    // Each write to Router.log looks at its name, so a log rotated away is left already; the
     // record marks where the new log takes over.
     if (platform::TakeReopenRequest()) WriteRouterLog("Router log reopened (SIGHUP)");
-    const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
-    if (!options.poll_only && folder_now != folder) {
-      // The watch starts with the first wait; start it before draining, so that a message
-      // written during the drain ends the next wait at once.
-      platform::WaitForFolderChange(folder_now, 0);
-      folder = folder_now;
-    }
-    const bool routed = DrainQueue(queue);
-    UpdateStateRecord();
-    // `zun router join` and `leave` take effect while the router runs: here after the drain, and
-    // during it before the first message for another computer, so that the message that ended
-    // the wait is not held back by a look at the settings.
-    const bool linked = FollowLinkSettings(queue);
-    // A player may register another queue while the router runs. It is looked up after the drain,
-    // not before it, where the lookup would hold back the message that ended the wait.
-    const std::string registered = InputQueue();
-    if (registered != queue && !options.once) {
-      queue = registered;
-      continue;
-    }
-    if (options.once) break;
-    // Whether to look again at once rather than wait.
-    bool again = false;
-    if (!options.poll_only) {
-      // The drain's own moves and files have woken the watch: let those changes pass, then look
-      // once more, so that a message written meanwhile is routed now and not at the next change.
-      // A queue that could not be taken is tried once more at once, then at the next change.
-      platform::WaitForFolderChange(folder, 0);
-      if (platform::FileLength(File::ResolveInterfacePath(queue)) > 0 && (routed || !retried)) {
-        retried = !routed;
-        again = true;
-      } else {
-        retried = false;
+    if (look) {
+      const std::string folder_now = FolderOf(File::ResolveInterfacePath(queue));
+      if (!options.poll_only && folder_now != folder) {
+        // The watch starts with the first wait; start it before draining, so that a message
+        // written during the drain ends the next wait at once.
+        platform::WaitForFolderChange(folder_now, 0);
+        folder = folder_now;
       }
+      const bool routed = DrainQueue(queue);
+      UpdateStateRecord();
+      // `zun router join` and `leave` take effect while the router runs: here after the drain,
+      // and during it before the first message for another computer, so that the message that
+      // ended the wait is not held back by a look at the settings.
+      linked = FollowLinkSettings(queue);
+      // A player may register another queue while the router runs. It is looked up after the
+      // drain, not before it, where the lookup would hold back the message that ended the wait.
+      const std::string registered = InputQueue();
+      if (registered != queue && !options.once) {
+        queue = registered;
+        continue;
+      }
+      if (options.once) break;
+      again = false;
+      if (!options.poll_only) {
+        // The drain's own moves and files have woken the watch: let those changes pass, then
+        // look once more, so that a message written meanwhile is routed now and not at the next
+        // change. A queue that could not be taken is tried once more at once, then at the next
+        // change.
+        platform::WaitForFolderChange(folder, 0);
+        if (platform::FileLength(File::ResolveInterfacePath(queue)) > 0 && (routed || !retried)) {
+          retried = !routed;
+          again = true;
+        } else {
+          retried = false;
+        }
+      }
+      const int64_t now = platform::MonotonicNanoseconds();
+      look_by = now + int64_t{options.poll_milliseconds} * 1'000'000;
+      if (WaitingForRoom()) look_by = std::min(look_by, now + kRoomRetryNanoseconds);
     }
     // The one wait: for the folder, the broker's socket, a signal, and the earliest deadline of
-    // the poll interval, the link's timer and a queue that had no room. What the drain handed to
-    // the outbox goes out at once, as the link is served after every wait.
-    const int64_t now = platform::MonotonicNanoseconds();
+    // the next look and the link's timer. What the drain handed to the outbox went out already,
+    // as the drain publishes it.
     platform::Events events;
     events.folder = options.poll_only ? std::string_view() : std::string_view(folder);
     events.leave_changes = true;
     events.until_request = true;
-    events.deadline =
-        again || (linked && routed) ? now : now + int64_t{options.poll_milliseconds} * 1'000'000;
-    if (WaitingForRoom()) events.deadline = std::min(events.deadline, now + kRoomRetryNanoseconds);
+    events.deadline = again ? platform::MonotonicNanoseconds() : look_by;
     if (linked) {
       events.socket = LinkSocket();
       events.want_write = LinkWantsWrite();
       events.deadline = std::min(events.deadline, LinkDeadline());
     }
     const platform::Woken woken = platform::WaitForEvents(events);
-    if (linked) ServiceLink(woken.socket_readable, woken.socket_writable);
+    // A change of the folder alone leaves the link to its next event or timer: what the drain
+    // hands to the outbox it publishes itself.
+    const bool link_due = woken.socket_readable || woken.socket_writable || !woken.folder_changed ||
+                          platform::MonotonicNanoseconds() >= LinkDeadline();
+    const bool link_news =
+        linked && link_due && ServiceLink(woken.socket_readable, woken.socket_writable);
+    // A wake-up by the socket alone that brought no messages looks at nothing else: the folder's
+    // changes stay pending for the next wait, and the next look comes by `look_by` all the same.
+    look = again || woken.folder_changed || woken.requested || link_news ||
+           platform::MonotonicNanoseconds() >= look_by;
   }
   EndDraining();
   StopLink();

@@ -116,10 +116,14 @@ bool LinkWantsWrite();
 // to keep the connection alive); platform::kNoDeadline when the link does not run.
 int64_t LinkDeadline();
 // Reads and writes what the socket allows, keeps the connection alive or makes a new one, and
-// publishes new outbox entries.
-void ServiceLink(bool readable, bool writable);
+// publishes new outbox entries. True when it wrote messages into the input queue or followed
+// changed settings: the queue wants a drain then; otherwise it has not changed.
+bool ServiceLink(bool readable, bool writable);
 // Publishes the outbox entries that came since the last call.
 void PublishOutbox();
+// Tells the link which bytes the drain has just appended to the outbox, at which offset: the
+// next PublishOutbox takes them from here when the outbox's length says they are all that came.
+void NoteOutboxAppend(int64_t offset, const std::string& bytes);
 // Disconnects; the broker keeps this computer's session and its waiting messages.
 void StopLink();
 
@@ -131,10 +135,10 @@ struct Options {
 // Routes messages until a termination request arrives (or, with `once`, until the queue is empty).
 void Run(const Options& options);
 
-// Appends a record to "Router.log" in the program folder, opened by its name at each write, so
-// that a log moved away (rotated) is followed at once; past a megabyte the log becomes
-// "Router.log.x" and a new one begins. The same records go to standard error too (for a service
-// manager's journal), unless LogToStandardError(false) was called.
+// Appends a record to "Router.log" in the program folder, kept open while it is the file at its
+// name, which each write looks at, so that a log moved away (rotated) is followed at once; past a
+// megabyte the log becomes "Router.log.x" and a new one begins. The same records go to standard
+// error too (for a service manager's journal), unless LogToStandardError(false) was called.
 void WriteRouterLog(const std::string& text);
 void WriteRouterLogRecords(const std::vector<std::string>& texts);
 void LogToStandardError(bool on);

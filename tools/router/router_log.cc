@@ -22,6 +22,8 @@ struct LogState {
   // The program folder does not change while the router runs: the log's names are made once.
   std::string path;
   std::string host;
+  // Router.log, kept open between writes while it is the file at its name.
+  platform::AppendingFile file;
 };
 
 LogState& State() {
@@ -72,9 +74,21 @@ void WriteRouterLogRecords(const std::vector<std::string>& texts) {
   }
   // The records in one write, through the log's host path, as the router writes them often.
   const std::string records = File::UsageLogRecords(texts);
-  platform::AppendingFile log;
-  bool open = platform::OpenAppending(state.host, &log);
-  if (open && log.length_at_open > kLogGenerationBytes) {
+  platform::AppendingFile& log = state.file;
+  // One look at the name tells whether the open log is still the file there: a log moved away
+  // (rotated) or removed is left, and the one at the name is opened.
+  uint64_t inode = 0;
+  int64_t length = -1;
+  if (log.fd.IsOpen() &&
+      (!platform::HostFileIdentity(state.host, &inode, &length) || inode != log.inode)) {
+    platform::CloseAppending(&log);  // Ignore error
+  }
+  bool open = log.fd.IsOpen();
+  if (!open && platform::OpenAppending(state.host, &log)) {
+    open = true;
+    length = log.length_at_open;
+  }
+  if (open && length > kLogGenerationBytes) {
     // A log past the size of a generation is turned over before the records go in. Ignore
     // errors: a log that cannot be turned over keeps growing rather than losing records.
     platform::CloseAppending(&log);
@@ -82,7 +96,6 @@ void WriteRouterLogRecords(const std::vector<std::string>& texts) {
     open = platform::OpenAppending(state.host, &log);
   }
   if (open) platform::AppendBytes(&log, records);  // Ignore error: records are lost
-  platform::CloseAppending(&log);                  // Ignore error
   if (State().to_standard_error) WriteToStandardError(records);
 }
 
