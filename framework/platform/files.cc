@@ -227,8 +227,12 @@ bool MoveFile(std::string_view from, std::string_view to) {
     target = source.substr(0, slash + 1) + std::string(spelling);
   }
   bool not_lockable = false;
-  int held = LockExclusive(source, &not_lockable);
-  if (held < 0 && !not_lockable) return false;
+  bool busy = false;
+  int held = LockExclusive(source, &not_lockable, &busy);
+  if (held < 0 && !not_lockable) {
+    if (busy) errno = EBUSY;
+    return false;
+  }
   bool moved = RenameHeld(held, source, target);
   if (held >= 0) sys::Close(held);
   return moved;
@@ -236,9 +240,16 @@ bool MoveFile(std::string_view from, std::string_view to) {
 
 bool DeleteFile(std::string_view name) {
   std::string path = HostPath(name);
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   struct stat st;
-  if (sys::Lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (sys::Lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   bool not_lockable = false;
   bool busy = false;
   int held = LockExclusive(path, &not_lockable, &busy);
@@ -247,29 +258,37 @@ bool DeleteFile(std::string_view name) {
     SleepMilliseconds(1);
     held = LockExclusive(path, &not_lockable, &busy);
   }
-  if (held < 0 && !not_lockable) return false;
+  if (held < 0 && !not_lockable) {
+    if (busy) errno = EBUSY;
+    return false;
+  }
   bool deleted = sys::Unlink(path.c_str()) == 0;
   if (held >= 0) sys::Close(held);
   return deleted;
 }
 
-bool ReplaceFile(std::string_view from, std::string_view to) {
+Result ReplaceFile(std::string_view from, std::string_view to) {
   std::string source = HostPath(from);
   std::string target = HostPath(to);
-  if (source.empty() || target.empty() || source == target) return false;
+  if (source.empty() || target.empty()) return Failed(Step::kReplace, ENOENT, to);
+  if (source == target) return Failed(Step::kReplace, EINVAL, to);
   struct stat old_file;
   bool replacing = sys::Stat(target.c_str(), &old_file) == 0;
-  if (replacing && (!S_ISREG(old_file.st_mode) || (old_file.st_mode & S_IWUSR) == 0)) return false;
+  if (replacing && S_ISDIR(old_file.st_mode)) return Failed(Step::kReplace, EISDIR, to);
+  if (replacing && !S_ISREG(old_file.st_mode)) return Failed(Step::kReplace, EINVAL, to);
+  if (replacing && (old_file.st_mode & S_IWUSR) == 0) return Failed(Step::kReplace, EACCES, to);
   int fd = sys::Open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return FailedNow(Step::kReplace, to);
   // The databank keeps its permission bits across the rewrite, and the new content is on the
   // disk before it takes the old one's place.
   bool ready = !replacing || sys::Fchmod(fd, old_file.st_mode & 07777) == 0;
   ready = ready && internal::SyncFile(fd);
+  const int error = errno;
   sys::Close(fd);  // Ignore error: the file was only synced
-  if (!ready || sys::Rename(source.c_str(), target.c_str(), 0) != 0) return false;
+  if (!ready) return Failed(Step::kReplace, error, to);
+  if (sys::Rename(source.c_str(), target.c_str(), 0) != 0) return FailedNow(Step::kReplace, to);
   internal::SyncFolderOf(target);  // Ignore error: the replace is made, its durability is in doubt
-  return true;
+  return Succeeded();
 }
 
 bool FileReadOnly(std::string_view name) {

@@ -66,9 +66,9 @@ std::string FindExecutable(std::string_view command_line) {
 
 }  // namespace
 
-bool StartProgram(std::string_view command_line, int show_state) {
+Result StartProgram(std::string_view command_line, int show_state) {
   std::string path = FindExecutable(command_line);
-  if (path.empty()) return false;
+  if (path.empty()) return Failed(Step::kStart, ENOENT, command_line);
 
   // Everything the children need is built before fork(): after it only async-signal-safe calls.
   std::vector<std::string> environment;
@@ -84,14 +84,15 @@ bool StartProgram(std::string_view command_line, int show_state) {
   char* argv[] = {argv0.data(), nullptr};
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(report, O_CLOEXEC) != 0) return FailedNow(Step::kStart, command_line);
   // Two forks: the middle child ends at once and is reaped here, so the started program belongs
   // to init, never becomes our zombie, and lives in a session of its own.
   pid_t middle = fork();
   if (middle < 0) {
+    const Result failure = FailedNow(Step::kStart, command_line);
     close(report[0]);
     close(report[1]);
-    return false;
+    return failure;
   }
   if (middle == 0) {
     close(report[0]);
@@ -111,7 +112,11 @@ bool StartProgram(std::string_view command_line, int show_state) {
     got = read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+  if (got > 0) return Failed(Step::kStart, error != 0 ? error : EIO, command_line);
+  // The middle child could not fork the program.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return Failed(Step::kStart, EAGAIN, command_line);
+  return Succeeded();
 }
 
 int StartShowState() {

@@ -71,8 +71,8 @@ LaunchResult RunApplicationChecked(const std::string& appName, int32_t windowSta
   if (result.path.empty()) {
     result.code = Launch::kNotInstalled;
   } else {
-    result.code =
-        platform::StartProgram(result.path, windowState) ? Launch::kStarted : Launch::kNotStarted;
+    result.failure = platform::StartProgram(result.path, windowState);
+    result.code = result.failure.ok() ? Launch::kStarted : Launch::kNotStarted;
   }
   internal::Log("Running application [" + appName + "] (path is [" + result.path + "]) in state [" +
                 std::to_string(windowState) + "]");

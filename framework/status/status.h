@@ -41,10 +41,11 @@ void UnregisterApplication(const std::string& appName);
 // Records the value as the app's information; a write that fails leaves the old value.
 void RegisterInformation(const std::string& appName, const std::string& informationName,
                          const std::string& value);
-// RegisterInformation that tells whether the information now stands in STATUS as given: false
+// RegisterInformation that tells whether the information now stands in STATUS as given: a failure
 // when the store refused or could not write it.
-bool RegisterInformationChecked(const std::string& appName, const std::string& informationName,
-                                const std::string& value);
+platform::Result RegisterInformationChecked(const std::string& appName,
+                                            const std::string& informationName,
+                                            const std::string& value);
 // The app's information ("" when none, or STATUS cannot be read).
 std::string RetrieveInformation(const std::string& appName, const std::string& informationName);
 // The app's last login time, date and program path as registered ("" when none).
@@ -76,6 +77,8 @@ enum class Launch {
 struct LaunchResult {
   Launch code = Launch::kNotInstalled;
   std::string path;  // the app's registered path ("" when it has none)
+  // kNotStarted: why the start failed (kStart of the path, with its errno); ok otherwise.
+  platform::Result failure;
 };
 
 // Starts the app's registered path, without a shell, in the show state; a path that starts

@@ -95,9 +95,7 @@ class FullDiskTest : public testing::Test {
         landed.push_back(i);
       } else {
         EXPECT_EQ(sent.status, 1) << sent.err;
-        EXPECT_NE(
-            sent.err.find("could not be written to the router's queue " + input_ + ": " + why),
-            std::string::npos)
+        EXPECT_NE(sent.err.find("zun: cannot write " + input_ + ": " + why), std::string::npos)
             << sent.err;
       }
     }
