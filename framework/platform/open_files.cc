@@ -22,11 +22,12 @@ struct OpenFileEntry {
   int fd = -1;
   OpenMode mode = OpenMode::kInput;
   std::string host_path;
-  std::string name;     // the Windows name it was opened by, for the results of its writes
-  std::string pending;  // text queued for kAppend / kOutput
-  std::string buffer;   // bytes read and not yet returned as lines
-  size_t position = 0;  // first unread byte of buffer
-  bool at_end = false;  // sys::Read() reported the end of the file
+  std::string name;       // the Windows name it was opened by, for the results of its writes
+  int write_refused = 0;  // a kBinary file opened for reading only: why it could not be written
+  std::string pending;    // text queued for kAppend / kOutput
+  std::string buffer;     // bytes read and not yet returned as lines
+  size_t position = 0;    // first unread byte of buffer
+  bool at_end = false;    // sys::Read() reported the end of the file
 };
 
 struct FileTable {
@@ -146,13 +147,20 @@ int OpenFile(std::string_view name, OpenMode mode) {
     return 0;
   }
   int fd = internal::OpenShared(host, FlagsFor(mode));
+  int write_refused = 0;
   if (fd < 0 && mode == OpenMode::kBinary) {
-    const int error = errno;
+    write_refused = errno;
     fd = internal::OpenShared(host, O_RDONLY);
-    if (fd < 0) errno = error;  // why it cannot be written is the reason that counts
+    if (fd < 0) errno = write_refused;  // why it cannot be written is the reason that counts
   }
   if (fd < 0) return 0;
-  return Number(fd, mode, std::move(host), name);
+  const int number = Number(fd, mode, std::move(host), name);
+  if (write_refused != 0) {
+    FileTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    EntryLocked(table, number)->write_refused = write_refused;
+  }
+  return number;
 }
 
 int OpenNewFile(std::string_view name) {
@@ -328,6 +336,7 @@ Result WriteAt(int number, int64_t position, std::string_view bytes) {
   if (entry == nullptr) return Failed(Step::kWrite, EBADF, "");
   if (entry->mode != OpenMode::kBinary || position < 0)
     return Failed(Step::kWrite, EINVAL, entry->name);
+  if (entry->write_refused != 0) return Failed(Step::kWrite, entry->write_refused, entry->name);
   while (!bytes.empty()) {
     ssize_t put = sys::Pwrite(entry->fd, bytes.data(), bytes.size(), static_cast<off_t>(position));
     if (put < 0 && errno == EINTR) continue;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/platform/result.h"
+
 namespace STATUS {
 
 // STATUS databank.
