@@ -3,8 +3,10 @@
 // match, the newer answers.
 #include <string>
 
+#include "framework/data/cache_internal.h"
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
 #include "framework/platform/remembered_names.h"
 #include "framework/platform/text.h"
 #include "framework/platform/writer_lock.h"

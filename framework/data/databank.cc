@@ -5,8 +5,10 @@
 #include <string>
 
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
+#include "framework/data/write_internal.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"

@@ -2,7 +2,10 @@
 // store, each told on the databank's path.
 #include <errno.h>
 
-#include "framework/data/data_internal.h"
+#include "framework/data/cache_internal.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
+#include "framework/data/write_internal.h"
 #include "framework/platform/files.h"
 #include "framework/platform/writer_lock.h"
 

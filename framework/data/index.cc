@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/data/data_internal.h"
+#include "framework/data/cache_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
 #include "framework/platform/files.h"
 #include "framework/platform/kept_files.h"
 #include "framework/platform/text.h"

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/data/cache_internal.h"
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
 #include "framework/platform/files.h"
 
 namespace Data {

@@ -4,10 +4,11 @@
 #include <limits>
 #include <string>
 
+#include "framework/data/cache_internal.h"
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
 #include "framework/data/master_databank.h"
+#include "framework/data/scan_internal.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/environment.h"
 #include "framework/platform/files.h"

@@ -1,8 +1,11 @@
 // Query, the read operation of the store, and NextFreeSerial, the count of a serial list.
 #include <string>
 
+#include "framework/data/cache_internal.h"
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
+#include "framework/data/write_internal.h"
 #include "framework/platform/files.h"
 
 namespace Data {

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/data/data_internal.h"
+#include "framework/data/cache_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/index_internal.h"
+#include "framework/data/scan_internal.h"
+#include "framework/data/write_internal.h"
 #include "framework/platform/files.h"
 #include "framework/platform/remembered_names.h"
 

@@ -10,8 +10,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "framework/data/data_internal.h"
+#include "framework/data/cache_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/scan_internal.h"
 #include "framework/platform/files.h"
 #include "framework/platform/remembered_names.h"
 #include "framework/platform/text.h"

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
 #include "framework/data/data_test_util.h"
+#include "framework/data/scan_internal.h"
 #include "framework/platform/fault_injection.h"
 #include "framework/platform/host_stamp.h"
 #include "framework/platform/paths.h"

@@ -1,5 +1,5 @@
 // The one set of module state of the databank store for this program run.
-#include "framework/data/data_internal.h"
+#include "framework/data/cache_internal.h"
 
 namespace Data::internal {
 namespace {

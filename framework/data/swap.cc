@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "framework/data/cache_internal.h"
 #include "framework/data/data.h"
-#include "framework/data/data_internal.h"
 #include "framework/data/databank_format.h"
+#include "framework/data/index_internal.h"
 #include "framework/data/master_databank.h"
+#include "framework/data/scan_internal.h"
+#include "framework/data/write_internal.h"
 #include "framework/platform/clock.h"
 #include "framework/platform/files.h"
 #include "framework/platform/remembered_names.h"
