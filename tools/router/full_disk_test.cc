@@ -62,7 +62,8 @@ class FullDiskTest : public testing::Test {
     Data::Set("C:\\FileLoc", "Vorrik City interface", city_);
     for (int i = 1; i <= kBacklog; ++i) {
       ASSERT_TRUE(
-          File::WriteEntryChecked(input_, "SET SOURCE = W1\r\nDO Vorrik City: " + Message("W1", i)))
+          File::WriteEntryChecked(input_, "SET SOURCE = W1\r\nDO Vorrik City: " + Message("W1", i))
+              .ok())
           << i;
     }
   }
