@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_computer.h"
 #include "bench/bench_figures.h"
 #include "bench/mqtt_client.h"
 #include "framework/data/data.h"
@@ -52,7 +53,6 @@ constexpr int kThroughputMessages = 10000;
 // by its name on PC1.
 constexpr char kRemoteFolder[] = "C:\\PC2\\c\\Bench";
 constexpr char kLocalFolder[] = "C:\\Bench";
-constexpr char kQueueInRoot[] = "C:\\Bench\\one.POF";  // the addressee's queue on each computer
 
 std::string g_root;
 
@@ -65,56 +65,7 @@ using bench::ProcessorSeconds;
 
 // ---- the two computers
 
-struct Computer {
-  std::string id;
-  std::string root;  // host path of its ZUN_ROOT
-  std::string zun;
-  std::string router;
-  int pid = -1;
-
-  std::vector<std::string> Env() const {
-    return {"/usr/bin/env", "ZUN_ROOT=" + root, "TEMP=" + root + "/c/Temp"};
-  }
-  int Zun(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = Env();
-    argv.push_back(zun);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return child::Run(argv).status;
-  }
-  // Sets the computer up and joins it to the broker.
-  bool Make(const testbroker::Broker& broker) {
-    std::filesystem::create_directories(root + "/c/Temp");
-    std::filesystem::create_directories(root + "/c/Bench");
-    zun = child::Install(ZUN_EXE, root + "/c/Tools");
-    router = child::Install(ROUTER_EXE, root + "/c/Tools");
-    testbroker::Broker::WritePasswordFile(id, root + "/password");
-    return Zun({"status", "local-id", id}) == 0 &&
-           Zun({"db", "set", "C:\\FileLoc", "Bench One interface", kQueueInRoot}) == 0 &&
-           Join(broker);
-  }
-  bool Join(const testbroker::Broker& broker) const {
-    return Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()), "--password-file",
-                root + "/password"}) == 0;
-  }
-  // Waits until the running router is connected and subscribed; false after 30 seconds.
-  bool WaitConnected() const {
-    const std::string link = root + "/c/Temp/ZUN Router.input.POF.link";
-    const Clock::time_point start = Clock::now();
-    while (ReadFile(link).rfind("connected\t", 0) != 0) {
-      if (Seconds(start) > 30) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-  // Starts the router and waits until it is connected and subscribed.
-  bool StartRouter() {
-    std::vector<std::string> argv = Env();
-    argv.push_back(router);
-    pid = child::Start(argv, "", root + "/router.out");
-    return pid > 0 && WaitConnected();
-  }
-  std::string Queue() const { return root + "/c/Bench/one.POF"; }
-};
+using bench::Computer;
 
 // Milliseconds from SendMessage until the entry stands in the addressee's queue, on this
 // computer ("" for `to`) or on the other one.
@@ -208,7 +159,8 @@ int main(int argc, char** argv) {
   pc2.id = "PC2";
   pc2.root = g_root + "/c/PC2";
   if (!broker.Configure(g_root + "/broker", {"PC1", "PC2", "PC3", "PC4"}) || !broker.Start() ||
-      !pc1.Make(broker) || !pc2.Make(broker) || !pc1.StartRouter() || !pc2.StartRouter()) {
+      !pc1.Make(broker) || !pc2.Make(broker) || !pc1.StartRouter() || !pc2.StartRouter() ||
+      !pc1.WaitConnected() || !pc2.WaitConnected()) {
     std::fprintf(stderr, "link_bench: the broker or a router did not start (see %s)\n",
                  g_root.c_str());
     return 1;

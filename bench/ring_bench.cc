@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_computer.h"
 #include "bench/bench_figures.h"
 #include "bench/mqtt_client.h"
 #include "framework/file/file.h"
@@ -41,49 +42,13 @@ using bench::Seconds;
 
 constexpr int kMostComputers = 32;
 constexpr int kIdleSeconds = 5;
-constexpr char kQueueInRoot[] = "C:\\Bench\\one.POF";  // the addressee's queue on each computer
 
 std::string g_root;
 
 // One computer: its ZUN root lies inside the bench's own, as C:\R<N>\PC<i>.
-struct Computer {
-  std::string id;
-  std::string root;     // host path
+struct Computer : bench::Computer {
   std::string windows;  // its root as the bench names it
-  std::string zun;
-  std::string router;
-  int pid = -1;
 
-  std::vector<std::string> Env() const {
-    return {"/usr/bin/env", "ZUN_ROOT=" + root, "TEMP=" + root + "/c/Temp"};
-  }
-  int Zun(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = Env();
-    argv.push_back(zun);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return child::Run(argv).status;
-  }
-  bool Make(const testbroker::Broker& broker) {
-    std::filesystem::create_directories(root + "/c/Temp");
-    std::filesystem::create_directories(root + "/c/Bench");
-    zun = child::Install(ZUN_EXE, root + "/c/Tools");
-    router = child::Install(ROUTER_EXE, root + "/c/Tools");
-    testbroker::Broker::WritePasswordFile(id, root + "/password");
-    return Zun({"status", "local-id", id}) == 0 &&
-           Zun({"db", "set", "C:\\FileLoc", "Bench One interface", kQueueInRoot}) == 0 &&
-           Zun({"router", "join", "127.0.0.1:" + std::to_string(broker.port()), "--password-file",
-                root + "/password"}) == 0;
-  }
-  bool StartRouter() {
-    std::vector<std::string> argv = Env();
-    argv.push_back(router);
-    argv.push_back("--log-file-only");
-    pid = child::Start(argv, "", root + "/router.out");
-    return pid > 0;
-  }
-  bool Connected() const {
-    return ReadFile(root + "/c/Temp/ZUN Router.input.POF.link").rfind("connected\t", 0) == 0;
-  }
   // Hands `count` messages for `to` to this computer's router, as its console would.
   void Send(const std::string& to, int count) const {
     const std::string input = windows + "\\c\\Temp\\ZUN Router.input.POF";
@@ -93,7 +58,6 @@ struct Computer {
                                   source, "SENDTO [" + to + "] Bench One: m " + std::to_string(i)));
     }
   }
-  std::string Queue() const { return root + "/c/Bench/one.POF"; }
 };
 
 double OwnProcessorSeconds() {
@@ -117,7 +81,7 @@ Figures RouterRing(const testbroker::Broker& broker, int n, int count, double* i
     c.id = "PC" + std::to_string(i + 1);
     c.windows = "C:\\R" + std::to_string(n) + "\\" + c.id;
     c.root = g_root + "/c/R" + std::to_string(n) + "/" + c.id;
-    if (!c.Make(broker) || !c.StartRouter()) return {};
+    if (!c.Make(broker) || !c.StartRouter({"--log-file-only"})) return {};
   }
   const Clock::time_point setup = Clock::now();
   for (const Computer& c : computers) {

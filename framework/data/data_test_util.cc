@@ -7,6 +7,7 @@
 #include "framework/data/data.h"
 #include "framework/platform/paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/test_env.h"
 
 namespace datatest {
@@ -28,18 +29,7 @@ bool Exists(const std::string& windows_name) {
 }
 
 Texts LogTexts() {
-  std::string log = ReadFile(platform::ProgramFolder() + "\\Database_IO.log");
-  Texts texts;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find("\r\n", start);
-    if (end == std::string::npos) end = log.size();
-    std::string line = log.substr(start, end - start);
-    size_t bar = line.find("| ");
-    texts.push_back(bar == std::string::npos ? line : line.substr(bar + 2));
-    start = end + 2;
-  }
-  return texts;
+  return testenv::LogRecordTexts(platform::ProgramFolder() + "\\Database_IO.log");
 }
 
 bool LogShowsWaiting() {

@@ -3,8 +3,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,9 +68,14 @@ std::string FindExecutable(std::string_view command_line) {
 
 }  // namespace
 
-Result StartProgram(std::string_view command_line, int show_state) {
+bool StartProgram(std::string_view command_line, int show_state) {
+  return StartWatchedProgram(command_line, show_state).started;
+}
+
+StartedProgram StartWatchedProgram(std::string_view command_line, int show_state) {
+  StartedProgram program;
   std::string path = FindExecutable(command_line);
-  if (path.empty()) return Failed(Step::kStart, ENOENT, command_line);
+  if (path.empty()) return program;
 
   // Everything the children need is built before fork(): after it only async-signal-safe calls.
   std::vector<std::string> environment;
@@ -83,25 +90,55 @@ Result StartProgram(std::string_view command_line, int show_state) {
   std::string argv0 = path;
   char* argv[] = {argv0.data(), nullptr};
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return FailedNow(Step::kStart, command_line);
+  // report: the exec's errno; started: the started program's process id, from the middle child;
+  // hold: keeps the middle child until that id is followed, so that the id cannot be reused.
+  int report[2], started_id[2], hold[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return program;
+  if (pipe2(started_id, O_CLOEXEC) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return program;
+  }
+  if (pipe2(hold, O_CLOEXEC) != 0) {
+    for (int fd : {report[0], report[1], started_id[0], started_id[1]}) close(fd);
+    return program;
+  }
   // Two forks: the middle child ends at once and is reaped here, so the started program belongs
   // to init, never becomes our zombie, and lives in a session of its own.
   pid_t middle = fork();
   if (middle < 0) {
-    const Result failure = FailedNow(Step::kStart, command_line);
-    close(report[0]);
-    close(report[1]);
-    return failure;
+    for (int fd : {report[0], report[1], started_id[0], started_id[1], hold[0], hold[1]}) close(fd);
+    return program;
   }
   if (middle == 0) {
     close(report[0]);
+    close(started_id[0]);
+    close(hold[1]);
     setsid();
     pid_t started = fork();
     if (started == 0) ExecChild(path.c_str(), argv, envp.data(), report[1]);
+    ssize_t ignored = write(started_id[1], &started, sizeof started);
+    (void)ignored;
+    // Until the starter lets go: the started program, even ended, keeps its id while we live.
+    char byte;
+    while (read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     _exit(started < 0 ? 1 : 0);
   }
   close(report[1]);
+  close(started_id[1]);
+  close(hold[0]);
+  pid_t started = -1;
+  ssize_t got_id;
+  do {
+    got_id = read(started_id[0], &started, sizeof started);
+  } while (got_id < 0 && errno == EINTR);
+  close(started_id[0]);
+  // A process descriptor follows it (the C library's pidfd_open is not declared for C++ here); a
+  // system without them leaves the program unfollowed.
+  if (got_id == static_cast<ssize_t>(sizeof started) && started > 0)
+    program.watch = Descriptor(static_cast<int>(syscall(SYS_pidfd_open, started, 0)));
+  close(hold[1]);
   int status = 0;
   while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
@@ -112,11 +149,19 @@ Result StartProgram(std::string_view command_line, int show_state) {
     got = read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  if (got > 0) return Failed(Step::kStart, error != 0 ? error : EIO, command_line);
-  // The middle child could not fork the program.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return Failed(Step::kStart, EAGAIN, command_line);
-  return Succeeded();
+  program.started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+  if (!program.started) program.watch = Descriptor();
+  return program;
+}
+
+bool ProgramEnded(const StartedProgram& program) {
+  if (!program.watch.IsOpen()) return false;
+  pollfd ended = {program.watch.get(), POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&ended, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (ended.revents & POLLIN) != 0;
 }
 
 int StartShowState() {

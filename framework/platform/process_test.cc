@@ -46,7 +46,7 @@ std::map<std::string, std::string> WaitForReport(const std::string& folder_host)
 TEST(StartProgramTest, StartsTheStoredCommandLineWithShowStateInTheCallersFolder) {
   InstallChild(testenv::Root() + "/c/Program Files/Vorrik Tools/child tool");
   // Blanks in the path, other letter case, and ".EXE" for an executable without extension.
-  ASSERT_TRUE(StartProgram("C:\\PROGRAM FILES\\vorrik tools\\Child Tool.EXE", 4).ok());
+  ASSERT_TRUE(StartProgram("C:\\PROGRAM FILES\\vorrik tools\\Child Tool.EXE", 4));
   auto report = WaitForReport(testenv::Root() + "/c/Program");
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report["state"], "4");
@@ -60,7 +60,7 @@ TEST(StartProgramTest, TheShowStateReplacesTheOneWeWereStartedWith) {
   InstallChild(testenv::Root() + "/c/Tools/Child");
   fs::create_directories(testenv::Root() + "/c/Work");
   ASSERT_EQ(chdir((testenv::Root() + "/c/Work").c_str()), 0);
-  ASSERT_TRUE(StartProgram("C:\\Tools\\Child", 6).ok());
+  ASSERT_TRUE(StartProgram("C:\\Tools\\Child", 6));
   auto report = WaitForReport(testenv::Root() + "/c/Work");
   EXPECT_EQ(report["state"], "6");
   EXPECT_EQ(report["cwd"], testenv::Root() + "/c/Work");
@@ -70,7 +70,7 @@ TEST(StartProgramTest, LeavesNoChildBehind) {
   InstallChild(testenv::Root() + "/c/Tools/Child");
   // Keep a file open meanwhile: the started program must not inherit it.
   int number = OpenFile("C:\\Temp\\Held", OpenMode::kAppend);
-  ASSERT_TRUE(StartProgram("C:\\Tools\\Child", 1).ok());
+  ASSERT_TRUE(StartProgram("C:\\Tools\\Child", 1));
   auto report = WaitForReport(testenv::Root() + "/c/Program");
   EXPECT_EQ(report["descriptors"], "0");
   EXPECT_NE(report["parent"], std::to_string(getpid()));
@@ -93,14 +93,14 @@ TEST(StartProgramTest, FailsWithoutAnExecutable) {
       std::string("C:\\Tools\\Child\0", 15),
       "Child; touch ran",  // the whole text is a path: nothing runs through a shell
   };
-  for (const std::string& command : cases) EXPECT_FALSE(StartProgram(command, 1).ok()) << command;
+  for (const std::string& command : cases) EXPECT_FALSE(StartProgram(command, 1)) << command;
   EXPECT_FALSE(fs::exists(testenv::Root() + "/c/Program/ran"));
   EXPECT_FALSE(fs::exists(testenv::Root() + "/c/Tools/ran"));
 }
 
 TEST(StartProgramTest, AQuotedPathIsFound) {
   InstallChild(testenv::Root() + "/c/My Tools/Child");
-  ASSERT_TRUE(StartProgram("\"C:\\My Tools\\Child.exe\"", 1).ok());
+  ASSERT_TRUE(StartProgram("\"C:\\My Tools\\Child.exe\"", 1));
   EXPECT_EQ(WaitForReport(testenv::Root() + "/c/Program")["state"], "1");
 }
 

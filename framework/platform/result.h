@@ -19,7 +19,6 @@ enum class Step {
   kReplace,
   kDelete,
   kLock,
-  kStart,  // starting a program
 };
 
 struct [[nodiscard]] Result {

@@ -1,15 +1,19 @@
 #include "framework/qt/program_main.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
 #include "framework/cli/command_line.h"
 
+#include "framework/platform/environment.h"
 #include "framework/platform/paths.h"
 #include "framework/platform/signals.h"
 #include "framework/qt/game_icon.h"
@@ -18,6 +22,34 @@
 #include "framework/status/status.h"
 
 namespace qt_hooks {
+namespace {
+
+// The environment variable that asks a program to say when its window is first on the screen.
+constexpr char kMarkFirstExposure[] = "VORRIK_MARK_FIRST_EXPOSURE";
+
+// Writes its mark and a newline to standard output at the first exposure of any of the
+// program's windows, then looks no further: how a benchmark sees the end of a program's start.
+class FirstExposureMark : public QObject {
+ public:
+  explicit FirstExposureMark(std::string mark) : mark_(std::move(mark)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose) {
+      auto* window = qobject_cast<QWindow*>(watched);
+      if (window != nullptr && window->isExposed()) {
+        std::fprintf(stdout, "%s\n", mark_.c_str());
+        std::fflush(stdout);
+        QCoreApplication::instance()->removeEventFilter(this);
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string mark_;
+};
+
+}  // namespace
 
 int AnswerCommandLine(int argc, char** argv, const char* about) {
   const std::string name = platform::ProgramFileName();
@@ -47,6 +79,9 @@ int RunProgram(const char* program_name, const char* app_name,
   QApplication::setWindowIcon(GameIcon());
   QGuiApplication::setDesktopFileName(DesktopEntryName(app_name));
   Install();
+  const std::string mark = platform::GetEnvironment(kMarkFirstExposure);
+  FirstExposureMark exposure_mark(mark);
+  if (!mark.empty()) application.installEventFilter(&exposure_mark);
   std::unique_ptr<ProgramWindow> window = make_window();
   platform::CatchTerminationRequests();
   QTimer close_request;

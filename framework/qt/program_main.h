@@ -19,7 +19,8 @@ int AnswerCommandLine(int argc, char** argv, const char* about);
 // loads it, shows it as the starting program asked (ZUN_SHOW_STATE) and runs the event loop. A
 // termination request (SIGTERM, SIGINT, SIGHUP: logout, kill, a closed terminal) closes the
 // window as its close box does, even during the load, so the program is not left registered as
-// running. Returns the event loop's exit code.
+// running. With VORRIK_MARK_FIRST_EXPOSURE set, writes its value and a newline to standard output
+// when the window is first exposed (for the start benchmark). Returns the event loop's exit code.
 int RunProgram(const char* program_name, const char* app_name,
                const std::function<std::unique_ptr<ProgramWindow>()>& make_window);
 

@@ -42,6 +42,25 @@ bool StillRuns(const std::string& appName) {
   return alive;
 }
 
+// Starts the app's registered path, as RunApplicationChecked says; `program` follows what it
+// started.
+LaunchResult StartApplication(const std::string& appName, int32_t windowState,
+                              platform::StartedProgram& program) {
+  internal::EnsureLocated();
+  LaunchResult result;
+  result.path = Read(appName + " path");
+  // The stored path is started as it is, without a shell; an empty one starts nothing.
+  if (result.path.empty()) {
+    result.code = Launch::kNotInstalled;
+  } else {
+    program = platform::StartWatchedProgram(result.path, windowState);
+    result.code = program.started ? Launch::kStarted : Launch::kNotStarted;
+  }
+  internal::Log("Running application [" + appName + "] (path is [" + result.path + "]) in state [" +
+                std::to_string(windowState) + "]");
+  return result;
+}
+
 }  // namespace
 
 bool IsInstalled(const std::string& appName) {
@@ -64,19 +83,8 @@ void RunApplication(const std::string& appName, int32_t windowState) {
 }
 
 LaunchResult RunApplicationChecked(const std::string& appName, int32_t windowState) {
-  internal::EnsureLocated();
-  LaunchResult result;
-  result.path = Read(appName + " path");
-  // The stored path is started as it is, without a shell; an empty one starts nothing.
-  if (result.path.empty()) {
-    result.code = Launch::kNotInstalled;
-  } else {
-    result.failure = platform::StartProgram(result.path, windowState);
-    result.code = result.failure.ok() ? Launch::kStarted : Launch::kNotStarted;
-  }
-  internal::Log("Running application [" + appName + "] (path is [" + result.path + "]) in state [" +
-                std::to_string(windowState) + "]");
-  return result;
+  platform::StartedProgram ignored;  // not followed: RunApplication does not wait for it
+  return StartApplication(appName, windowState, ignored);
 }
 
 void EnsureRunning(const std::string& appName, int32_t windowState) {
@@ -94,7 +102,13 @@ LaunchResult EnsureRunningChecked(const std::string& appName, int32_t windowStat
   }
   if (!IsRunning(appName)) {
     internal::Log(" App found not to be running");
-    result = RunApplicationChecked(appName, windowState);
+    platform::StartedProgram program;
+    result = StartApplication(appName, windowState, program);
+    if (result.code != Launch::kStarted) {
+      // Nothing was started: no program will register, so there is nothing to wait for.
+      internal::Log(" App could not be started, going on");
+      return result;
+    }
     if (!IsRunning(appName)) {
       internal::Log(" App not yet running, waiting...");
       // A program that was started but never registers would otherwise keep the caller
@@ -106,12 +120,20 @@ LaunchResult EnsureRunningChecked(const std::string& appName, int32_t windowStat
         Data::Decache(appName + " running");
         internal::ProcessEventsUntilClockLeaves(second);
         if (IsRunning(appName)) break;
+        if (platform::ProgramEnded(program)) {
+          // It ended: it will not register. A copy that found another one running ends at once
+          // too, and the app runs then.
+          Data::Decache(appName + " running");
+          if (IsRunning(appName)) break;
+          internal::Log(" App ended without running, going on");
+          result.code = Launch::kNotRunning;
+          return result;
+        }
         if (platform::MonotonicNanoseconds() > deadline) {
           internal::Log(" App still not running after " +
                         std::to_string(internal::WaitLimitSeconds()) + " seconds, going on");
-          // A start that failed says so; one that started a program that never registered
-          // says that it does not run.
-          if (result.code == Launch::kStarted) result.code = Launch::kNotRunning;
+          // The program was started but never registered: it does not run.
+          result.code = Launch::kNotRunning;
           return result;
         }
       }

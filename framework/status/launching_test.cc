@@ -190,40 +190,77 @@ TEST(EnsureRunning, StartsAgainAProgramThatWasKilled) {
   }));
 }
 
-TEST(EnsureRunning, ProgramThatNeverRegistersIsGivenUpAtTheWaitLimit) {
-  SetStatus("Ghost path=C:\\Nowhere\\Ghost.EXE\r\nGhost running=No\r\n");
-  STATUS::LocateStatusDatabank();
-  STATUS::StartStatusLog(false);
-  // The program's limit is a minute; a shorter one shows the same give-up.
-  STATUS::SetWaitLimitSeconds(2);
-  int64_t start = platform::MonotonicNanoseconds();
-  STATUS::LaunchResult result = STATUS::EnsureRunningChecked("Ghost", 1);
-  double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
-  // Its path names no program: the start failed, and the result says so.
-  EXPECT_EQ(result.code, STATUS::Launch::kNotStarted);
-  EXPECT_EQ(result.path, "C:\\Nowhere\\Ghost.EXE");
-  EXPECT_GE(waited, 2.0) << "the wait lasts until the limit";
-  std::string texts = LogTexts();
-  EXPECT_NE(texts.find("Running application [Ghost] (path is [C:\\Nowhere\\Ghost.EXE]) in state "
-                       "[1]\n"),
-            std::string::npos);
-  EXPECT_TRUE(
-      texts.ends_with("Determined if [Ghost] is running as [False]\n"
-                      " App still not running after 2 seconds, going on\n"))
-      << texts;
-}
-
-TEST(EnsureRunning, AStartedProgramThatNeverRegistersIsNotRunning) {
+TEST(EnsureRunning, AStartThatFailedOrAProgramThatEndedEndsTheWaitAtOnce) {
   // A program that starts and ends at once, without registering.
   const std::string quitter = testenv::Host("C:\\Tools\\quitter");
   std::filesystem::create_directories(testenv::Host("C:\\Tools"));
   testenv::WriteHostFile(quitter, "#!/bin/sh\nexit 0\n");
   std::filesystem::permissions(quitter, std::filesystem::perms::owner_all);
-  SetStatus("Quitter path=C:\\Tools\\quitter.EXE\r\n");
-  STATUS::SetWaitLimitSeconds(1);
-  STATUS::LaunchResult result = STATUS::EnsureRunningChecked("Quitter", 1);
+  // A script whose interpreter does not exist: the start itself fails.
+  const std::string broken = testenv::Host("C:\\Tools\\broken");
+  testenv::WriteHostFile(broken, "#!/no/such/interpreter\n");
+  std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
+  SetStatus(
+      "Ghost path=C:\\Nowhere\\Ghost.EXE\r\nGhost running=No\r\n"
+      "Broken path=C:\\Tools\\broken\r\nQuitter path=C:\\Tools\\quitter.EXE\r\n");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  // The program's limit is a minute; none of these may wait for it.
+  STATUS::SetWaitLimitSeconds(60);
+  struct Case {
+    const char* app;
+    const char* path;
+    STATUS::Launch code;
+    const char* record;  // the log's last record
+  } cases[] = {
+      // Its path names no program.
+      {"Ghost", "C:\\Nowhere\\Ghost.EXE", STATUS::Launch::kNotStarted,
+       " App could not be started, going on\n"},
+      // Its program cannot be executed.
+      {"Broken", "C:\\Tools\\broken", STATUS::Launch::kNotStarted,
+       " App could not be started, going on\n"},
+      // It was started and ended without registering.
+      {"Quitter", "C:\\Tools\\quitter.EXE", STATUS::Launch::kNotRunning,
+       " App ended without running, going on\n"},
+  };
+  for (const Case& c : cases) {
+    int64_t start = platform::MonotonicNanoseconds();
+    STATUS::LaunchResult result = STATUS::EnsureRunningChecked(c.app, 1);
+    double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
+    EXPECT_EQ(result.code, c.code) << c.app;
+    EXPECT_EQ(result.path, c.path) << c.app;
+    EXPECT_LT(waited, 30.0) << c.app << ": the wait ends with the start, not at the limit";
+    std::string texts = LogTexts();
+    EXPECT_NE(texts.find("Running application [" + std::string(c.app) + "] (path is [" + c.path +
+                         "]) in state [1]\n"),
+              std::string::npos)
+        << texts;
+    EXPECT_TRUE(texts.ends_with(c.record)) << texts;
+  }
+  EXPECT_FALSE(STATUS::IsRunning("Quitter"));
+}
+
+TEST(EnsureRunning, AStartedProgramThatNeverRegistersIsGivenUpAtTheWaitLimit) {
+  // A program that lives on without registering.
+  const std::string sleeper = testenv::Host("C:\\Tools\\sleeper");
+  std::filesystem::create_directories(testenv::Host("C:\\Tools"));
+  const std::string pid_file = testenv::Host("C:\\Tools\\sleeper.pid");
+  testenv::WriteHostFile(sleeper, "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec sleep 30\n");
+  std::filesystem::permissions(sleeper, std::filesystem::perms::owner_all);
+  SetStatus("Sleeper path=C:\\Tools\\sleeper\r\n");
+  STATUS::LocateStatusDatabank();
+  STATUS::StartStatusLog(false);
+  // The program's limit is a minute; a shorter one shows the same give-up.
+  STATUS::SetWaitLimitSeconds(2);
+  int64_t start = platform::MonotonicNanoseconds();
+  STATUS::LaunchResult result = STATUS::EnsureRunningChecked("Sleeper", 1);
+  double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
   EXPECT_EQ(result.code, STATUS::Launch::kNotRunning);
-  EXPECT_EQ(result.path, "C:\\Tools\\quitter.EXE");
+  EXPECT_GE(waited, 2.0) << "the wait lasts until the limit";
+  EXPECT_TRUE(LogTexts().ends_with(" App still not running after 2 seconds, going on\n"))
+      << LogTexts();
+  ASSERT_TRUE(testenv::WaitFor([&] { return !testenv::ReadHostFile(pid_file).empty(); }));
+  kill(std::stoi(testenv::ReadHostFile(pid_file)), SIGKILL);
 }
 
 }  // namespace

@@ -79,8 +79,6 @@ enum class Launch {
 struct LaunchResult {
   Launch code = Launch::kNotInstalled;
   std::string path;  // the app's registered path ("" when it has none)
-  // kNotStarted: why the start failed (kStart of the path, with its errno); ok otherwise.
-  platform::Result failure;
 };
 
 // Starts the app's registered path, without a shell, in the show state; a path that starts

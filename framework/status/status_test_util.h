@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/status/status.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/test_env.h"
 
 namespace status_test {
@@ -27,18 +28,9 @@ inline std::string StatusBytes() {
 
 // The texts of the STATUS.log records, one per record line, without date and time.
 inline std::string LogTexts(const std::string& program_folder = "C:\\Program") {
-  std::string log = testenv::ReadHostFile(testenv::Host(program_folder + "\\STATUS.log"));
-  std::string texts;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = log.substr(start, end - start);
-    size_t bar = line.find("| ");
-    texts += (bar == std::string::npos ? line : line.substr(bar + 2)) + "\n";
-  }
-  return texts;
+  return testenv::LogRecordLines(program_folder + "\\STATUS.log");
 }
 
-// How many times `line` stands in the log texts.
 inline int CountLogTexts(const std::string& line) {
   std::string texts = LogTexts();
   int count = 0;

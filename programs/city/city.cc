@@ -11,17 +11,6 @@
 namespace city {
 namespace {
 
-struct Position {
-  double x = 0;
-  double y = 0;
-  bool operator==(const Position&) const = default;
-};
-
-Position PositionOf(const std::string& databank) {
-  return {platform::LeadingNumber(Data::Query(databank, "World X")),
-          platform::LeadingNumber(Data::Query(databank, "World Y"))};
-}
-
 std::string NameOf(const std::string& file) {
   return file.size() > 4 ? file.substr(0, file.size() - 4) : std::string();
 }
@@ -39,8 +28,8 @@ bool IsPersonEntry(const std::string& value) {
 
 // The people of "People" who stand at `place`, each person once, by "Name" (the entry's key
 // without one).
-std::vector<std::string> PeopleAt(const std::string& folder, const Position& place) {
-  const std::string people = folder + "\\People";
+std::vector<std::string> PeopleAt(const game::Game& game, const game::Place& place) {
+  const std::string people = game.folder + "\\People";
   std::vector<std::string> names;
   std::set<std::string> seen;
   const int32_t lines = Data::CountLines(people);
@@ -49,7 +38,7 @@ std::vector<std::string> PeopleAt(const std::string& folder, const Position& pla
     if (!IsPersonEntry(entry.Value)) continue;
     // "I" names the player's databank a second time.
     if (!seen.insert(platform::UpperCase(platform::Trim(entry.Value))).second) continue;
-    if (!(PositionOf(entry.Value) == place)) continue;
+    if (!game::SamePlace(game::PlaceOf(game, entry.Value), place)) continue;
     const std::string name = Data::Query(entry.Value, "Name");
     names.push_back(name.empty() ? entry.Key : name);
   }
@@ -98,18 +87,18 @@ int ReceiverInterval(int32_t pulse) {
   return pulse >= 1 && pulse <= kLongestPulse ? pulse : kDefaultPulse;
 }
 
-std::optional<std::string> LocalCityFile(const std::string& person, const std::string& folder,
+std::optional<std::string> LocalCityFile(const game::Game& game, const std::string& person,
                                          const std::vector<std::string>& city_files) {
-  const Position player = PositionOf(person);
+  const game::Place player = game::PlaceOf(game, person);
   for (const std::string& file : city_files) {
-    if (PositionOf(folder + "\\" + file) == player) return file;
+    if (game::SamePlace(game::PlaceOf(game, game.folder + "\\" + file), player)) return file;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> LocalCity(const std::string& person, const std::string& folder,
+std::optional<std::string> LocalCity(const game::Game& game, const std::string& person,
                                      const std::vector<std::string>& city_files) {
-  const std::optional<std::string> file = LocalCityFile(person, folder, city_files);
+  const std::optional<std::string> file = LocalCityFile(game, person, city_files);
   if (!file) return std::nullopt;
   return NameOf(*file);
 }
@@ -145,7 +134,8 @@ CityView OpenCountry() {
   return view;
 }
 
-CityView ViewCity(const std::string& folder, const std::string& city_file) {
+CityView ViewCity(const game::Game& game, const std::string& city_file) {
+  const std::string& folder = game.folder;
   const std::string databank = folder + "\\" + city_file;
   CityView view;
   view.found = true;
@@ -153,7 +143,7 @@ CityView ViewCity(const std::string& folder, const std::string& city_file) {
   if (view.name.empty()) view.name = NameOf(city_file);
   view.ruler = Data::Query(databank, "Ruler");
   view.population = Data::Query(databank, "Population");
-  view.people = PeopleAt(folder, PositionOf(databank));
+  view.people = PeopleAt(game, game::PlaceOf(game, databank));
   view.forge = ForgeOf(folder, view.name);
   view.tiles =
       CityTiles(platform::LeadingNumber(view.population), !view.ruler.empty(), !view.forge.empty());

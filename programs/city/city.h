@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/game/game.h"
+
 namespace city {
 
 inline constexpr char kAppName[] = "Vorrik City";
@@ -26,19 +28,19 @@ inline constexpr int kDefaultPulse = 1000;
 inline constexpr int kLongestPulse = 65535;
 int ReceiverInterval(int32_t pulse);
 
-// The name of the first city, in the order of `city_files`, whose "World X" and "World Y" (in the
-// databank `folder` + "\" + file) equal the player's (in the databank `person`); coordinates are
-// the leading numbers of the values, so a missing one counts as 0. No city there: nullopt.
-std::optional<std::string> LocalCity(const std::string& person, const std::string& folder,
+// The name of the first city, in the order of `city_files` (databanks of the game folder), that
+// stands at the place of the player (the databank `person`): the game's rule of a person in a
+// city, game::SamePlace. No city there: nullopt.
+std::optional<std::string> LocalCity(const game::Game& game, const std::string& person,
                                      const std::vector<std::string>& city_files);
 // The file of that city.
-std::optional<std::string> LocalCityFile(const std::string& person, const std::string& folder,
+std::optional<std::string> LocalCityFile(const game::Game& game, const std::string& person,
                                          const std::vector<std::string>& city_files);
 
 // What the city view shows of the city at the player's place, read afresh at each visit. The
 // city's databank gives "Name", "Ruler" and "Population"; the people are those of "People" who
-// stand at the city's place; the forge sells the weapons (*.wdn) whose "City" names the city, at
-// their "Price"; the player carries the person's "Weapon" and "Gold".
+// stand in the city (game::SamePlace); the forge sells the weapons (*.wdn) whose "City" names the
+// city, at their "Price"; the player carries the person's "Weapon" and "Gold".
 struct Ware {
   std::string weapon;  // the weapon's "Title", or its name without one
   std::string price;   // its "Price" as written
@@ -60,9 +62,9 @@ struct CityView {
   Tiles tiles{};
 };
 
-// The city whose databank is `folder` + "\" + `city_file`, with the people at its place and its
-// forge's weapons from the databanks of `folder`.
-CityView ViewCity(const std::string& folder, const std::string& city_file);
+// The city whose databank is `city_file` of the game folder, with the people in it and its
+// forge's weapons from the databanks of the game folder.
+CityView ViewCity(const game::Game& game, const std::string& city_file);
 // Open country: no city at the player's place.
 CityView OpenCountry();
 

@@ -46,7 +46,8 @@ class Game {
 void BM_VisitLocalCity(benchmark::State& state) {
   Game game(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(city::LocalCity("C:\\Game\\player.psn", "C:\\Game\\", game.files()));
+    benchmark::DoNotOptimize(
+        city::LocalCity({"C:\\Game\\", ""}, "C:\\Game\\player.psn", game.files()));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -152,12 +152,14 @@ void Window::VisitLocalCity() {
   std::vector<std::string> files;
   files.reserve(city_files_->FileCount());
   for (int i = 0; i < city_files_->FileCount(); ++i) files.push_back(city_files_->FileName(i));
-  const std::optional<std::string> file = LocalCityFile(my_person_, folder_, files);
+  // The main menu's first map as it is now: the map of whoever has no "Map" entry.
+  const game::Game game = game::PublishedGame(folder_);
+  const std::optional<std::string> file = LocalCityFile(game, my_person_, files);
   if (file) {
     local_city_->SetCaption(
         qt_hooks::Display(file->size() > 4 ? file->substr(0, file->size() - 4) : std::string()));
   }
-  ShowCity(file ? ViewCity(folder_, *file) : OpenCountry());
+  ShowCity(file ? ViewCity(game, *file) : OpenCountry());
   ShowLines(storage_, Storage(my_person_, folder_));
 }
 

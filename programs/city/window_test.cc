@@ -100,7 +100,7 @@ TEST_F(CityWindowTest, TheFirstCityAtThePlayersPlaceIsTheLocalCity) {
   WriteDatabank("C:\\Game\\b.cty", {"World X=3", "World Y=4"});
   WriteDatabank("C:\\Game\\c.cty", {"World X=3", "World Y=4"});
   WriteDatabank("C:\\Game\\d.cty", {"World X=3.0", "World Y= 5 north"});
-  WriteDatabank("C:\\Game\\e.cty", {"Name=Nowhere"});            // no coordinates: (0, 0)
+  WriteDatabank("C:\\Game\\e.cty", {"Name=Nowhere"});  // on the start square: none, (0, 0)
   WriteDatabank("C:\\Game\\f.txt", {"World X=7", "World Y=7"});  // no city file
   WriteGame("3", "4");
   window_.Load();
@@ -114,7 +114,7 @@ TEST_F(CityWindowTest, TheFirstCityAtThePlayersPlaceIsTheLocalCity) {
       {"3", "5", "d"},  // 3.0 matches 3, "5 north" reads 5
       {"9", "9", "d"},  // no city there: the caption keeps the last city
       {"7", "7", "d"},  // only *.cty files are cities
-      {"", "", "e"},    // a missing position is (0, 0), like a city without one
+      {"", "", "e"},    // a missing position is the start square, as a city's
       {" 1 ", "1.00", "a"}, {"3", "4", "b"},
   };
   auto* revisit = Find<QPushButton>("Revisit");
@@ -344,6 +344,27 @@ TEST_F(CityViewTest, AwayFromCitiesTheFramesSaySoAndThePicturesShowOpenCountry) 
   EXPECT_EQ(Caption(), "Ashford");
   EXPECT_EQ(Text("lRuler"), "Ruler: Mira of Ashford");
   EXPECT_EQ(List("People"), (std::vector<std::string>{"Tavo Renn", "Mira of Ashford"}));
+}
+
+TEST_F(CityViewTest, ACityOnAnotherMapAtThePlayersSquareIsNotWhereThePlayerStands) {
+  InstallSampleGame();
+  // Karst stands at 5, 3 of the Southern March; the player and Mira stand at 5, 3 of the
+  // Northern Reach, where no city stands.
+  for (const char* person : {"tavo.psn", "mira.psn"}) {
+    Set(person, "World X", "5");
+    Set(person, "World Y", "3");
+  }
+  window_.Load();
+  EXPECT_EQ(Caption(), "");
+  EXPECT_EQ(Text("lName"), "Open country");
+  EXPECT_EQ(List("Forge"), std::vector<std::string>{"No forge here"});
+
+  // On Karst's map the player is in Karst, with Brannoc; Mira, on the other map, is not.
+  Set("tavo.psn", "Map", "SOUTHMARCH.map");  // map names in any letter case
+  QTest::mouseClick(Find<QPushButton>("Revisit"), Qt::LeftButton);
+  EXPECT_EQ(Caption(), "Karst");
+  EXPECT_EQ(Text("lName"), "Karst");
+  EXPECT_EQ(List("People"), (std::vector<std::string>{"Tavo Renn", "Brannoc the Grey"}));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "framework/data/data.h"
 #include "framework/data/databank_format.h"
 #include "framework/data/master_databank.h"
+#include "framework/io/io.h"
 #include "framework/platform/files.h"
 #include "framework/platform/text.h"
+#include "framework/status/status.h"
 
 namespace game {
 namespace {
@@ -70,6 +72,10 @@ bool SameMap(const std::string& a, const std::string& b) {
   return platform::EqualNoCase(platform::Trim(a), platform::Trim(b));
 }
 
+bool SamePlace(const Place& a, const Place& b) {
+  return SameMap(a.map, b.map) && a.x == b.x && a.y == b.y;
+}
+
 int SquareOf(double coordinate) {
   return static_cast<int>(platform::RoundHalfEven(coordinate));
 }
@@ -90,9 +96,7 @@ std::vector<City> Cities(const Game& game) {
 
 std::optional<City> CityAt(const Game& game, const Place& place) {
   for (City& city : Cities(game)) {
-    if (SameMap(city.place.map, place.map) && city.place.x == place.x && city.place.y == place.y) {
-      return std::move(city);
-    }
+    if (SamePlace(city.place, place)) return std::move(city);
   }
   return std::nullopt;
 }
@@ -148,6 +152,53 @@ Change ChangeEntries(const std::string& databank, const std::function<bool(Entri
   if (!accepted) return Change::kFailed;  // the databank could not be read
   if (!*accepted) return Change::kRefused;
   return edited.ok() || !differs ? Change::kWritten : Change::kFailed;
+}
+
+Outcome OutcomeOf(Change change, const std::string& done, const std::string& refusal,
+                  const std::string& what) {
+  switch (change) {
+    case Change::kWritten:
+      return {true, done};
+    case Change::kRefused:
+      return {false, refusal};
+    case Change::kFailed:
+      break;
+  }
+  return {false, "The " + what + " could not be written; nothing has changed"};
+}
+
+Command CommandOf(const std::string& message) {
+  const std::string command = platform::UpperCase(platform::Trim(message));
+  if (command == "?") return Command::kQuery;
+  if (command == "END TURN" || command == "REFRESH") return Command::kReload;
+  return Command::kNone;
+}
+
+void TakeMessages(const std::string& app_name, const std::string& version,
+                  const std::function<void()>& reload) {
+  for (int taken = 0; taken < kMessagesPerLook; ++taken) {
+    const std::string message = IO::ReceiveMessage(app_name, 0);
+    if (message.empty()) return;  // none, or a ping that the framework has answered
+    switch (CommandOf(message)) {
+      case Command::kQuery:
+        IO::Reply("User:" + version);
+        break;
+      case Command::kReload:
+        reload();
+        break;
+      case Command::kNone:
+        break;  // taken from the queue and dropped
+    }
+  }
+}
+
+void AnnounceChange(const std::string& app_name) {
+  for (const char* window : {"Vorrik World", "Vorrik City", "Vorrik Weapons"}) {
+    if (platform::EqualNoCase(window, app_name)) continue;
+    // Each message goes out on its own: a lost one does not keep the next from being sent.
+    std::string source = STATUS::RetrieveLocalID();
+    IO::SendMessage(source, STATUS::RetrieveLocalID(), std::string(window) + ": Refresh");
+  }
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // The game's own rules on its databanks that more than one program applies: which map a person or
 // a city is on and where, which city stands at a place, and changing several entries of one
-// databank in one step. docs/rules.md describes them for players.
+// databank in one step, and the messages a game window takes. docs/rules.md describes them for
+// players.
 #pragma once
 #include <functional>
 #include <optional>
@@ -51,6 +52,9 @@ Place PlaceFrom(const Game& game, const std::function<std::string(const char* ke
 Place PlaceOf(const Game& game, const std::string& databank);
 // True when both name the same map (file names compared without regard to letter case).
 bool SameMap(const std::string& a, const std::string& b);
+// True when both places are one: on the same map (SameMap) with equal "World X" and equal "World
+// Y", compared as numbers. A person stands in a city when their places are one.
+bool SamePlace(const Place& a, const Place& b);
 // The square of a place: its coordinates rounded, half to even.
 int SquareOf(double coordinate);
 
@@ -63,8 +67,8 @@ struct City {
 };
 // Every city of the game folder, in the order of the folder's listing.
 std::vector<City> Cities(const Game& game);
-// The first city on the place's map whose "World X" and "World Y" equal the place's (compared
-// exactly, as the city view does); none when no city stands there.
+// The first city, in the order of the folder's listing, whose place is the place (SamePlace);
+// none when no city stands there.
 std::optional<City> CityAt(const Game& game, const Place& place);
 
 // A whole number read from a text: its leading number rounded, half to even (0 without one).
@@ -94,5 +98,32 @@ enum class Change { kWritten, kRefused, kFailed };
 // in the databank; kFailed when it is missing (or unnamed) or could not be read or written: it is
 // then as it was. `change` may be called more than once; it must decide the same way each time.
 Change ChangeEntries(const std::string& databank, const std::function<bool(Entries&)>& change);
+
+// What a change asked for by the player came to, as the window says it.
+struct Outcome {
+  bool made = false;  // the change stands in the databank
+  std::string text;   // what was done, why it was refused, or that nothing has changed
+};
+// The outcome of a change: `done` when written, `refusal` when refused, and when it could not be
+// written "The <what> could not be written; nothing has changed".
+Outcome OutcomeOf(Change change, const std::string& done, const std::string& refusal,
+                  const std::string& what);
+
+// What a message asks of a game window that shows the databanks: the message trimmed and in
+// capitals is "?" (the version query), or "END TURN" or "REFRESH" (read the databanks again);
+// anything else is dropped.
+enum class Command { kNone, kQuery, kReload };
+Command CommandOf(const std::string& message);
+// Messages taken in one look at most; the rest wait for the next one.
+inline constexpr int kMessagesPerLook = 20;
+// Takes the waiting messages of the program's queue (up to kMessagesPerLook): answers "?" with
+// `version` to its sender and calls `reload` for "End turn" and "Refresh"; other messages are
+// taken and dropped. The framework answers the ping "!" itself.
+void TakeMessages(const std::string& app_name, const std::string& version,
+                  const std::function<void()>& reload);
+// Tells the other windows that show the player's place and purse ("Vorrik World", "Vorrik City",
+// "Vorrik Weapons", all but `app_name`) that a journey or a purchase has changed them: each is
+// sent "Refresh" from this computer to itself, as the main menu sends "End turn".
+void AnnounceChange(const std::string& app_name);
 
 }  // namespace game

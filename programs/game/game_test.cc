@@ -150,5 +150,17 @@ TEST(WholeNumber, ReadsTheLeadingNumberRounded) {
   for (const Case& c : cases) EXPECT_EQ(WholeNumber(c.text), c.value) << c.text;
 }
 
+TEST(Messages, AreTheQueryAndTheReloads) {
+  struct Case {
+    const char* message;
+    Command command;
+  } cases[] = {{"?", Command::kQuery},         {" ? ", Command::kQuery},
+               {"End turn", Command::kReload}, {" END TURN ", Command::kReload},
+               {"refresh", Command::kReload},  {"REFRESH", Command::kReload},
+               {"ENDTURN", Command::kNone},    {"visit", Command::kNone},
+               {"buy", Command::kNone},        {"", Command::kNone}};
+  for (const Case& c : cases) EXPECT_EQ(CommandOf(c.message), c.command) << c.message;
+}
+
 }  // namespace
 }  // namespace game

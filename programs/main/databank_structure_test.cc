@@ -1,6 +1,7 @@
 #include "programs/main/databank_structure.h"
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -131,6 +132,81 @@ TEST(IndexWeaponTest, LooksForTheWeaponFileInTheWorkingFolderOnly) {
   EXPECT_FALSE(platform::FileExists("C:\\Temp\\axe.wpn"));
   EXPECT_EQ(Data::Query(kDir + "\\Matrix", "Object2"), "C:\\Program\\axe.wdn");
 }
+
+// The main menu's indexing of a game with two persons, a map and a weapon: whether Matrix
+// already holds every entry must agree with whether indexing again leaves the file as it is.
+struct ReindexCase {
+  const char* name;
+  std::function<void()> change;  // what happens between the first start and the next
+  bool holds = false;            // whether the next start finds every entry in place
+};
+
+void PrintTo(const ReindexCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MatrixHoldsTest : public testing::TestWithParam<ReindexCase> {};
+
+std::vector<MatrixEntry> GameEntries() {
+  std::vector<MatrixEntry> entries = PersonEntries(kDir);
+  entries.push_back(MapEntry(kDir, "north.map", 1));
+  entries.push_back(WeaponEntry(kDir, "sword.wdn", 1));
+  return entries;
+}
+
+void IndexGame() {
+  IndexPeople(kDir);
+  IndexMap(kDir, "north.map", 1);
+  IndexWeapon(kDir, "sword.wdn", 1);
+}
+
+// Inserts a line into Matrix after its two housekeeping lines.
+void InsertIntoMatrix(const std::string& line) {
+  std::string bytes = ReadFile("Matrix");
+  const size_t second = bytes.find("\r\n", bytes.find("\r\n") + 2) + 2;
+  testenv::WriteHostFile(HostFile("Matrix"), bytes.insert(second, line + "\r\n"));
+}
+
+TEST_P(MatrixHoldsTest, HoldsExactlyWhenIndexingAgainWritesTheSameBytes) {
+  WritePeople({"Ann = ann.psn", "Bo = bo.psn", "I = ann.psn"});
+  testenv::WriteHostFile(HostFile("north.map"), "");
+  testenv::WriteHostFile(HostFile("sword.wdn"), "");
+  IndexGame();
+  GetParam().change();
+  const bool holds = MatrixHolds(kDir, GameEntries());
+  EXPECT_EQ(holds, GetParam().holds);
+  const std::string before = ReadFile("Matrix");
+  IndexGame();
+  Data::ClearCaches();
+  EXPECT_EQ(holds, ReadFile("Matrix") == before) << before << "\n--\n" << ReadFile("Matrix");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MatrixHoldsTest,
+    testing::Values(
+        ReindexCase{"Nothing", [] {}, true},
+        ReindexCase{"AnotherPerson",
+                    [] {
+                      std::string people = ReadFile("People");
+                      testenv::WriteHostFile(HostFile("People"), people + "Cy = cy.psn\r\n");
+                    }},
+        ReindexCase{"AnEarlierLineUnderAKey", [] { InsertIntoMatrix("Person4=old.psn"); }},
+        ReindexCase{"AnEarlierLineUnderAKeyInOtherCase",
+                    [] { InsertIntoMatrix(" world1 = C:\\Program\\old.map"); }},
+        ReindexCase{"AnotherEntryBefore", [] { InsertIntoMatrix("Object9=C:\\Program\\x.wdn"); },
+                    true},
+        ReindexCase{"AnEntryAfter",
+                    [] {
+                      testenv::WriteHostFile(HostFile("Matrix"),
+                                             ReadFile("Matrix") + "Object9=C:\\Program\\x.wdn\r\n");
+                    }},
+        ReindexCase{"TheLastLineOpen",
+                    [] {
+                      std::string bytes = ReadFile("Matrix");
+                      testenv::WriteHostFile(HostFile("Matrix"), bytes.substr(0, bytes.size() - 2));
+                    }},
+        ReindexCase{"NoMatrix", [] { std::filesystem::remove(HostFile("Matrix")); }}),
+    [](const testing::TestParamInfo<ReindexCase>& info) { return std::string(info.param.name); });
 
 TEST(WithoutExtensionTest, DropsTheLastFourCharacters) {
   EXPECT_EQ(WithoutExtension("north.map"), "north");

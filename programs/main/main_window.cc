@@ -1,6 +1,8 @@
 #include "programs/main/main_window.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -251,17 +253,25 @@ void MainWindow::Load() {
 
 void MainWindow::xCreateDatabankStructure() {
   const std::string dir = platform::ProgramFolder();
-  my_person_ = IndexPeople(dir);
-
-  platform::ProcessPendingEvents();
-  world_files_->SetPath(dir);  // Ignore error: the list stays on its previous folder
-  for (int k = 0; k < world_files_->FileCount(); ++k)
-    maps_->addItem(qt_hooks::Display(IndexMap(dir, world_files_->FileName(k), k + 1)));
-
-  platform::ProcessPendingEvents();
+  world_files_->SetPath(dir);   // Ignore error: the list stays on its previous folder
   weapon_files_->SetPath(dir);  // Ignore error: the list stays on its previous folder
+  // A start whose game has not changed finds every entry of "Matrix" in place: adding them all
+  // again would rewrite the file eight times and end with the same bytes.
+  std::vector<MatrixEntry> entries = PersonEntries(dir);
+  for (int k = 0; k < world_files_->FileCount(); ++k)
+    entries.push_back(MapEntry(dir, world_files_->FileName(k), k + 1));
   for (int k = 0; k < weapon_files_->FileCount(); ++k)
-    weapon_->addItem(qt_hooks::Display(IndexWeapon(dir, weapon_files_->FileName(k), k + 1)));
+    entries.push_back(WeaponEntry(dir, weapon_files_->FileName(k), k + 1));
+  const bool add = !MatrixHolds(dir, entries);
+  my_person_ = IndexPeople(dir, add);
+
+  platform::ProcessPendingEvents();
+  for (int k = 0; k < world_files_->FileCount(); ++k)
+    maps_->addItem(qt_hooks::Display(IndexMap(dir, world_files_->FileName(k), k + 1, add)));
+
+  platform::ProcessPendingEvents();
+  for (int k = 0; k < weapon_files_->FileCount(); ++k)
+    weapon_->addItem(qt_hooks::Display(IndexWeapon(dir, weapon_files_->FileName(k), k + 1, add)));
 }
 
 void MainWindow::Unload() {

@@ -7,8 +7,6 @@
 namespace weapons {
 namespace {
 
-constexpr char kNotWritten[] = "The purchase could not be written; nothing has changed";
-
 std::string GoldText(long gold) {
   return std::to_string(gold) + " gold";
 }
@@ -20,13 +18,6 @@ std::string Moved(const std::string& total, const std::string& gained, const std
 }
 
 }  // namespace
-
-Command WeaponsCommand(const std::string& message) {
-  const std::string command = platform::UpperCase(platform::Trim(message));
-  if (command == "?") return Command::kQuery;
-  if (command == "END TURN" || command == "REFRESH") return Command::kReload;
-  return Command::kNone;
-}
 
 Weapon ReadWeapon(const game::Game& game, const std::string& name) {
   Weapon weapon;
@@ -107,15 +98,7 @@ Purchase Buy(const game::Game& game, const std::string& person, const std::strin
     if (!carried_name.empty()) done += " and sold your " + carried_name + " for " + GoldText(sale);
     return true;
   });
-  switch (change) {
-    case game::Change::kWritten:
-      return {true, done};
-    case game::Change::kRefused:
-      return {false, refusal};
-    case game::Change::kFailed:
-      break;
-  }
-  return {false, kNotWritten};
+  return game::OutcomeOf(change, done, refusal, "purchase");
 }
 
 }  // namespace weapons

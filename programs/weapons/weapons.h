@@ -12,11 +12,6 @@ inline constexpr char kAppName[] = "Vorrik Weapons";
 inline constexpr char kAuthor[] = "Tavo Renn of Quorvel";
 inline constexpr char kVersionId[] = "ZUN Vorrik game -- Weaponsmith v100";
 
-// What a message asks of the window: the message trimmed and in capitals is "?" (the version
-// query), or "END TURN" or "REFRESH" (read the databanks again); anything else is dropped.
-enum class Command { kNone, kQuery, kReload };
-Command WeaponsCommand(const std::string& message);
-
 // A weapon of the game folder: its databank name (the "*.wdn" file's name less ".wdn", as the
 // game lists weapons), what its "*.wdn" says ("Title", "Kind", "Smith", the forge's "City" and
 // the "Price" in whole gold) and what its "*.wpn" companion says ("Attack", "Defense", "Weight").
@@ -49,10 +44,7 @@ struct Customer {
 Customer ReadCustomer(const game::Game& game);
 
 // The outcome of a purchase: whether it was made, and what the window says of it.
-struct Purchase {
-  bool made = false;
-  std::string text;
-};
+using Purchase = game::Outcome;
 // Buys the weapon of that databank name for the player. It is sold only in the city of its forge,
 // to a player standing there who does not carry it already and has, with what the weapon
 // carried brings back, the gold for it. A purchase takes the price from "Gold" and adds the sale

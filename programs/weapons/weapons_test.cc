@@ -23,17 +23,6 @@ namespace {
 
 using gametest::kTavo;
 
-TEST(WeaponsRules, MessagesAreTheQueryAndTheReloads) {
-  struct Case {
-    const char* message;
-    Command command;
-  } cases[] = {{" ? ", Command::kQuery},
-               {"end turn", Command::kReload},
-               {"REFRESH", Command::kReload},
-               {"buy", Command::kNone}};
-  for (const Case& c : cases) EXPECT_EQ(WeaponsCommand(c.message), c.command) << c.message;
-}
-
 class Buying : public testing::Test {
  protected:
   void SetUp() override { game_ = gametest::InstallSampleGame(); }

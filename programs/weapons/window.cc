@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "framework/io/io.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/frame.h"
 #include "framework/status/status.h"
@@ -19,9 +18,6 @@ using qt_hooks::Place;
 
 // The list's columns, left to right.
 enum Column { kName, kTitle, kKind, kForge, kPrice, kAttack, kDefense, kWeight, kColumns };
-
-// Messages taken in one tick at most; the rest wait for the next one.
-constexpr int kMessagesPerTick = 20;
 
 }  // namespace
 
@@ -108,25 +104,14 @@ void Window::BuyChosen() {
   if (item == nullptr) return;
   const Purchase purchase =
       Buy(game_, player_, item->data(kName, Qt::UserRole).toByteArray().toStdString());
+  // The city view shows the player's purse and weapon.
+  if (purchase.made) game::AnnounceChange(kAppName);
   Reload();
   message_->setText(qt_hooks::Display(purchase.text + "."));
 }
 
 void Window::ReceiverTick() {
-  for (int taken = 0; taken < kMessagesPerTick; ++taken) {
-    const std::string message = IO::ReceiveMessage(kAppName, 0);
-    if (message.empty()) return;  // none, or a ping that the framework has answered
-    switch (WeaponsCommand(message)) {
-      case Command::kQuery:
-        IO::Reply(std::string("User:") + kVersionId);
-        break;
-      case Command::kReload:
-        Reload();
-        break;
-      case Command::kNone:
-        break;  // taken from the queue and dropped
-    }
-  }
+  game::TakeMessages(kAppName, kVersionId, [this] { Reload(); });
 }
 
 void Window::Unload() {

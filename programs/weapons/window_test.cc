@@ -17,11 +17,8 @@
 #include "framework/data/data.h"
 #include "framework/platform/fault_injection.h"
 #include "framework/platform/files.h"
-#include "framework/qt/window_test_fixture.h"
-#include "programs/game/sample_game_testing.h"
-#include "programs/main/main_window.h"
 #include "programs/weapons/weapons.h"
-#include "tests/support/game_testing.h"
+#include "tests/support/game_window_test.h"
 #include "tests/support/test_env.h"
 
 namespace weapons {
@@ -29,20 +26,10 @@ namespace {
 
 using gametest::kTavo;
 
-constexpr char kQueue[] = "C:\\Program\\Vorrik Weapons.interface.POF";
-constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
-
-class WeaponsWindowTest : public qttest::WindowTest<Window> {
+class WeaponsWindowTest : public gametest::GameWindowTest<Window> {
  protected:
-  // The sample game in the program folder, built and published by the main menu.
-  void LoadGame() {
-    gametest::InstallSampleGame();
-    messaging_.SetUp("PC1");
-    menu_.Load();
-    window_.Load();
-  }
+  WeaponsWindowTest() : GameWindowTest(kAppName) {}
   QTreeWidget* List() { return Find<QTreeWidget>("Weapons"); }
-  std::string Text(const char* label) { return Find<QLabel>(label)->text().toStdString(); }
   std::string Chosen() {
     return List()->currentItem() ? List()->currentItem()->text(0).toStdString() : "";
   }
@@ -57,14 +44,6 @@ class WeaponsWindowTest : public qttest::WindowTest<Window> {
     Data::Set(kTavo, "World X", x);
     Data::Set(kTavo, "World Y", y);
   }
-  // A message for this window, taken by its timer's tick.
-  void Deliver(const char* message) {
-    messaging_.Deliver("PC1", message);
-    window_.ReceiverTick();
-  }
-
-  vorrik_main::MainWindow menu_;
-  const gametest::Messaging messaging_{kAppName, kQueue, kRouterQueue};
 };
 
 TEST_F(WeaponsWindowTest, IsLaidOutWithTheWeaponListFirstForTheKeyboard) {
@@ -124,6 +103,22 @@ TEST_F(WeaponsWindowTest, RefusesForTheCityAndForTheGoldAndSellsInTheForgesCity)
   EXPECT_EQ(Chosen(), "Longsword") << "the chosen weapon stays after the purchase";
 }
 
+TEST_F(WeaponsWindowTest, APurchaseTellsTheOtherWindowsToLookAgain) {
+  LoadGame();
+  messaging_.Sent();  // nothing but what follows
+  List()->setCurrentItem(List()->topLevelItem(1));
+  QTest::mouseClick(Find<QPushButton>("Buy"), Qt::LeftButton);  // refused: sold in Karst
+  EXPECT_TRUE(messaging_.Sent().empty());
+  // The city view shows the purse and the weapon: it reads them again at once.
+  List()->setCurrentItem(List()->topLevelItem(0));
+  QTest::mouseClick(Find<QPushButton>("Buy"), Qt::LeftButton);
+  ASSERT_EQ(Text("lMessage"), "You bought the Longsword for 40 gold.");
+  std::vector<std::string> sent;
+  for (const Data::LinePair& entry : messaging_.Sent()) sent.push_back(entry.Value);
+  EXPECT_EQ(sent, (std::vector<std::string>{"SENDTO [PC1] Vorrik World: Refresh",
+                                            "SENDTO [PC1] Vorrik City: Refresh"}));
+}
+
 TEST_F(WeaponsWindowTest, BuysByKeyboardWithUpDownAndEnter) {
   LoadGame();
   QTest::keyClick(List(), Qt::Key_Down);
@@ -157,12 +152,11 @@ TEST_F(WeaponsWindowTest, ReadsThePurseAgainAtTheEndOfTurnAndAnswersTheQuery) {
   LoadGame();
   Data::Set(kTavo, "Gold", "75");
   EXPECT_EQ(Text("lGold"), "Purse: 40 gold");
-  QTest::mouseClick(menu_.findChild<QPushButton*>("EndTurn"), Qt::LeftButton);
-  Deliver("End turn");
+  EndTurn();
   EXPECT_EQ(Text("lGold"), "Purse: 75 gold");
   messaging_.Sent();  // nothing but the answer
   Deliver("?");
-  EXPECT_EQ(platform::FileLength(kQueue), 0);
+  EXPECT_EQ(platform::FileLength(messaging_.queue), 0);
   const std::vector<Data::LinePair> sent = messaging_.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Value, "SENDTO [PC1] User:ZUN Vorrik game -- Weaponsmith v100");

@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include "framework/data/data.h"
-#include "framework/io/io.h"
 #include "framework/qt/controls.h"
 #include "framework/qt/frame.h"
 #include "framework/status/status.h"
@@ -25,9 +24,6 @@ QLabel* AddTextBox(QWidget* parent, const char* name, const QRect& place) {
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
-
-// Messages taken in one tick at most; the rest wait for the next one.
-constexpr int kMessagesPerTick = 20;
 
 }  // namespace
 
@@ -110,6 +106,8 @@ void Window::Reload(bool keep_cursor) {
 
 void Window::TravelTo(int x, int y) {
   const Journey journey = Travel(game_, player_, x, y);
+  // The city view and the weaponsmith show where the player stands.
+  if (journey.made) game::AnnounceChange(kAppName);
   // After a refusal the cursor stays, so the player can move it on from there.
   Reload(!journey.made);
   Say(journey.text);
@@ -120,6 +118,7 @@ void Window::TravelToChosenMap() {
   if (item == nullptr) return;
   const Journey journey =
       TravelToMap(game_, player_, item->data(Qt::UserRole).toByteArray().toStdString());
+  if (journey.made) game::AnnounceChange(kAppName);
   Reload();
   Say(journey.text);
   map_->setFocus();
@@ -130,20 +129,7 @@ void Window::Say(const std::string& text) {
 }
 
 void Window::ReceiverTick() {
-  for (int taken = 0; taken < kMessagesPerTick; ++taken) {
-    const std::string message = IO::ReceiveMessage(kAppName, 0);
-    if (message.empty()) return;  // none, or a ping that the framework has answered
-    switch (WorldCommand(message)) {
-      case Command::kQuery:
-        IO::Reply(std::string("User:") + kVersionId);
-        break;
-      case Command::kReload:
-        Reload();
-        break;
-      case Command::kNone:
-        break;  // taken from the queue and dropped
-    }
-  }
+  game::TakeMessages(kAppName, kVersionId, [this] { Reload(); });
 }
 
 void Window::Unload() {

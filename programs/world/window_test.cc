@@ -15,32 +15,19 @@
 
 #include "framework/data/data.h"
 #include "framework/platform/files.h"
-#include "framework/qt/window_test_fixture.h"
-#include "programs/game/sample_game_testing.h"
-#include "programs/main/main_window.h"
 #include "programs/world/map_view.h"
 #include "programs/world/world.h"
-#include "tests/support/game_testing.h"
+#include "tests/support/game_window_test.h"
 
 namespace world {
 namespace {
 
 using gametest::kTavo;
 
-constexpr char kQueue[] = "C:\\Program\\Vorrik World.interface.POF";
-constexpr char kRouterQueue[] = "C:\\Program\\router.POF";
-
-class WorldWindowTest : public qttest::WindowTest<Window> {
+class WorldWindowTest : public gametest::GameWindowTest<Window> {
  protected:
-  // The sample game in the program folder, built and published by the main menu.
-  void LoadGame() {
-    gametest::InstallSampleGame();
-    messaging_.SetUp("PC1");
-    menu_.Load();
-    window_.Load();
-  }
+  WorldWindowTest() : GameWindowTest(kAppName) {}
   MapView* Map() { return Find<MapView>("Map"); }
-  std::string Text(const char* label) { return Find<QLabel>(label)->text().toStdString(); }
   std::string Entry(const char* key) { return Data::Query(kTavo, key); }
   std::string Position() { return Entry("World X") + ", " + Entry("World Y"); }
   void Click(int x, int y) {
@@ -48,15 +35,6 @@ class WorldWindowTest : public qttest::WindowTest<Window> {
     ASSERT_FALSE(square.isEmpty()) << x << ", " << y;
     QTest::mouseClick(Map(), Qt::LeftButton, {}, square.center());
   }
-  // The main menu's "End turn", and its message delivered to this window, which takes it.
-  void EndTurn() {
-    QTest::mouseClick(menu_.findChild<QPushButton*>("EndTurn"), Qt::LeftButton);
-    messaging_.Deliver("PC1", "End turn");
-    window_.ReceiverTick();
-  }
-
-  vorrik_main::MainWindow menu_;
-  const gametest::Messaging messaging_{kAppName, kQueue, kRouterQueue};
 };
 
 TEST_F(WorldWindowTest, IsLaidOutWithTheMapFirstForTheKeyboard) {
@@ -114,12 +92,26 @@ TEST_F(WorldWindowTest, TravelsOnceADayWithinReachAndAgainAfterTheMainMenusEndOf
   // The main menu ends the turn; its "End turn" reaches this window, which reads afresh.
   EndTurn();
   EXPECT_EQ(Entry("Moved"), "");
-  EXPECT_EQ(platform::FileLength(kQueue), 0) << "the message was taken";
+  EXPECT_EQ(platform::FileLength(messaging_.queue), 0) << "the message was taken";
   EXPECT_NE(Text("lDay").find("You may travel today"), std::string::npos);
   Click(1, 2);
   EXPECT_EQ(Text("lMessage"), "You travelled to 1, 2.");
   EXPECT_EQ(Position(), "1, 2");
   EXPECT_EQ(Entry("Moved"), "Yes");
+}
+
+TEST_F(WorldWindowTest, AJourneyTellsTheCityViewAndTheWeaponsmithToLookAgain) {
+  LoadGame();
+  messaging_.Sent();  // nothing but what follows
+  Click(5, 6);        // refused: nothing changed, nothing to tell
+  EXPECT_TRUE(messaging_.Sent().empty());
+  // Both other windows show where the player stands: they read it again at once, not only at
+  // the end of the turn.
+  Click(2, 3);
+  std::vector<std::string> sent;
+  for (const Data::LinePair& entry : messaging_.Sent()) sent.push_back(entry.Value);
+  EXPECT_EQ(sent, (std::vector<std::string>{"SENDTO [PC1] Vorrik City: Refresh",
+                                            "SENDTO [PC1] Vorrik Weapons: Refresh"}));
 }
 
 TEST_F(WorldWindowTest, TravelsByKeyboardWithTheArrowsAndEnter) {
@@ -169,7 +161,7 @@ TEST_F(WorldWindowTest, AnswersTheQueryAndDropsOtherMessages) {
   messaging_.Deliver("PC4", "!");
   window_.ReceiverTick();
   window_.ReceiverTick();  // the ping ends a tick's taking
-  EXPECT_EQ(platform::FileLength(kQueue), 0);
+  EXPECT_EQ(platform::FileLength(messaging_.queue), 0);
   const std::vector<Data::LinePair> sent = messaging_.Sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].Value, "SENDTO [PC3] User:ZUN Vorrik game -- World travel v100");

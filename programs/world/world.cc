@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kMovedText[] =
     "You have travelled today: end the turn in the main menu to travel again";
-constexpr char kNotWritten[] = "The journey could not be written; nothing has changed";
 
 std::string SquareText(int x, int y) {
   return std::to_string(x) + ", " + std::to_string(y);
@@ -32,26 +31,7 @@ std::string Arrival(const game::Game& game, const game::Place& place) {
   return text;
 }
 
-Journey Outcome(game::Change change, const std::string& refusal, const std::string& done) {
-  switch (change) {
-    case game::Change::kWritten:
-      return {true, done};
-    case game::Change::kRefused:
-      return {false, refusal};
-    case game::Change::kFailed:
-      break;
-  }
-  return {false, kNotWritten};
-}
-
 }  // namespace
-
-Command WorldCommand(const std::string& message) {
-  const std::string command = platform::UpperCase(platform::Trim(message));
-  if (command == "?") return Command::kQuery;
-  if (command == "END TURN" || command == "REFRESH") return Command::kReload;
-  return Command::kNone;
-}
 
 int Reach(const std::string& speed) {
   const double squares = std::floor(platform::LeadingNumber(speed));
@@ -130,9 +110,9 @@ Journey Travel(const game::Game& game, const std::string& person, int x, int y) 
     arrival = {place.map, static_cast<double>(x), static_cast<double>(y)};
     return true;
   });
-  return Outcome(
-      change, refusal,
-      change == game::Change::kWritten ? "You travelled to " + Arrival(game, arrival) : "");
+  return game::OutcomeOf(
+      change, change == game::Change::kWritten ? "You travelled to " + Arrival(game, arrival) : "",
+      refusal, "journey");
 }
 
 Journey TravelToMap(const game::Game& game, const std::string& person, const std::string& map) {
@@ -161,10 +141,12 @@ Journey TravelToMap(const game::Game& game, const std::string& person, const std
                static_cast<double>(destination.start_y)};
     return true;
   });
-  return Outcome(change, refusal,
-                 change == game::Change::kWritten
-                     ? "You travelled to " + MapName(destination) + ": " + Arrival(game, arrival)
-                     : "");
+  return game::OutcomeOf(
+      change,
+      change == game::Change::kWritten
+          ? "You travelled to " + MapName(destination) + ": " + Arrival(game, arrival)
+          : "",
+      refusal, "journey");
 }
 
 }  // namespace world

@@ -12,11 +12,6 @@ inline constexpr char kAppName[] = "Vorrik World";
 inline constexpr char kAuthor[] = "Tavo Renn of Quorvel";
 inline constexpr char kVersionId[] = "ZUN Vorrik game -- World travel v100";
 
-// What a message asks of the window: the message trimmed and in capitals is "?" (the version
-// query), or "END TURN" or "REFRESH" (read the databanks again); anything else is dropped.
-enum class Command { kNone, kQuery, kReload };
-Command WorldCommand(const std::string& message);
-
 // How many squares a day a person of that "Speed" travels: the speed rounded down, at least 1.
 int Reach(const std::string& speed);
 
@@ -46,10 +41,7 @@ struct Traveller {
 Traveller ReadTraveller(const game::Game& game);
 
 // The outcome of a journey: whether it was made, and what the window says of it.
-struct Journey {
-  bool made = false;
-  std::string text;
-};
+using Journey = game::Outcome;
 // Travels the player to a square of the map they are on: refused while "Moved" is there, for
 // the square they stand on, a square off the map or one beyond their reach. A journey writes
 // "World X", "World Y" and "Moved" = "Yes" in one step.

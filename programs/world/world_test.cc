@@ -31,17 +31,6 @@ TEST(WorldRules, AStepGoesToAnyOfTheEightNeighbours) {
   EXPECT_EQ(Steps(3, 4, 3, 4), 0);
 }
 
-TEST(WorldRules, MessagesAreTheQueryAndTheReloads) {
-  struct Case {
-    const char* message;
-    Command command;
-  } cases[] = {{"?", Command::kQuery},         {" ? ", Command::kQuery},
-               {"End turn", Command::kReload}, {" END TURN ", Command::kReload},
-               {"refresh", Command::kReload},  {"ENDTURN", Command::kNone},
-               {"visit", Command::kNone},      {"", Command::kNone}};
-  for (const Case& c : cases) EXPECT_EQ(WorldCommand(c.message), c.command) << c.message;
-}
-
 class Travelling : public testing::Test {
  protected:
   void SetUp() override { game_ = gametest::InstallSampleGame(); }

@@ -1,6 +1,7 @@
-// The router's systemd user unit as installed, and the drop-in that `zun router start` writes:
-// what they say, and that systemd itself accepts them (systemd-analyze verify, which needs no
-// running manager, only a runtime folder of the test's own).
+// The router's systemd user unit as installed (by the script that the installation runs, for an
+// installation prefix and for the package's /usr staged below DESTDIR), and the drop-in that
+// `zun router start` writes: what they say, and that systemd itself accepts them (systemd-analyze
+// verify, which needs no running manager, only a runtime folder of the test's own).
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,10 +53,27 @@ class UnitFileTest : public testing::Test {
     std::filesystem::create_directories(units_);
   }
 
-  // The installed unit, running `router` instead of the installed router, saved for verify.
+  // Installs the unit as `cmake --install --prefix PREFIX` does, staged below `destdir` when it
+  // is not empty (as the package is built); the installed unit's path.
+  std::string InstallUnit(const std::string& prefix, const std::string& destdir = "") {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    if (!destdir.empty()) argv.push_back("DESTDIR=" + destdir);
+    for (const std::string& word : {std::string(CMAKE_COMMAND), "-DCMAKE_INSTALL_PREFIX=" + prefix,
+                                    std::string("-DVORRIK_UNIT_TEMPLATE=") + UNIT_TEMPLATE,
+                                    std::string("-DVORRIK_PROGRAMS_DIR=") + PROGRAMS_DIR,
+                                    "-DVORRIK_UNIT_WORK=" + testenv::Root() + "/unit-work",
+                                    std::string("-P"), std::string(UNIT_SCRIPT)})
+      argv.push_back(word);
+    std::string output;
+    EXPECT_EQ(platform::RunProgram(argv, &output), 0) << output;
+    return destdir + prefix + "/lib/systemd/user/" + Link::kServiceUnit;
+  }
+
+  // The unit as installed, running `router` instead of the installed router, saved for verify.
   std::string UnitRunning(const std::string& router) {
-    std::string unit = testenv::ReadHostFile(UNIT_FILE);
-    const std::string installed = std::string("ExecStart=") + INSTALLED_ROUTER + "\n";
+    const std::string prefix = testenv::Root() + "/prefix";
+    std::string unit = testenv::ReadHostFile(InstallUnit(prefix));
+    const std::string installed = "ExecStart=" + prefix + "/" + PROGRAMS_DIR + "/ZunRouter" + "\n";
     const size_t at = unit.find(installed);
     EXPECT_NE(at, std::string::npos) << unit;
     if (at != std::string::npos) unit.replace(at, installed.size(), "ExecStart=" + router + "\n");
@@ -72,15 +91,39 @@ class UnitFileTest : public testing::Test {
 };
 
 TEST_F(UnitFileTest, RunsTheInstalledRouterAndStartsItAgainWhenItFails) {
-  const std::string unit = testenv::ReadHostFile(UNIT_FILE);
-  ASSERT_FALSE(unit.empty());
-  EXPECT_EQ(unit.find('@'), std::string::npos) << "every placeholder is filled in";
-  const std::map<std::string, std::string> settings = UnitSettings(unit);
-  EXPECT_EQ(settings.at("[Service] Type"), "simple");
-  EXPECT_EQ(settings.at("[Service] ExecStart"), INSTALLED_ROUTER);
-  EXPECT_EQ(settings.at("[Service] Restart"), "on-failure");
-  EXPECT_EQ(settings.at("[Service] ExecReload"), "/bin/kill -HUP $MAINPID");
-  EXPECT_EQ(settings.at("[Install] WantedBy"), "default.target");
+  // The router lies in the programs' folder below the prefix the installation is made for: a
+  // prefix of one's own, and the package's /usr (staged below DESTDIR, which the unit never
+  // names).
+  struct Case {
+    std::string prefix;
+    std::string destdir;
+  } cases[] = {{testenv::Root() + "/home/.local", ""},
+               {"/usr", testenv::Root() + "/package"},
+               {"/usr/local", testenv::Root() + "/staged"}};
+  for (const Case& c : cases) {
+    const std::string unit = testenv::ReadHostFile(InstallUnit(c.prefix, c.destdir));
+    ASSERT_FALSE(unit.empty()) << c.prefix;
+    EXPECT_EQ(unit.find('@'), std::string::npos) << "every placeholder is filled in";
+    const std::map<std::string, std::string> settings = UnitSettings(unit);
+    EXPECT_EQ(settings.at("[Service] ExecStart"), c.prefix + "/" + PROGRAMS_DIR + "/ZunRouter");
+    EXPECT_EQ(settings.at("[Service] Type"), "simple");
+    EXPECT_EQ(settings.at("[Service] Restart"), "on-failure");
+    EXPECT_EQ(settings.at("[Service] ExecReload"), "/bin/kill -HUP $MAINPID");
+    EXPECT_EQ(settings.at("[Install] WantedBy"), "default.target");
+  }
+}
+
+TEST_F(UnitFileTest, SystemdAcceptsTheUnitWhereTheRouterIsInstalled) {
+  // The router installed below a prefix, and the unit installed for it, as they are.
+  const std::string prefix = testenv::Root() + "/installed";
+  const std::string router = prefix + "/" + PROGRAMS_DIR + "/ZunRouter";
+  std::filesystem::create_directories(std::filesystem::path(router).parent_path());
+  std::filesystem::copy_file(ROUTER_EXE, router);
+  const std::string unit = InstallUnit(prefix);
+  std::string output;
+  EXPECT_EQ(Verify(unit, &output), 0) << output << testenv::ReadHostFile(unit);
+  std::filesystem::remove(router);
+  EXPECT_NE(Verify(unit, &output), 0);
 }
 
 TEST_F(UnitFileTest, SystemdAcceptsTheUnit) {

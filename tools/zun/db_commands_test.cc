@@ -11,6 +11,7 @@
 
 #include "framework/data/data.h"
 #include "framework/platform/paths.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/test_env.h"
 #include "tools/zun/zun_process_testutil.h"
 
@@ -31,15 +32,7 @@ void Write(const std::string& name, const std::string& bytes) {
 
 // The texts of the console's activity log, without their time prefix.
 std::vector<std::string> LogTexts() {
-  std::string log = Read("C:\\Program\\Database_IO.log");
-  std::vector<std::string> texts;
-  for (size_t start = 0; start < log.size();) {
-    size_t end = log.find("\r\n", start);
-    std::string line = log.substr(start, end - start);
-    texts.push_back(line.substr(line.find("| ") + 2));
-    start = end + 2;
-  }
-  return texts;
+  return testenv::LogRecordTexts("C:\\Program\\Database_IO.log");
 }
 
 TEST(DbCommands, EachCommandRunsItsOperationAndPrintsItsResult) {

@@ -8,6 +8,7 @@
 
 #include "framework/platform/paths.h"
 #include "framework/status/status_test_util.h"
+#include "tests/support/log_texts.h"
 #include "tests/support/test_env.h"
 #include "tools/zun/zun_process_testutil.h"
 
@@ -15,15 +16,7 @@ namespace {
 
 // The texts of a log's records in the console's program folder, one a line, without the time.
 std::string LogTexts(const std::string& file) {
-  std::string log = testenv::ReadHostFile(testenv::Host("C:\\Program\\" + file));
-  std::string texts;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = log.substr(start, end - start);
-    size_t bar = line.find("| ");
-    texts += (bar == std::string::npos ? line : line.substr(bar + 2)) + "\n";
-  }
-  return texts;
+  return testenv::LogRecordLines("C:\\Program\\" + file);
 }
 
 TEST(ConsoleOperations, EachCommandLeavesTheRecordOfTheOperationItNames) {

@@ -50,7 +50,8 @@ int Launched(const std::string& command, const std::string& app,
     case STATUS::Launch::kNotInstalled:
       return NotDone(where + app + " is not installed (no path in STATUS)");
     case STATUS::Launch::kNotStarted:
-      return NotDone(platform::Describe(result.failure));
+      return NotDone(where + "the path of " + app + ", " + result.path +
+                     ", names no program to start");
     case STATUS::Launch::kNotRunning:
       return NotDone(where + app + " was started (" + result.path +
                      ") but did not register as running in time");

@@ -1,0 +1,358 @@
+// The start of each game window beside a minimal Qt program (a QWidget shown), in turns within one
+// run: each is timed from the spawn to its window's first exposure, which the program reports on
+// its standard output when VORRIK_MARK_FIRST_EXPOSURE asks for it. The programs and the sample
+// game are installed in C:\Vorrik of a temporary ZUN_ROOT, as the launcher installs them, with
+// their paths registered. VorrikMain is timed while no main menu runs; the other windows, which
+// make sure the main menu runs, are timed beside a running VorrikMain, as its buttons start them.
+// Each start is ended with SIGTERM after its exposure, and the next starts once it has ended.
+// The Qt platform is the environment's QT_QPA_PLATFORM, offscreen when unset; both sides use it.
+//
+//   window_start_bench [rounds [runs per round]]   (5 and 10 by default): the ratios
+//   window_start_bench --syscalls                   each start once under strace, its system
+//                                                    calls up to the first exposure counted
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_figures.h"
+#include "framework/platform/paths.h"
+#include "framework/status/status.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_root.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::Clock;
+
+constexpr char kMark[] = "exposed";
+constexpr char kGame[] = "C:\\Vorrik";
+
+struct Program {
+  std::string app;   // its name in the STATUS registry; "" for the minimal program
+  std::string file;  // host path of the installed copy
+  std::vector<std::string> arguments;
+};
+
+std::vector<std::string> Command(const Program& program) {
+  std::vector<std::string> command = {program.file};
+  command.insert(command.end(), program.arguments.begin(), program.arguments.end());
+  return command;
+}
+
+// Starts argv with standard output on a pipe (its read end in *out), standard error thrown
+// away; -1 when it could not be started.
+pid_t Spawn(const std::vector<std::string>& command, int* out) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (spawned != 0) {
+    close(pipe_ends[0]);
+    return -1;
+  }
+  *out = pipe_ends[0];
+  return pid;
+}
+
+// Reads the program's output until its mark line; false at its end or after 30 s of silence.
+bool WaitForMark(int out) {
+  std::string text;
+  const std::string line = std::string(kMark) + "\n";
+  while (text.find(line) == std::string::npos) {
+    pollfd ready = {out, POLLIN, 0};
+    if (poll(&ready, 1, 30000) <= 0) return false;
+    char buffer[256];
+    const ssize_t got = read(out, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  return true;
+}
+
+// A program started and shown: its process and the read end of its output.
+struct Shown {
+  pid_t pid = -1;
+  int out = -1;
+  double seconds = 0;  // from the spawn to the first exposure
+};
+
+Shown Show(const std::vector<std::string>& command) {
+  Shown shown;
+  const Clock::time_point start = Clock::now();
+  shown.pid = Spawn(command, &shown.out);
+  if (shown.pid < 0) return shown;
+  if (!WaitForMark(shown.out)) {
+    child::Kill(shown.pid);
+    close(shown.out);
+    shown.pid = -1;
+    return shown;
+  }
+  shown.seconds = bench::Seconds(start);
+  return shown;
+}
+
+// Asks the program to close as a desktop does (SIGTERM) and waits for its end.
+void Close(Shown& shown) {
+  if (shown.pid <= 0) return;
+  child::Stop(shown.pid);
+  close(shown.out);
+  shown.pid = -1;
+}
+
+// One start to the first exposure, then its end; -1 when it failed.
+double TimeStart(const Program& program) {
+  Shown shown = Show(Command(program));
+  if (shown.pid < 0) return -1;
+  Close(shown);
+  return shown.seconds;
+}
+
+double Median(std::vector<double> samples) {
+  return bench::Percentile(std::move(samples), 0.5);
+}
+
+// The window programs in the order they are reported, after them the minimal program with one
+// word of text (what text alone costs); the plain minimal program is their floor.
+const char* const kWindows[] = {"VorrikMain",  "VorrikCombat",  "VorrikCity",
+                                "VorrikWorld", "VorrikWeapons", "minimal_label"};
+constexpr char kFloor[] = "minimal_window";
+constexpr char kLabel[] = "minimal_label";
+
+// Installs the programs and the sample game in C:\Vorrik and registers the windows' paths.
+bool Install(std::map<std::string, Program>* programs) {
+  const std::string folder = platform::HostPath(kGame);
+  struct Built {
+    const char* app;
+    const char* file;
+  };
+  const Built built[] = {{"Vorrik", VORRIK_MAIN},
+                         {"Vorrik Combat", VORRIK_COMBAT},
+                         {"Vorrik City", VORRIK_CITY},
+                         {"Vorrik World", VORRIK_WORLD},
+                         {"Vorrik Weapons", VORRIK_WEAPONS},
+                         {"", MINIMAL_WINDOW}};
+  for (const Built& one : built) {
+    const std::string file = child::Install(one.file, folder);
+    if (file.empty()) return false;
+    const std::string name = fs::path(file).filename().string();
+    (*programs)[name] = {one.app, file, {}};
+    if (*one.app != '\0') {
+      STATUS::RegisterInformation(one.app, "path", std::string(kGame) + "\\" + name + ".EXE");
+    }
+  }
+  (*programs)[kLabel] = (*programs)[kFloor];
+  (*programs)[kLabel].arguments = {"--label"};
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(VORRIK_GAME_DIR, error)) {
+    if (!entry.is_regular_file()) continue;
+    fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(),
+                  fs::copy_options::overwrite_existing, error);
+    if (error) return false;
+  }
+  return true;
+}
+
+// What one start does up to its first exposure, from an `strace -f` log: the calls by name, and
+// the paths that were looked at (stat family) more than once.
+struct Calls {
+  int total = 0;
+  std::map<std::string, int> by_name;
+  std::map<std::string, int> stats_by_path;
+};
+
+Calls CountCalls(const std::string& log_path) {
+  Calls calls;
+  std::ifstream log(log_path);
+  std::string line;
+  while (std::getline(log, line)) {
+    // "PID name(args) = result", "PID <... name resumed> ...", "PID +++ exited ...".
+    std::istringstream words(line);
+    std::string pid, call;
+    words >> pid;
+    std::getline(words, call);
+    if (call.empty()) continue;
+    call.erase(0, call.find_first_not_of(' '));
+    if (call.rfind("<...", 0) == 0 || call.rfind("+++", 0) == 0 || call.rfind("---", 0) == 0)
+      continue;
+    const size_t paren = call.find('(');
+    if (paren == std::string::npos) continue;
+    const std::string name = call.substr(0, paren);
+    ++calls.total;
+    ++calls.by_name[name];
+    if (name == "newfstatat" || name == "statx" || name == "stat" || name == "lstat") {
+      const size_t open_quote = call.find('"');
+      const size_t close_quote = call.find('"', open_quote + 1);
+      if (open_quote != std::string::npos && close_quote != std::string::npos)
+        ++calls.stats_by_path[call.substr(open_quote + 1, close_quote - open_quote - 1)];
+    }
+    if (name == "write" && call.find(std::string("\"") + kMark + "\\n\"") != std::string::npos)
+      break;  // the first exposure: the start is over
+  }
+  return calls;
+}
+
+// Runs the program once under strace and counts its calls up to the first exposure.
+bool TraceStart(const Program& program, const std::string& log_path, Calls* calls) {
+  std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-o", log_path};
+  for (const std::string& word : Command(program)) command.push_back(word);
+  Shown shown = Show(command);
+  if (shown.pid < 0) return false;
+  // The program is strace's child: it is asked to close, and strace ends with it.
+  std::ifstream children("/proc/" + std::to_string(shown.pid) + "/task/" +
+                         std::to_string(shown.pid) + "/children");
+  pid_t traced = -1;
+  if (children >> traced) kill(traced, SIGTERM);
+  Close(shown);
+  *calls = CountCalls(log_path);
+  return calls->total > 0;
+}
+
+int Syscalls(const std::map<std::string, Program>& programs, const std::string& root) {
+  if (access("/usr/bin/strace", X_OK) != 0) {
+    std::fprintf(stderr, "window_start_bench: --syscalls needs /usr/bin/strace\n");
+    return 1;
+  }
+  const char* const kinds[] = {"openat", "newfstatat", "statx",  "access",     "readlink", "read",
+                               "write",  "pwrite64",   "rename", "renameat2",  "mkdir",    "unlink",
+                               "fsync",  "flock",      "fcntl",  "getdents64", "mmap"};
+  std::printf("System calls of a start up to the first exposure (strace -f):\n");
+  std::printf("%-15s %6s", "program", "total");
+  for (const char* kind : kinds) std::printf(" %s", kind);
+  std::printf("\n");
+  std::vector<std::string> order(std::begin(kWindows), std::end(kWindows));
+  order.insert(order.begin(), kFloor);
+  std::map<std::string, Calls> counted;
+  Shown menu;
+  for (const std::string& name : order) {
+    // The other windows start beside a running main menu.
+    if (name == "VorrikCombat") {
+      menu = Show({programs.at("VorrikMain").file});
+      if (menu.pid < 0) return 1;
+    }
+    Calls calls;
+    if (!TraceStart(programs.at(name), root + "/" + name + ".strace", &calls)) {
+      std::fprintf(stderr, "window_start_bench: %s could not be traced\n", name.c_str());
+      Close(menu);
+      return 1;
+    }
+    std::printf("%-15s %6d", name.c_str(), calls.total);
+    for (const char* kind : kinds) std::printf(" %d", calls.by_name[kind]);
+    std::printf("\n");
+    counted[name] = calls;
+  }
+  Close(menu);
+  std::printf("\nPaths inside ZUN_ROOT looked at (stat family) more than once in one start:\n");
+  for (const std::string& name : order) {
+    for (const auto& [path, times] : counted[name].stats_by_path) {
+      if (times > 1 && path.rfind(root, 0) == 0)
+        std::printf("  %-15s %3dx %s\n", name.c_str(), times, path.substr(root.size()).c_str());
+    }
+  }
+  return 0;
+}
+
+// Times each window beside the minimal program, `runs` starts of each a round, alternating, and
+// adds each round's ratio of the medians to *ratios (printing it) unless ratios is null. The
+// windows after VorrikMain start beside a running main menu. false when a start failed.
+bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs,
+            std::map<std::string, std::vector<double>>* ratios) {
+  for (int round = 1; round <= rounds; ++round) {
+    Shown menu;
+    for (const char* name : kWindows) {
+      if (std::string(name) == "VorrikCombat") {
+        menu = Show({programs.at("VorrikMain").file});
+        if (menu.pid < 0) {
+          std::fprintf(stderr, "window_start_bench: the main menu did not show its window\n");
+          return false;
+        }
+      }
+      std::vector<double> ours, floor;
+      for (int run = 0; run < runs; ++run) {
+        const double floor_time = TimeStart(programs.at(kFloor));
+        const double our_time = TimeStart(programs.at(name));
+        if (floor_time < 0 || our_time < 0) {
+          std::fprintf(stderr, "window_start_bench: %s did not show its window\n",
+                       floor_time < 0 ? kFloor : name);
+          Close(menu);
+          return false;
+        }
+        floor.push_back(floor_time);
+        ours.push_back(our_time);
+      }
+      if (ratios == nullptr) continue;
+      (*ratios)[name].push_back(Median(ours) / Median(floor));
+      std::printf("round %d %-14s %7.2f ms / %7.2f ms = %5.2fx\n", round, name, Median(ours) * 1e3,
+                  Median(floor) * 1e3, (*ratios)[name].back());
+      std::fflush(stdout);
+    }
+    Close(menu);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool syscalls = argc > 1 && std::string(argv[1]) == "--syscalls";
+  const int rounds = !syscalls && argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  const int runs = !syscalls && argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+  const std::string root =
+      testenv::MakeTempRoot("zun-window-start", "Vorrik", "window_start_bench");
+  if (root.empty()) return 1;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("VORRIK_MARK_FIRST_EXPOSURE", kMark, 1);
+  unsetenv("ZUN_SHOW_STATE");
+  std::map<std::string, Program> programs;
+  if (!Install(&programs)) {
+    std::fprintf(stderr, "window_start_bench: could not install the programs in %s\n",
+                 root.c_str());
+    return 1;
+  }
+  // A first start of each on the fresh root makes the game's index databanks and the registry's
+  // entries; the rounds time the starts that follow, as a player's every day.
+  if (!Rounds(programs, 1, 1, nullptr)) return 1;
+  if (syscalls) {
+    const int result = Syscalls(programs, root);
+    testenv::RemoveTempRoot(root);
+    return result;
+  }
+
+  std::map<std::string, std::vector<double>> ratios;
+  if (!Rounds(programs, rounds, runs, &ratios)) return 1;
+  std::printf(
+      "\nFirst exposure, window / minimal Qt program (%s), %d rounds of %d runs:"
+      " median ratio [min, max]\n",
+      getenv("QT_QPA_PLATFORM"), rounds, runs);
+  for (const char* name : kWindows) {
+    std::vector<double>& each = ratios[name];
+    std::sort(each.begin(), each.end());
+    std::printf("  %-14s %5.2fx [%5.2f, %5.2f]\n", name, Median(each), each.front(), each.back());
+  }
+  testenv::RemoveTempRoot(root);
+  return 0;
+}
