@@ -1,9 +1,10 @@
 // Module Data: the databank store. Key/value text files with CR LF lines, five small caches and a
 // key index per program, one writer at a time per databank (a kernel lock that dies with its
 // holder), rewrites that replace a databank in one atomic step, and the activity log
-// "Database_IO.log". The operations without a result skip a failed step; their checked forms tell
-// whether the write happened. A write that fails leaves the databank with its old content; so
-// does a write whose writer lock cannot be taken.
+// "Database_IO.log". The operations without a result skip a failed step; their checked forms return
+// a platform::Result: ok when the write happened, else the step that failed, its errno and the
+// databank's path. A write that fails leaves the databank with its old content; so does a write
+// whose writer lock cannot be taken.
 //
 // Durability: a rewrite and the creation of a databank reach the disk before the call returns
 // (the new file is synced before the rename that puts it in place, and its folder after). Appends
@@ -15,6 +16,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "framework/platform/result.h"
 
 namespace Data {
 
@@ -82,52 +85,55 @@ std::string AllocateSwap(const std::string& databank);
 // Gives the key a value (appended, written in place, or by a rewrite), or removes every line of it
 // for a blank value; under the databank's writer lock. A write that fails changes nothing.
 void Set(const std::string& databank, const std::string& key, const std::string& value);
-// Set that tells whether the entry now stands as asked: false when a write step failed, the
-// databank could not be read, or the store refuses the entry (no databank or key, a line break,
-// an "=" in the key, a folder's name).
-bool SetChecked(const std::string& databank, const std::string& key, const std::string& value);
+// Set that tells whether the entry now stands as asked: a failure when a write step failed, the
+// databank could not be read, or the store refuses the entry (EINVAL: no databank or key, a line
+// break, an "=" in the key; EISDIR: a folder's name).
+platform::Result SetChecked(const std::string& databank, const std::string& key,
+                            const std::string& value);
 
 // Whole databanks and entries.
 
 // Creates a missing databank with its flag and time stamp, or repairs those entries; a repair
 // that fails part way leaves the databank as it was.
 void EnsureDatabank(const std::string& name);
-// EnsureDatabank that tells whether the databank now stands with its flag and time stamp: false
-// when the name is a folder's or the databank could not be read, created or repaired.
-bool EnsureDatabankChecked(const std::string& name);
+// EnsureDatabank that tells whether the databank now stands with its flag and time stamp: a
+// failure when the name is a folder's or the databank could not be read, created or repaired.
+platform::Result EnsureDatabankChecked(const std::string& name);
 // Deletes the databank's file, or only flags it deleted when its "Unreal delete" entry says so.
 void DeleteDatabank(const std::string& name);
-// DeleteDatabank that tells whether the databank is gone or flagged deleted (true for one that
-// was missing): false when its file could not be deleted (held open) or its flag not written.
-bool DeleteDatabankChecked(const std::string& name);
+// DeleteDatabank that tells whether the databank is gone or flagged deleted (ok for one that was
+// missing): a failure when its file could not be deleted (EBUSY: held open) or its flag not
+// written.
+platform::Result DeleteDatabankChecked(const std::string& name);
 // The key of the last entry whose value contains the text ("" when none).
 std::string FindEntry(const std::string& name, const std::string& text);
 // Removes every line of the key (Set with an empty value).
 void RemoveEntry(const std::string& name, const std::string& key);
-// RemoveEntry that tells whether the key now has no line: false as SetChecked's is.
-[[nodiscard]] bool RemoveEntryChecked(const std::string& name, const std::string& key);
+// RemoveEntry that tells whether the key now has no line: a failure as SetChecked's is.
+platform::Result RemoveEntryChecked(const std::string& name, const std::string& key);
 // Rewrites a databank with the lines that `edit` makes of its current lines (each then written
-// with CR LF), under its writer lock and in one atomic step; true when it was rewritten. A missing
-// databank, one that `edit` leaves as it is and one that cannot be written stay as they are.
-bool EditDatabank(
+// with CR LF), under its writer lock and in one atomic step. ok when it now holds what `edit`
+// makes (one that `edit` leaves as it is is not rewritten); a failure, with the databank as it
+// was, when it is missing (kRead, ENOENT), cannot be read or cannot be written.
+platform::Result EditDatabank(
     const std::string& name,
     const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit);
 
 // Serial lists: values under prefix1, prefix2, ..., an unbroken run. Each operation counts and
 // writes under one hold of the writer lock, and leaves the list as before or as after. The checked
 // forms tell whether the list now stands as asked (a value or number that the list does not hold
-// and a missing databank included): false when the databank could not be read or counted, the
-// store refuses the entry, or a write failed.
+// and a missing databank included): a failure when the databank could not be read or counted,
+// the store refuses the entry, or a write failed.
 
 // Adds the value under the next free number.
 void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value);
-bool AppendSerialChecked(const std::string& name, const std::string& prefix,
-                         const std::string& value);
+platform::Result AppendSerialChecked(const std::string& name, const std::string& prefix,
+                                     const std::string& value);
 // Puts the value under the given number, as the file's last line, replacing that member.
 void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
                      int32_t number);
-bool SimpleAddSerialChecked(const std::string& name, const std::string& prefix,
-                            const std::string& value, int32_t number);
+platform::Result SimpleAddSerialChecked(const std::string& name, const std::string& prefix,
+                                        const std::string& value, int32_t number);
 // The key of the last line whose key holds the prefix and whose value is the value ("" for none).
 std::string FindSerial(const std::string& name, const std::string& prefix,
                        const std::string& value);
@@ -137,14 +143,15 @@ int32_t FindSerialNumber(const std::string& name, const std::string& prefix,
 // Removes the member holding the value, moving the last member into its place; a value the list
 // does not hold changes nothing.
 void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value);
-bool RemoveSerialChecked(const std::string& name, const std::string& prefix,
-                         const std::string& value);
+platform::Result RemoveSerialChecked(const std::string& name, const std::string& prefix,
+                                     const std::string& value);
 // Removes member n the same way; a number outside the list changes nothing.
 void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number);
-bool RemoveSerialNumberChecked(const std::string& name, const std::string& prefix, int32_t number);
+platform::Result RemoveSerialNumberChecked(const std::string& name, const std::string& prefix,
+                                           int32_t number);
 // Removes every line whose key holds the prefix, in one rewrite.
 void RemoveAllSerials(const std::string& name, const std::string& prefix);
-bool RemoveAllSerialsChecked(const std::string& name, const std::string& prefix);
+platform::Result RemoveAllSerialsChecked(const std::string& name, const std::string& prefix);
 
 // Line access.
 

@@ -1,5 +1,7 @@
 // Whole databanks: EnsureDatabank creates a databank with its two housekeeping entries or repairs
 // them; DeleteDatabank removes the file, or only marks it deleted when the databank asks so.
+#include <errno.h>
+
 #include <string>
 
 #include "framework/data/data.h"
@@ -14,28 +16,29 @@
 namespace Data {
 
 void EnsureDatabank(const std::string& name) {
-  EnsureDatabankChecked(name);  // Ignore error: a databank that fails stays as it was
+  // Ignore error: a databank that fails stays as it was
+  (void)EnsureDatabankChecked(name);
 }
 
-bool EnsureDatabankChecked(const std::string& name) {
+platform::Result EnsureDatabankChecked(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
-  if (path.empty() || path.back() == '\\') return false;
+  if (path.empty()) return platform::Failed(platform::Step::kWrite, EINVAL, name);
+  if (path.back() == '\\') return platform::Failed(platform::Step::kWrite, EISDIR, path);
   // The test for the file, the repair and its reads see one databank.
   internal::WriterHold hold(name, path);
-  if (!hold.Held()) return false;
+  if (!hold.Held()) return hold.Failure();
   // The stamp and the flag are two writes: should the second fail, the first is undone.
   internal::Snapshot before = internal::TakeSnapshot(path);
-  if (!before.taken) return false;
+  if (!before.taken) return before.failure;
   if (!before.present) {
     // A new databank: written at once, with no swap file, cache or log line. Time and date come
     // from one reading of the clock, so that they agree across midnight.
     platform::ClockReading now = platform::ReadClock();
-    return internal::CreateDatabankFile(path, std::string(format::kFlagKey) + " = " +
-                                                  format::kFlagLive + format::kLineEnd +
-                                                  format::kStampKey + " = " + now.time + " " +
-                                                  now.date + format::kLineEnd) != 0;
+    return internal::CreateDatabankFile(
+        path, std::string(format::kFlagKey) + " = " + format::kFlagLive + format::kLineEnd +
+                  format::kStampKey + " = " + now.time + " " + now.date + format::kLineEnd);
   }
-  bool done = true;
+  platform::Result done = platform::Succeeded();
   if (Query(name, format::kStampKey).empty()) {
     // The stamp of a repaired databank is its last change before this call.
     std::string changed = platform::FileDateTime(path);
@@ -43,25 +46,26 @@ bool EnsureDatabankChecked(const std::string& name) {
   }
   // The flag must read exactly "EXISTS!": a flag that differs in letter case alone is written
   // too, which Set by itself would leave as it is.
-  if (done && Query(name, format::kFlagKey) != format::kFlagLive)
+  if (done.ok() && Query(name, format::kFlagKey) != format::kFlagLive)
     done = internal::SetEntry(name, format::kFlagKey, format::kFlagLive, true);
-  if (!done) internal::PutBack(name, path, before);
+  if (!done.ok()) internal::PutBack(name, path, before);
   return done;
 }
 
 void DeleteDatabank(const std::string& name) {
-  DeleteDatabankChecked(name);  // Ignore error: a file held open stays as it is
+  (void)DeleteDatabankChecked(name);  // Ignore error: a file held open stays as it is
 }
 
-bool DeleteDatabankChecked(const std::string& name) {
+platform::Result DeleteDatabankChecked(const std::string& name) {
   const std::string path = internal::ResolvePath(name);
-  if (path.empty()) return false;
+  if (path.empty()) return platform::Failed(platform::Step::kDelete, EINVAL, name);
   internal::WriterHold hold(name, path);
-  if (!hold.Held()) return false;
-  if (!platform::FileExists(path)) return true;
+  if (!hold.Held()) return hold.Failure();
+  if (!platform::FileExists(path)) return platform::Succeeded();
   if (platform::UpperCase(internal::TrimView(Query(name, format::kUnrealDeleteKey))) == "YES")
     return internal::SetEntry(name, format::kFlagKey, format::kFlagDeleted, false);
-  const bool deleted = platform::DeleteFile(path);
+  platform::Result deleted = platform::Succeeded();
+  if (!platform::DeleteFile(path)) deleted = platform::FailedNow(platform::Step::kDelete, path);
   internal::IndexForget(path);
   return deleted;
 }

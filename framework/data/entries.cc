@@ -43,7 +43,7 @@ void LogRemoveEntry(const std::string& name, const std::string& key) {
 
 namespace internal {
 
-bool RemoveKey(const std::string& name, const std::string& key) {
+platform::Result RemoveKey(const std::string& name, const std::string& key) {
   LogRemoveEntry(name, key);
   return SetEntry(name, key, "", false);
 }
@@ -51,10 +51,10 @@ bool RemoveKey(const std::string& name, const std::string& key) {
 }  // namespace internal
 
 void RemoveEntry(const std::string& name, const std::string& key) {
-  internal::RemoveKey(name, key);
+  (void)internal::RemoveKey(name, key);  // Ignore error: RemoveEntry reports nothing
 }
 
-bool RemoveEntryChecked(const std::string& name, const std::string& key) {
+platform::Result RemoveEntryChecked(const std::string& name, const std::string& key) {
   LogRemoveEntry(name, key);
   // SetChecked, unlike the store's inner write, counts a refused name or key as not done.
   return SetChecked(name, key, "");

@@ -41,15 +41,15 @@ std::function<bool(const std::optional<std::string>&)> Is(std::optional<std::str
 std::vector<WritePath> WritePaths() {
   const std::string before = kBefore;
   return {
-      {"Set appends", before, [] { return Data::SetChecked(kBank, "c", "3"); },
+      {"Set appends", before, [] { return Data::SetChecked(kBank, "c", "3").ok(); },
        Is(before + "c=3\r\n")},
-      {"Set creates", std::nullopt, [] { return Data::SetChecked(kBank, "c", "3"); },
+      {"Set creates", std::nullopt, [] { return Data::SetChecked(kBank, "c", "3").ok(); },
        Is("c=3\r\n")},
-      {"Set in place", before, [] { return Data::SetChecked(kBank, "b", "9"); },
+      {"Set in place", before, [] { return Data::SetChecked(kBank, "b", "9").ok(); },
        Is("a=1\r\nb=9 \r\nS1=x\r\nS2=y\r\n")},
-      {"Set rewrites", before, [] { return Data::SetChecked(kBank, "a", "longer"); },
+      {"Set rewrites", before, [] { return Data::SetChecked(kBank, "a", "longer").ok(); },
        Is("b=22\r\nS1=x\r\nS2=y\r\na=longer\r\n")},
-      {"RemoveEntry", before, [] { return Data::SetChecked(kBank, "a", ""); },
+      {"RemoveEntry", before, [] { return Data::SetChecked(kBank, "a", "").ok(); },
        Is("b=22\r\nS1=x\r\nS2=y\r\n")},
       {"Query removes a blank entry", "a=\r\nb=22\r\n",
        []() -> std::optional<bool> {
@@ -57,36 +57,41 @@ std::vector<WritePath> WritePaths() {
          return std::nullopt;
        },
        Is("b=22\r\n")},
-      {"EnsureDatabank creates", std::nullopt, [] { return Data::EnsureDatabankChecked(kBank); },
+      {"EnsureDatabank creates", std::nullopt,
+       [] { return Data::EnsureDatabankChecked(kBank).ok(); },
        [](const std::optional<std::string>& content) {
          return content && content->starts_with("INTERNAL FLAG = EXISTS!\r\nTDS = ") &&
                 content->ends_with("\r\n");
        }},
-      {"EnsureDatabank repairs", before, [] { return Data::EnsureDatabankChecked(kBank); },
+      {"EnsureDatabank repairs", before, [] { return Data::EnsureDatabankChecked(kBank).ok(); },
        [before](const std::optional<std::string>& content) {
          return content && content->starts_with(before + "TDS=") &&
                 content->ends_with("\r\nINTERNAL FLAG=EXISTS!\r\n");
        }},
-      {"DeleteDatabank", before, [] { return Data::DeleteDatabankChecked(kBank); },
+      {"DeleteDatabank", before, [] { return Data::DeleteDatabankChecked(kBank).ok(); },
        Is(std::nullopt)},
-      {"AppendSerial", before, [] { return Data::AppendSerialChecked(kBank, "S", "z"); },
+      {"AppendSerial", before, [] { return Data::AppendSerialChecked(kBank, "S", "z").ok(); },
        Is(before + "S3=z\r\n")},
-      {"SimpleAddSerial", before, [] { return Data::SimpleAddSerialChecked(kBank, "S", "z", 1); },
+      {"SimpleAddSerial", before,
+       [] { return Data::SimpleAddSerialChecked(kBank, "S", "z", 1).ok(); },
        Is("a=1\r\nb=22\r\nS2=y\r\nS1=z\r\n")},
-      {"RemoveSerial", before, [] { return Data::RemoveSerialChecked(kBank, "S", "x"); },
+      {"RemoveSerial", before, [] { return Data::RemoveSerialChecked(kBank, "S", "x").ok(); },
        Is("a=1\r\nb=22\r\nS1=y\r\n")},
-      {"RemoveSerialNumber", before, [] { return Data::RemoveSerialNumberChecked(kBank, "S", 2); },
+      {"RemoveSerialNumber", before,
+       [] { return Data::RemoveSerialNumberChecked(kBank, "S", 2).ok(); },
        Is("a=1\r\nb=22\r\nS1=x\r\n")},
-      {"RemoveAllSerials", before, [] { return Data::RemoveAllSerialsChecked(kBank, "S"); },
+      {"RemoveAllSerials", before, [] { return Data::RemoveAllSerialsChecked(kBank, "S").ok(); },
        Is("a=1\r\nb=22\r\n")},
       {"EditDatabank (Upkeep's shrink)", before,
        []() -> std::optional<bool> {
-         return Data::EditDatabank(kBank, [](const std::vector<std::string>& lines) {
-           std::vector<std::string> kept;
-           for (const std::string& line : lines)
-             if (line[0] != 'S') kept.push_back(line);
-           return kept;
-         });
+         return Data::EditDatabank(kBank,
+                                   [](const std::vector<std::string>& lines) {
+                                     std::vector<std::string> kept;
+                                     for (const std::string& line : lines)
+                                       if (line[0] != 'S') kept.push_back(line);
+                                     return kept;
+                                   })
+             .ok();
        },
        Is("a=1\r\nb=22\r\n")},
   };

@@ -1,4 +1,5 @@
-// The writer hold of a databank: the platform's writer lock of its file.
+// The writer hold of a databank: the platform's writer lock of its file; and the failures of the
+// store, each told on the databank's path.
 #include <errno.h>
 
 #include "framework/data/cache_internal.h"
@@ -32,6 +33,23 @@ bool WriterHold::Held() const {
   // The error of the failed take is what the caller's caller finds in errno.
   if (key_ == 0) errno = error_;
   return key_ != 0;
+}
+
+platform::Result WriterHold::Failure() const {
+  if (key_ != 0) return platform::Succeeded();
+  return platform::Failed(platform::Step::kLock, error_ != 0 ? error_ : EIO, path_);
+}
+
+platform::Result WriteFailed(const platform::Result& step, const std::string& path) {
+  return platform::Restated(step, platform::Step::kWrite, path);
+}
+
+platform::Result WriteFailedNow(const std::string& path) {
+  return platform::FailedNow(platform::Step::kWrite, path);
+}
+
+platform::Result ReadFailedNow(const std::string& path) {
+  return platform::FailedNow(platform::Step::kRead, path);
 }
 
 }  // namespace Data::internal

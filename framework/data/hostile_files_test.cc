@@ -108,7 +108,7 @@ std::vector<WriterOutcome> RunWriters(int writers, int rounds,
           // Growing, then shrinking values: appends, rewrites and in-place writes.
           const std::string value = std::string(static_cast<size_t>(1 + (round * 7 + k) % 13),
                                                 static_cast<char>('a' + round % 26));
-          if (Data::SetChecked(kBank, key, value)) out << key << "=" << value << "\n";
+          if (Data::SetChecked(kBank, key, value).ok()) out << key << "=" << value << "\n";
         }
       }
       out.flush();
@@ -256,7 +256,7 @@ TEST(HostileFiles, PlantedLinksPipesAndFoldersAreRefusedWithoutBlocking) {
     plant.make();
     // A rewrite (a longer value) and the creation of a databank, each in a process of its own.
     int status = WaitNoHang(child::Fork([] {
-      bool rewritten = Data::SetChecked(kBank, "a", "a much longer value");
+      bool rewritten = Data::SetChecked(kBank, "a", "a much longer value").ok();
       _exit(rewritten ? 0 : 1);
     }));
     signalled += EndedBySignal(status);
@@ -288,10 +288,10 @@ TEST(HostileFiles, PlantedLinksPipesAndFoldersAreRefusedWithoutBlocking) {
       // What is not a regular file is no databank: every write to it fails, a read finds
       // nothing, and a removal finds nothing to remove.
       int wrong = 0;
-      wrong |= Data::SetChecked(kBank, "a", "1") << 0;           // an append
-      wrong |= !Data::SetChecked(kBank, "a", "") << 1;           // a removal
-      wrong |= Data::AppendSerialChecked(kBank, "S", "x") << 2;  // a count and an append
-      wrong |= Data::EnsureDatabankChecked(kBank) << 3;
+      wrong |= Data::SetChecked(kBank, "a", "1").ok() << 0;           // an append
+      wrong |= !Data::SetChecked(kBank, "a", "").ok() << 1;           // a removal
+      wrong |= Data::AppendSerialChecked(kBank, "S", "x").ok() << 2;  // a count and an append
+      wrong |= Data::EnsureDatabankChecked(kBank).ok() << 3;
       wrong |= !Data::Query(kBank, "a").empty() << 4;
       _exit(wrong);
     }));
@@ -328,8 +328,9 @@ TEST(HostileFiles, ControlFilesLeaveARootThatOthersCanWrite) {
     Data::StartDatabankLog(false);
     Data::InitDatabankAccess();  // again, into the log
     int wrong = 0;
-    for (int i = 0; i < 20; ++i) wrong += !Data::SetChecked(kBank, "k" + std::to_string(i), "v");
-    wrong += !Data::SetChecked(kBank, "k1", "a longer value");
+    for (int i = 0; i < 20; ++i)
+      wrong += !Data::SetChecked(kBank, "k" + std::to_string(i), "v").ok();
+    wrong += !Data::SetChecked(kBank, "k1", "a longer value").ok();
     wrong += Data::Query(kBank, "k1") != "a longer value";
     _exit(wrong);
   }));
@@ -367,7 +368,8 @@ TEST(HostileFiles, NamesWithForwardSlashesKeepEachDatabankInItsFolder) {
       int failed = 0;
       // Each value is longer than the room before: every Set is a rewrite.
       for (int i = 1; i <= kRewrites; ++i)
-        failed += !Data::SetChecked(bank, "owner", bank + std::string(static_cast<size_t>(i), '+'));
+        failed +=
+            !Data::SetChecked(bank, "owner", bank + std::string(static_cast<size_t>(i), '+')).ok();
       _exit(failed == 0 ? 0 : 1);
     }));
   }
@@ -385,7 +387,7 @@ TEST(HostileFiles, NamesWithForwardSlashesKeepEachDatabankInItsFolder) {
   EXPECT_FALSE(fs::exists(HostOf("C:\\A\\.B.new")));
   EXPECT_FALSE(fs::exists(HostOf("C:\\X\\.B.new")));
   // A databank that does not exist yet is made in its own folder too.
-  EXPECT_TRUE(Data::EnsureDatabankChecked("C:/A/New"));
+  EXPECT_TRUE(Data::EnsureDatabankChecked("C:/A/New").ok());
   EXPECT_TRUE(IsRegularFile(HostOf("C:\\A\\New")));
   EXPECT_FALSE(fs::exists(HostOf("C:\\New")));
   std::cout << "2 rewriters x " << kRewrites << " rewrites of C:/A/B and C:/X/B: " << wrong_folder
@@ -430,13 +432,13 @@ TEST(HostileFiles, AFullDiskKillsNoProgram) {
     };
     const Operation operations[] = {
         {"Query", [] { return Data::Query(kBank, "key1") == "value 1" ? 0 : 1; }},
-        {"Set in place", [] { return Data::SetChecked(kBank, "key2", "short") ? 0 : 1; }},
+        {"Set in place", [] { return Data::SetChecked(kBank, "key2", "short").ok() ? 0 : 1; }},
         {"Set appending",
-         [] { return Data::SetChecked(kBank, "new", std::string(9000, 'n')) ? 0 : 1; }},
+         [] { return Data::SetChecked(kBank, "new", std::string(9000, 'n')).ok() ? 0 : 1; }},
         {"Set rewriting",
-         [] { return Data::SetChecked(kBank, "key3", std::string(9000, 'r')) ? 0 : 1; }},
+         [] { return Data::SetChecked(kBank, "key3", std::string(9000, 'r')).ok() ? 0 : 1; }},
         {"EnsureDatabank creating",
-         [] { return Data::EnsureDatabankChecked("C:\\Program\\Other") ? 0 : 1; }},
+         [] { return Data::EnsureDatabankChecked("C:\\Program\\Other").ok() ? 0 : 1; }},
     };
     int wrong = 0;
     for (const Operation& operation : operations) {
@@ -448,9 +450,9 @@ TEST(HostileFiles, AFullDiskKillsNoProgram) {
     fs::remove(mount_point + "/filler");
     fs::remove(mount_point + "/filler2");
     int after = WaitNoHang(child::Fork([] {
-      int failed = !Data::SetChecked(kBank, "key2", "after") +
-                   !Data::SetChecked(kBank, "key3", std::string(9000, 'r')) +
-                   !Data::SetChecked(kBank, "new", "n");
+      int failed = !Data::SetChecked(kBank, "key2", "after").ok() +
+                   !Data::SetChecked(kBank, "key3", std::string(9000, 'r')).ok() +
+                   !Data::SetChecked(kBank, "new", "n").ok();
       failed += Data::Query(kBank, "key1") != "value 1";
       _exit(failed);
     }));

@@ -2,6 +2,8 @@
 // line is asked for by its number, where each line starts), kept in the program while the file's
 // stamp and write generation are unchanged, and brought up to date by the program's own writes.
 // It answers exactly what reading the file would.
+#include <errno.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -518,8 +520,10 @@ KeptWrite WriteThroughIndex(const std::string& path, size_t offset, std::string_
   if (platform::WriteKept(index->kept, static_cast<int64_t>(offset), bytes))
     return KeptWrite::kWritten;
   // An append that failed part way is taken back, so that it lands whole or not at all.
+  const int error = errno;  // why the write failed, for the caller
   if (offset == index->bytes.size())
     platform::TruncateKept(index->kept, static_cast<int64_t>(offset));  // Ignore error
+  errno = error;
   return KeptWrite::kFailed;
 }
 

@@ -53,7 +53,8 @@ void IndexRewrittenWithout(const std::string& path, std::string content, size_t 
 bool KeysOnce(const Contents& contents);
 // Writes bytes at an offset (the end: an append) through a descriptor that the databank's index
 // keeps, while the index still describes the file: no open, no close. kNotKept when there is none
-// to write through, and the caller writes by the file's name. Call under a WriterHold.
+// to write through, and the caller writes by the file's name; kFailed with errno saying why. Call
+// under a WriterHold.
 enum class KeptWrite { kWritten, kFailed, kNotKept };
 inline constexpr size_t kAtTheEnd = static_cast<size_t>(-1);
 KeptWrite WriteThroughIndex(const std::string& path, size_t offset, std::string_view bytes);

@@ -1,6 +1,8 @@
 // The rewrite of a databank: its kept lines go to a file of their own beside it, which then takes
 // the databank's place in one atomic step. Readers see the old content or the new one, and a
 // program killed at any moment leaves one of the two.
+#include <errno.h>
+
 #include <string>
 #include <vector>
 
@@ -25,23 +27,35 @@ std::string NewFileFor(const std::string& path) {
 
 }  // namespace
 
-int CreateDatabankFile(const std::string& path, const std::string& content) {
+platform::Result CreateDatabankFile(const std::string& path, const std::string& content,
+                                    int* file) {
+  int number = 0;
+  if (file == nullptr) file = &number;
+  *file = 0;
+  // A folder under the databank's name is no databank, and never becomes one.
+  if (platform::FolderExists(path)) return platform::Failed(platform::Step::kWrite, EISDIR, path);
   const std::string fresh = NewFileFor(path);
-  int file = platform::OpenNewFile(fresh);
-  if (file == 0) {
+  const int opened = platform::OpenNewFile(fresh);
+  if (opened == 0) {
+    platform::Result failure = WriteFailedNow(path);
     platform::DeleteFile(fresh);  // Ignore error: made by an open that failed after it, if at all
-    return 0;
+    return failure;
   }
   // The content is on the disk before the file takes its name, and the name after.
-  bool queued = platform::WriteText(file, content) && platform::FlushFileToDisk(file);
+  platform::Result written = platform::Succeeded();
+  if (!platform::WriteText(opened, content)) written = WriteFailedNow(path);
+  if (written.ok()) written = WriteFailed(platform::FlushFileToDisk(opened), path);
+  if (!platform::CloseFile(opened) && written.ok()) written = WriteFailedNow(path);
   // A move never replaces: a file made meanwhile by a program outside the store stays.
-  if (platform::CloseFile(file) && queued && platform::MoveFile(fresh, path)) {
+  if (written.ok() && !platform::MoveFile(fresh, path)) written = WriteFailedNow(path);
+  if (written.ok()) {
     platform::FlushFolderToDisk(path);  // Ignore error: the databank is there, durability in doubt
     IndexRewritten(path, content);
-    return file;
+    *file = opened;
+    return written;
   }
   platform::DeleteFile(fresh);  // Ignore error: the next write overwrites it
-  return 0;
+  return written;
 }
 
 Snapshot TakeSnapshot(const std::string& path) {
@@ -49,6 +63,7 @@ Snapshot TakeSnapshot(const std::string& path) {
   Read read = ReadDatabank(path, &snapshot.bytes);
   snapshot.present = read == Read::kDone;
   snapshot.taken = read != Read::kFailed;
+  if (!snapshot.taken) snapshot.failure = ReadFailedNow(path);
   return snapshot;
 }
 
@@ -61,9 +76,10 @@ void PutBack(const std::string& databank, const std::string& path, const Snapsho
   }
   int serial = 0;
   int swap_serial = 0;
-  Rewritten rewritten = RewriteDatabank(
+  RewriteResult rewritten = RewriteDatabank(
       databank, path, [&](const Contents&) { return snapshot.bytes; }, &serial, &swap_serial);
-  if (rewritten == Rewritten::kAbsent) AppendLines(path, snapshot.bytes, false);
+  // Ignore error: nothing better can be done
+  if (rewritten.outcome == Rewritten::kAbsent) (void)AppendLines(path, snapshot.bytes, false);
 }
 
 std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep,
@@ -126,25 +142,30 @@ std::string WithoutKey(const Contents& tidy, std::string_view trimmed_key, size_
   return kept;
 }
 
-Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
-                          const std::function<std::string(const Contents&)>& make, int* serial,
-                          int* swap_serial, bool makes_tidy, std::pair<size_t, size_t>* taken_out) {
-  if (!WaitForSwap(databank, path)) return Rewritten::kFailed;
+RewriteResult RewriteDatabank(const std::string& databank, const std::string& path,
+                              const std::function<std::string(const Contents&)>& make, int* serial,
+                              int* swap_serial, bool makes_tidy,
+                              std::pair<size_t, size_t>* taken_out) {
+  auto failed = [](platform::Result failure) { return RewriteResult{Rewritten::kFailed, failure}; };
+  if (!WaitForSwap(databank, path)) return failed(WriteFailedNow(path));
   if (!State().caching_off && platform::RememberedAsWritten(path)) {
     // A databank at its host path as written is replaced there, without mapping the names.
     Contents old = ReadContents(path, false);
     if (old.read != Read::kDone) {
       *serial = 0;
       *swap_serial = 0;
-      return old.read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
+      if (old.read == Read::kAbsent)
+        return RewriteResult{Rewritten::kAbsent, platform::Succeeded()};
+      return failed(ReadFailedNow(path));
     }
     if (taken_out != nullptr) *taken_out = {0, 0};
     std::string content = make(old);
     // A databank that cannot be written is not rewritten either.
-    if (!platform::ReplaceRememberedFile(path, content)) {
+    platform::Result replaced = platform::ReplaceRememberedFile(path, content);
+    if (!replaced.ok()) {
       *serial = 0;
       *swap_serial = 0;
-      return Rewritten::kFailed;
+      return failed(WriteFailed(replaced, path));
     }
     // The numbers that the open of the new file and then the read of the old one would take.
     *serial = platform::NextFreeFileNumber();
@@ -153,44 +174,51 @@ Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
       IndexRewrittenWithout(path, std::move(content), taken_out->first, taken_out->second);
     else
       IndexRewritten(path, std::move(content), makes_tidy);
-    return Rewritten::kDone;
+    return RewriteResult{Rewritten::kDone, platform::Succeeded()};
   }
   // A databank that cannot be written is not rewritten either.
-  if (platform::FileReadOnly(path)) return Rewritten::kFailed;
+  if (platform::FileReadOnly(path))
+    return failed(platform::Failed(platform::Step::kWrite, EACCES, path));
   const std::string fresh = NewFileFor(path);
   *serial = platform::OpenNewFile(fresh);
+  platform::Result failure =
+      *serial == 0 ? WriteFailedNow(path) : platform::Result(platform::Succeeded());
   Contents old = ReadContents(path, false);
   Read read = old.read;
+  if (read == Read::kFailed && failure.ok()) failure = ReadFailedNow(path);
   *swap_serial = old.file;
   if (*serial == 0 || read != Read::kDone) {
     if (*serial != 0) platform::CloseFile(*serial);
     platform::DeleteFile(fresh);  // Ignore error: made by an open that failed after it, if at all
     *serial = 0;
     *swap_serial = 0;
-    return read == Read::kAbsent ? Rewritten::kAbsent : Rewritten::kFailed;
+    if (read == Read::kAbsent) return RewriteResult{Rewritten::kAbsent, platform::Succeeded()};
+    return failed(failure);
   }
   if (taken_out != nullptr) *taken_out = {0, 0};
   std::string content = make(old);
-  bool written = platform::WriteTextNow(*serial, content);
+  platform::Result written = WriteFailed(platform::WriteTextNow(*serial, content), path);
+  if (!platform::CloseFile(*serial) && written.ok()) written = WriteFailedNow(path);
   // The old content stays where it is until the new one is complete.
-  if (!platform::CloseFile(*serial) || !written || !platform::ReplaceFile(fresh, path)) {
+  if (written.ok()) written = WriteFailed(platform::ReplaceFile(fresh, path), path);
+  if (!written.ok()) {
     platform::DeleteFile(fresh);  // Ignore error: the next rewrite overwrites it
-    return Rewritten::kFailed;
+    return failed(written);
   }
   IndexRewritten(path, std::move(content), makes_tidy);
-  return Rewritten::kDone;
+  return RewriteResult{Rewritten::kDone, platform::Succeeded()};
 }
 
 }  // namespace Data::internal
 
 namespace Data {
 
-bool EditDatabank(
+platform::Result EditDatabank(
     const std::string& name,
     const std::function<std::vector<std::string>(const std::vector<std::string>&)>& edit) {
   const std::string path = internal::ResolvePath(name);
   internal::WriterHold hold(name, path);
-  if (!hold.Held()) return false;
+  if (!hold.Held()) return hold.Failure();
   auto lines_of = [](std::string_view bytes) {
     std::vector<std::string> lines;
     format::LineSpan line;
@@ -200,20 +228,25 @@ bool EditDatabank(
   };
   // A databank that would stay as it is is not rewritten: readers lose no time on it.
   std::string bytes;
-  if (internal::ReadDatabank(path, &bytes) != internal::Read::kDone) return false;
+  const internal::Read read = internal::ReadDatabank(path, &bytes);
+  if (read == internal::Read::kAbsent) return platform::Failed(platform::Step::kRead, ENOENT, path);
+  if (read == internal::Read::kFailed) return internal::ReadFailedNow(path);
   std::vector<std::string> current = lines_of(bytes);
-  if (edit(current) == current) return false;
+  if (edit(current) == current) return platform::Succeeded();
   int serial = 0;
   int swap_serial = 0;
-  return internal::RewriteDatabank(
-             name, path,
-             [&](const internal::Contents& now) {
-               std::string content;
-               for (const std::string& line : edit(lines_of(now.bytes)))
-                 content.append(line).append(format::kLineEnd);
-               return content;
-             },
-             &serial, &swap_serial) == internal::Rewritten::kDone;
+  internal::RewriteResult rewritten = internal::RewriteDatabank(
+      name, path,
+      [&](const internal::Contents& now) {
+        std::string content;
+        for (const std::string& line : edit(lines_of(now.bytes)))
+          content.append(line).append(format::kLineEnd);
+        return content;
+      },
+      &serial, &swap_serial);
+  if (rewritten.outcome == internal::Rewritten::kAbsent)
+    return platform::Failed(platform::Step::kRead, ENOENT, path);
+  return rewritten.failure;
 }
 
 }  // namespace Data

@@ -1,4 +1,6 @@
 // Reading a databank's bytes in one go, and finding a key's line in them.
+#include <errno.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -26,10 +28,18 @@ Read ReadDatabank(const std::string& path, std::string* bytes, int* file) {
   // A hidden file is no databank: the presence test does not see it.
   if (!Present(path, platform::FileStamp{0, 0, 0})) return Read::kAbsent;
   *file = platform::OpenFile(path, platform::OpenMode::kInput);
-  if (*file == 0) return platform::FileExists(path) ? Read::kFailed : Read::kAbsent;
+  if (*file == 0) {
+    const int error = errno;  // why the open failed, for the caller
+    if (!platform::FileExists(path)) return Read::kAbsent;
+    errno = error;
+    return Read::kFailed;
+  }
   bool read = platform::ReadAll(*file, bytes);
+  const int error = errno;
   platform::CloseFile(*file);
-  return read ? Read::kDone : Read::kFailed;
+  if (read) return Read::kDone;
+  errno = error;
+  return Read::kFailed;
 }
 
 Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,

@@ -42,7 +42,7 @@ void Log(const std::string& text);
 
 // The whole content of a databank file, read through a numbered open (*file, for the log lines;
 // 0 when nothing was opened). kAbsent only when no databank is there; a file that is there but
-// cannot be read is kFailed, so that no writer takes it for a missing one.
+// cannot be read is kFailed, with errno saying why, so that no writer takes it for a missing one.
 enum class Read { kDone, kAbsent, kFailed };
 Read ReadDatabank(const std::string& path, std::string* bytes, int* file = nullptr);
 // As ReadDatabank, with `stamp` the file's stamp taken before the read, its write generation

@@ -1,5 +1,7 @@
 // Serial lists: the values under prefix1, prefix2, ... of one databank, an unbroken run that ends
 // before the first number without a value.
+#include <errno.h>
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -36,12 +38,19 @@ int32_t RunEnd(const internal::Contents& contents, const std::string& prefix) {
 
 // NextFreeSerial, checked against one read of the whole databank: a read that failed on the way
 // would make the count stop early and a write land on a member. 0 when the two disagree or the
-// databank cannot be read. Call under a WriterHold.
-int32_t CheckedNextFreeSerial(const std::string& name, const std::string& prefix) {
-  internal::Contents contents = internal::ReadContents(internal::ResolvePath(name));
-  if (contents.read == internal::Read::kFailed) return 0;
+// databank cannot be read, with *failure saying why. Call under a WriterHold.
+int32_t CheckedNextFreeSerial(const std::string& name, const std::string& prefix,
+                              platform::Result* failure) {
+  const std::string path = internal::ResolvePath(name);
+  internal::Contents contents = internal::ReadContents(path);
+  if (contents.read == internal::Read::kFailed) {
+    *failure = internal::ReadFailedNow(path);
+    return 0;
+  }
   int32_t counted = RunEnd(contents, prefix);  // before NextFreeSerial, whose reads move on
-  return NextFreeSerial(name, prefix) == counted ? counted : 0;
+  if (NextFreeSerial(name, prefix) == counted) return counted;
+  *failure = internal::ReadFailedNow(path);
+  return 0;
 }
 
 // The number of the run member that FindSerial names, 0 when its key is not prefix1 ... last.
@@ -75,72 +84,86 @@ std::string MemberHolding(const std::string& name, const std::string& prefix,
 // Moves the value of the last member under the key of the member that goes, and removes the
 // last key. When the member that goes is the last one, its own value is written back unchanged.
 // Two writes: should the second fail, the first is undone, so the list is as before or as after.
-// true when the member is gone.
-bool FillFromLast(const std::string& name, const std::string& prefix, const std::string& key,
-                  int32_t last) {
+// ok when the member is gone.
+platform::Result FillFromLast(const std::string& name, const std::string& prefix,
+                              const std::string& key, int32_t last) {
   std::string moved = Query(name, Key(prefix, last));
-  if (moved.empty()) return false;  // The list changed under us: better keep every entry.
   const std::string path = internal::ResolvePath(name);
+  // The list changed under us: better keep every entry.
+  if (moved.empty()) return internal::ReadFailedNow(path);
   internal::Snapshot before = internal::TakeSnapshot(path);
-  if (!before.taken) return false;
-  if (internal::SetEntry(name, key, moved, false) && internal::RemoveKey(name, Key(prefix, last)))
-    return true;
-  internal::PutBack(name, path, before);
-  return false;
+  if (!before.taken) return before.failure;
+  platform::Result done = internal::SetEntry(name, key, moved, false);
+  if (done.ok()) done = internal::RemoveKey(name, Key(prefix, last));
+  if (!done.ok()) internal::PutBack(name, path, before);
+  return done;
 }
 
 }  // namespace
 
 void AppendSerial(const std::string& name, const std::string& prefix, const std::string& value) {
-  AppendSerialChecked(name, prefix, value);  // Ignore error: the list stays as it was
+  (void)AppendSerialChecked(name, prefix, value);  // Ignore error: the list stays as it was
 }
 
-bool AppendSerialChecked(const std::string& name, const std::string& prefix,
-                         const std::string& value) {
+platform::Result AppendSerialChecked(const std::string& name, const std::string& prefix,
+                                     const std::string& value) {
   internal::Log("Database " + name + " Append serial [" + prefix + "] [" + value + "]");
   const std::string path = internal::ResolvePath(name);
   // Count and write under one hold: two programs never take the same number.
   internal::WriterHold hold(name, path);
-  if (!hold.Held()) return false;
-  int32_t n = CheckedNextFreeSerial(name, prefix);
-  if (n == 0) return false;
-  if (!SetChecked(name, Key(prefix, n), value)) return false;
+  if (!hold.Held()) return hold.Failure();
+  platform::Result failure;
+  int32_t n = CheckedNextFreeSerial(name, prefix, &failure);
+  if (n == 0) return failure;
+  platform::Result set = SetChecked(name, Key(prefix, n), value);
+  if (!set.ok()) return set;
   internal::ModuleState& s = State();
-  if (s.caching_off || s.write_cache_off) return true;
+  if (s.caching_off || s.write_cache_off) return set;
   // The next free number is the first one without a value: a member that stood behind a gap
   // joins the run once the gap is filled. Counted without Query, which would log.
   internal::Contents contents = internal::ReadContents(path);
-  if (contents.read != internal::Read::kDone) return true;
+  if (contents.read != internal::Read::kDone) return set;
   internal::StoreSerialCache(name, internal::Stamp(path), prefix, RunEnd(contents, prefix));
-  return true;
+  return set;
 }
 
 void SimpleAddSerial(const std::string& name, const std::string& prefix, const std::string& value,
                      int32_t number) {
-  SimpleAddSerialChecked(name, prefix, value, number);  // Ignore error: the list stays as it was
+  // Ignore error: the list stays as it was
+  (void)SimpleAddSerialChecked(name, prefix, value, number);
 }
 
-bool SimpleAddSerialChecked(const std::string& name, const std::string& prefix,
-                            const std::string& value, int32_t number) {
+platform::Result SimpleAddSerialChecked(const std::string& name, const std::string& prefix,
+                                        const std::string& value, int32_t number) {
   std::string key = std::string(TrimView(prefix)) + std::to_string(number);
   const std::string path = internal::ResolvePath(name);
   int file = 0;
+  platform::Result done;
   {
     internal::WriterHold hold(name, path);
     // The removal and the append: should the append fail, the removal is undone.
     internal::Snapshot before;
-    if (hold.Held()) before = internal::TakeSnapshot(path);
-    if (before.taken && internal::RemoveKey(name, key) && internal::OneEntry(key, value) &&
-        !TrimView(name).empty() && !path.empty() && path.back() != '\\') {
-      // A line break or "=" in the key, or a line break in the value, would write other entries.
-      file = internal::AppendLines(path, key + format::kSeparator + value + format::kLineEnd,
-                                   internal::LastLineOpen(path));
-      if (file == 0) internal::PutBack(name, path, before);
+    if (hold.Held()) {
+      before = internal::TakeSnapshot(path);
+      done = before.failure;
+    } else {
+      done = hold.Failure();
+    }
+    if (done.ok()) done = internal::RemoveKey(name, key);
+    // A line break or "=" in the key, or a line break in the value, would write other entries.
+    if (done.ok() && (!internal::OneEntry(key, value) || TrimView(name).empty() || path.empty()))
+      done = platform::Failed(platform::Step::kWrite, EINVAL, path);
+    if (done.ok() && path.back() == '\\')
+      done = platform::Failed(platform::Step::kWrite, EISDIR, path);
+    if (done.ok()) {
+      done = internal::AppendLines(path, key + format::kSeparator + value + format::kLineEnd,
+                                   internal::LastLineOpen(path), &file);
+      if (!done.ok()) internal::PutBack(name, path, before);
     }
   }
   internal::Log("Database " + name + " serial " + std::to_string(file) + " SimpleAddSerial [" +
                 prefix + "], [" + value + "]");
-  return file != 0;
+  return done;
 }
 
 std::string FindSerial(const std::string& name, const std::string& prefix,
@@ -182,49 +205,54 @@ int32_t FindSerialNumber(const std::string& name, const std::string& prefix,
 }
 
 void RemoveSerial(const std::string& name, const std::string& prefix, const std::string& value) {
-  RemoveSerialChecked(name, prefix, value);  // Ignore error: the list stays as it was
+  (void)RemoveSerialChecked(name, prefix, value);  // Ignore error: the list stays as it was
 }
 
-bool RemoveSerialChecked(const std::string& name, const std::string& prefix,
-                         const std::string& value) {
+platform::Result RemoveSerialChecked(const std::string& name, const std::string& prefix,
+                                     const std::string& value) {
   // The count, the search and the writes see one list: no other program changes it in between.
   internal::WriterHold hold(name, internal::ResolvePath(name));
-  if (!hold.Held()) return false;
-  int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
-  if (last < 0) return false;  // the databank could not be counted
-  if (last == 0) return true;
+  if (!hold.Held()) return hold.Failure();
+  platform::Result failure;
+  int32_t last = CheckedNextFreeSerial(name, prefix, &failure) - 1;
+  if (last < 0) return failure;  // the databank could not be counted
+  if (last == 0) return platform::Succeeded();
   // A value that no member holds leaves the list alone.
   if (last == 1) {
     if (internal::EqualNoCase(Query(name, Key(prefix, 1)), TrimView(value)))
       return internal::RemoveKey(name, Key(prefix, 1));
-    return true;
+    return platform::Succeeded();
   }
   std::string key = MemberHolding(name, prefix, value, last);
-  return key.empty() || FillFromLast(name, prefix, key, last);
+  if (key.empty()) return platform::Succeeded();
+  return FillFromLast(name, prefix, key, last);
 }
 
 void RemoveSerialNumber(const std::string& name, const std::string& prefix, int32_t number) {
-  RemoveSerialNumberChecked(name, prefix, number);  // Ignore error: the list stays as it was
+  (void)RemoveSerialNumberChecked(name, prefix, number);  // Ignore error: the list stays as it was
 }
 
-bool RemoveSerialNumberChecked(const std::string& name, const std::string& prefix, int32_t number) {
+platform::Result RemoveSerialNumberChecked(const std::string& name, const std::string& prefix,
+                                           int32_t number) {
   internal::WriterHold hold(name, internal::ResolvePath(name));
-  if (!hold.Held()) return false;
-  int32_t last = CheckedNextFreeSerial(name, prefix) - 1;
-  if (last < 0) return false;                    // the databank could not be counted
-  if (number < 1 || number > last) return true;  // Not a member: nothing to remove.
+  if (!hold.Held()) return hold.Failure();
+  platform::Result failure;
+  int32_t last = CheckedNextFreeSerial(name, prefix, &failure) - 1;
+  if (last < 0) return failure;  // the databank could not be counted
+  // Not a member: nothing to remove.
+  if (number < 1 || number > last) return platform::Succeeded();
   if (number == last) return internal::RemoveKey(name, Key(prefix, last));
   return FillFromLast(name, prefix, Key(prefix, number), last);
 }
 
 void RemoveAllSerials(const std::string& name, const std::string& prefix) {
-  RemoveAllSerialsChecked(name, prefix);  // Ignore error: the databank stays as it was
+  (void)RemoveAllSerialsChecked(name, prefix);  // Ignore error: the databank stays as it was
 }
 
-bool RemoveAllSerialsChecked(const std::string& name, const std::string& prefix) {
+platform::Result RemoveAllSerialsChecked(const std::string& name, const std::string& prefix) {
   const std::string path = internal::ResolvePath(name);
   internal::WriterHold hold(name, path);
-  if (!hold.Held()) return false;
+  if (!hold.Held()) return hold.Failure();
   int serial = 0;
   int swap_serial = 0;
   std::string members(TrimView(prefix));
@@ -234,19 +262,19 @@ bool RemoveAllSerialsChecked(const std::string& name, const std::string& prefix)
     if (eq == std::string_view::npos) return true;
     return !internal::ContainsNoCase(TrimView(line.substr(0, eq)), members);
   };
-  internal::Rewritten rewritten = internal::RewriteDatabank(
+  internal::RewriteResult rewritten = internal::RewriteDatabank(
       name, path,
       [&](const internal::Contents& old) { return internal::KeptLines(old.bytes, keep); }, &serial,
       &swap_serial);
-  if (rewritten == internal::Rewritten::kAbsent) {
+  if (rewritten.outcome == internal::Rewritten::kAbsent) {
     internal::Log("Database " + name + " serial 0 RemoveAllSerials [" + prefix +
                   "] DATABANK NOT FOUND!!");
-    return true;
+    return platform::Succeeded();
   }
   internal::Log("Database " + name + " serial " + std::to_string(serial) + " RemoveAllSerials [" +
                 prefix + "]");
   internal::Log("Swap serial " + std::to_string(swap_serial) + " RemoveAllSerials");
-  return rewritten == internal::Rewritten::kDone;
+  return rewritten.failure;
 }
 
 }  // namespace Data

@@ -178,7 +178,7 @@ TEST(Set, RefusedCallsChangeNothingAndLogNothing) {
   EXPECT_EQ(LogTexts(), Texts{});
   // The checked Set says that they did not happen.
   for (const Refused& c : cases)
-    EXPECT_FALSE(Data::SetChecked(c.databank, c.key, c.value)) << c.key;
+    EXPECT_FALSE(Data::SetChecked(c.databank, c.key, c.value).ok()) << c.key;
   EXPECT_EQ(ReadFile(kBank), "a=1\r\n");
 }
 
@@ -199,7 +199,7 @@ TEST(Set, CheckedSetTellsWhetherTheEntryStandsAsAsked) {
       {"Z:\\proc\\nope", "k", "v", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Data::SetChecked(c.databank, c.key, c.value), c.done)
+    EXPECT_EQ(Data::SetChecked(c.databank, c.key, c.value).ok(), c.done)
         << c.databank << " " << c.key << "=" << c.value;
   EXPECT_EQ(ReadFile(kBank), "a=a longer one\r\n");
 }

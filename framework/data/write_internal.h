@@ -9,28 +9,42 @@
 #include <utility>
 
 #include "framework/data/index_internal.h"
+#include "framework/platform/result.h"
 
 namespace Data::internal {
 
+// The failures of the store name the databank's path, whatever file the failed step used: a write
+// of the databank that failed on its way (its new file, the rename, an append) is kWrite of the
+// databank, with the errno of the step.
+platform::Result WriteFailed(const platform::Result& step, const std::string& path);
+// kWrite of the databank with the errno that the platform call which just failed left.
+platform::Result WriteFailedNow(const std::string& path);
+// kRead of the databank with the errno that the read which just failed left.
+platform::Result ReadFailedNow(const std::string& path);
+
 // Set (set.cc). With exact_case, a value that differs from the stored one in letter case alone is
-// written too: EnsureDatabank needs its flag to read exactly "EXISTS!". false when a write step
-// failed, so that the file does not hold what the call asked for; true otherwise, a call that had
+// written too: EnsureDatabank needs its flag to read exactly "EXISTS!". A failure when a step
+// failed, so that the file does not hold what the call asked for; ok otherwise, a call that had
 // nothing to write included.
-bool SetEntry(const std::string& databank, const std::string& key, const std::string& value,
-              bool exact_case);
-// RemoveEntry, with its log line; false when the removal failed.
-bool RemoveKey(const std::string& name, const std::string& key);
+platform::Result SetEntry(const std::string& databank, const std::string& key,
+                          const std::string& value, bool exact_case);
+// RemoveEntry, with its log line; a failure when the removal failed.
+platform::Result RemoveKey(const std::string& name, const std::string& key);
 
 // True when the file's last line lacks its terminator (its last byte is neither CR nor LF).
 bool LastLineOpen(const std::string& path);
 // Appends whole lines to a databank file, created when missing; with last_line_open a CR LF comes
-// first, so that an entry never continues the line before it. Returns the file number used, 0
-// when the file could not be opened or written (the lines are lost). Call under a WriterHold.
-int AppendLines(const std::string& path, const std::string& lines, bool last_line_open);
+// first, so that an entry never continues the line before it. *file (when given) receives the
+// file number used, 0 when the file could not be opened or written (the lines are lost, and the
+// result says why). Call under a WriterHold.
+platform::Result AppendLines(const std::string& path, const std::string& lines, bool last_line_open,
+                             int* file = nullptr);
 
 // Makes a databank file that does not exist yet with the given content, written to a file of its
-// own first so that it appears whole or not at all. Returns the file number used, 0 on failure.
-int CreateDatabankFile(const std::string& path, const std::string& content);
+// own first so that it appears whole or not at all. *file (when given) receives the file number
+// used, 0 on failure.
+platform::Result CreateDatabankFile(const std::string& path, const std::string& content,
+                                    int* file = nullptr);
 
 // One writer at a time per databank, between programs: holds the databank's writer lock from
 // construction to destruction. Every write of the store happens under one, and an operation that
@@ -46,6 +60,8 @@ class WriterHold {
   WriterHold& operator=(const WriterHold&) = delete;
   // True when the lock is held; false with errno set to why it could not be taken.
   [[nodiscard]] bool Held() const;
+  // Why the lock could not be taken (kLock of the databank's path); ok while it is held.
+  platform::Result Failure() const;
 
  private:
   std::string path_;
@@ -60,6 +76,7 @@ struct Snapshot {
   bool taken = false;  // false: the file could not be read, and the operation must not start
   bool present = false;
   std::string bytes;
+  platform::Result failure;  // why it could not be taken
 };
 Snapshot TakeSnapshot(const std::string& path);
 void PutBack(const std::string& databank, const std::string& path, const Snapshot& snapshot);
@@ -76,14 +93,20 @@ void RecoverFromSwap(const std::string& databank, const std::string& path);
 // is written to a file of its own that then takes the databank's place in one atomic step, keeping
 // its permission bits. A program killed at any moment leaves the old content or the new one.
 // Call under a WriterHold. Sets the file numbers of the new file and of the read of the old one.
+// kFailed comes with the failure that stopped it (kWrite of the databank, or kRead when the old
+// content could not be read).
 enum class Rewritten { kDone, kAbsent, kFailed };
+struct RewriteResult {
+  Rewritten outcome = Rewritten::kDone;
+  platform::Result failure;
+};
 // `make` is told whether the bytes are known to be tidy; `makes_tidy`: what it makes is tidy.
 // `taken_out` (Set's tidy rewrite): where make notes the one line it took out, when it knows it,
 // so that the index follows the rewrite instead of being made anew; an empty range otherwise.
-Rewritten RewriteDatabank(const std::string& databank, const std::string& path,
-                          const std::function<std::string(const Contents&)>& make, int* serial,
-                          int* swap_serial, bool makes_tidy = false,
-                          std::pair<size_t, size_t>* taken_out = nullptr);
+RewriteResult RewriteDatabank(const std::string& databank, const std::string& path,
+                              const std::function<std::string(const Contents&)>& make, int* serial,
+                              int* swap_serial, bool makes_tidy = false,
+                              std::pair<size_t, size_t>* taken_out = nullptr);
 // The lines of `bytes` that `keep` accepts, in their order, each with CR LF; with room for
 // `room_after` more bytes, so that what the caller adds costs no copy.
 std::string KeptLines(std::string_view bytes, const std::function<bool(std::string_view)>& keep,

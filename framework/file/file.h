@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/platform/clock.h"
+#include "framework/platform/result.h"
 
 namespace File {
 
@@ -45,9 +46,9 @@ std::string MakeSwapName(const std::string& path);
 // Appends the text as one entry (a dated header line and the text) in one write; a write that
 // fails is lost, and a blank text or path writes nothing.
 void WriteEntry(const std::string& path, const std::string& text);
-// WriteEntry that tells whether the entry reached the queue file (false also for a blank text or
-// path, which write nothing, with errno EINVAL; else errno says why the write failed).
-bool WriteEntryChecked(const std::string& path, const std::string& text);
+// WriteEntry that tells whether the entry reached the queue file: a failure (kWrite of the queue's
+// path) says why it did not; a blank text or path writes nothing and fails with EINVAL.
+platform::Result WriteEntryChecked(const std::string& path, const std::string& text);
 // The text lines of the top entry, each followed by CR LF; "" for an empty, missing or unreadable
 // queue. A top entry without text lines is removed on the way, so that it cannot stop the queue.
 std::string ReadTopEntry(const std::string& path);

@@ -126,22 +126,21 @@ std::string StagingFileName(const std::string& path) {
 }
 
 void WriteEntry(const std::string& path, const std::string& text) {
-  WriteEntryChecked(path, text);  // Ignore error: WriteEntry reports nothing
+  (void)WriteEntryChecked(path, text);  // Ignore error: WriteEntry reports nothing
 }
 
-bool WriteEntryChecked(const std::string& path, const std::string& text) {
-  if (platform::Trim(text).empty() || platform::Trim(path).empty()) {
-    errno = EINVAL;
-    return false;
-  }
+platform::Result WriteEntryChecked(const std::string& path, const std::string& text) {
+  if (platform::Trim(path).empty()) return platform::Failed(platform::Step::kWrite, EINVAL, path);
   std::string resolved = ResolveInterfacePath(path);
+  if (platform::Trim(text).empty())
+    return platform::Failed(platform::Step::kWrite, EINVAL, resolved);
   // The header's date, time and fraction come from one clock reading.
   platform::ClockReading written = platform::ReadClock();
   std::string fraction = platform::LogFraction(written.seconds);
   // One open, one write: a reader or a concurrent writer never sees half an entry.
-  const bool appended =
-      platform::AppendToFile(resolved, FormatEntry(NewEntryHeader(written), text));
-  const int error = errno;
+  const platform::Result appended = platform::Restated(
+      platform::AppendToFile(resolved, FormatEntry(NewEntryHeader(written), text)),
+      platform::Step::kWrite, resolved);
   if (internal::CfpLogOn()) {
     // The record shows the date and time read again, with the fraction of the header line.
     platform::ClockReading logged = platform::ReadClock();
@@ -150,7 +149,6 @@ bool WriteEntryChecked(const std::string& path, const std::string& text) {
                           internal::FileNumberText(platform::NextFreeFileNumber()) + "):\r\n " +
                           kEntryHeader + logged.date + " " + logged.time + fraction + "| " + text);
   }
-  if (!appended) errno = error;  // the write's reason, not the log's
   return appended;
 }
 

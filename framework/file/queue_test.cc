@@ -173,11 +173,11 @@ TEST(WriteEntry, EntryCutShortByTheFileSizeLimitIsTakenBack) {
   // Room for the start of the entry only: the part that got in must not stay.
   struct rlimit limit = {queue.size() + 30, RLIM_INFINITY};
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  EXPECT_FALSE(File::WriteEntryChecked("q.POF", std::string(200, 'y')));
+  EXPECT_FALSE(File::WriteEntryChecked("q.POF", std::string(200, 'y')).ok());
   EXPECT_EQ(QueueBytes(), queue);
   limit.rlim_cur = RLIM_INFINITY;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  EXPECT_TRUE(File::WriteEntryChecked("q.POF", "z"));
+  EXPECT_TRUE(File::WriteEntryChecked("q.POF", "z").ok());
   EXPECT_EQ(File::ReadTopEntry("q.POF"), "first\r\n");
 }
 

@@ -9,7 +9,6 @@ namespace {
 struct ConsoleState {
   std::string last_source;         // source of the last message received
   bool last_send_written = false;  // the last message sent reached the router's queue
-  int last_send_error = 0;         // else the errno of its write
   bool console_log_on = false;
 };
 
@@ -26,12 +25,8 @@ std::string LastSource() {
 bool LastSendWritten() {
   return State().last_send_written;
 }
-void SetLastSendWritten(bool written, int error) {
+void SetLastSendWritten(bool written) {
   State().last_send_written = written;
-  State().last_send_error = written ? 0 : error;
-}
-int LastSendError() {
-  return State().last_send_error;
 }
 void SetLastSource(const std::string& source) {
   State().last_source = source;

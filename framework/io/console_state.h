@@ -6,8 +6,7 @@
 namespace IO {
 
 void SetLastSource(const std::string& source);
-// `error`: the errno of a write that failed.
-void SetLastSendWritten(bool written, int error = 0);
+void SetLastSendWritten(bool written);
 void SetConsoleLogOn();
 // Writes one record to "Console_use.log" while the console log is on.
 void WriteConsoleLog(const std::string& text);

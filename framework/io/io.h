@@ -1,9 +1,12 @@
 // Module IO: the message console. Messages go into the router's input queue and come from a
-// program's own input queue. No operation reports an error; LastSendWritten tells whether the
-// last send was written.
+// program's own input queue. The operations report no error; SendMessageChecked returns why a
+// message did not reach the router's queue, and LastSendWritten tells whether the last send was
+// written.
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "framework/platform/result.h"
 
 namespace IO {
 
@@ -12,8 +15,15 @@ namespace IO {
 // ID, in the caller's variable too. Without a registered router queue nothing is written.
 void SendMessage(std::string& SourceComputer, const std::string& ToComputer,
                  const std::string& Text);
+// SendMessage that tells whether the entry reached the router's input queue: a failure (kWrite of
+// the queue's path, with errno) when the write failed; kWrite with EINVAL and an empty path when
+// no router queue is registered.
+platform::Result SendMessageChecked(std::string& SourceComputer, const std::string& ToComputer,
+                                    const std::string& Text);
 // Sends the text from the local ID to the source of the last message received.
 void Reply(const std::string& Text);
+// Reply that tells whether the entry reached the router's queue, as SendMessageChecked does.
+platform::Result ReplyChecked(const std::string& Text);
 // Starts "Console_use.log" afresh (keeping one ".x" generation on request) and switches it on.
 void StartConsoleLog(bool keepPrevious);
 // The next message of the program's queue (AppType 0: "interface", 1: "outbox"), taken out of the
@@ -24,14 +34,15 @@ std::string ReceiveMessage(const std::string& AppName, int32_t AppType);
 // number sends a message without text, which the router drops.
 void SendShellCommand(const std::string& AppName, std::string& SourceComputer, int32_t Command,
                       const std::string& Parameter);
+// SendShellCommand that tells whether the entry reached the router's queue, as SendMessageChecked
+// does.
+platform::Result SendShellCommandChecked(const std::string& AppName, std::string& SourceComputer,
+                                         int32_t Command, const std::string& Parameter);
 // The computer ID of the source of the last message received.
 std::string LastSource();
 // Whether the last message this program sent (SendMessage, Reply, SendShellCommand) reached the
 // router's input queue: false when no router queue is registered or the write failed.
 bool LastSendWritten();
-// Why the last send did not reach the router's queue: the errno of its write; 0 when it did, or
-// when no router queue is registered.
-int LastSendError();
 
 // Removes the top entry of the queue at `path` as File::DeleteTopEntry does and tells whether it
 // is gone: a reader that hands a message over only once it is removed never hands it over twice.

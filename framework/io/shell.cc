@@ -37,13 +37,20 @@ std::string ShellCommandText(const std::string& AppName, int32_t Command,
 
 void SendShellCommand(const std::string& AppName, std::string& SourceComputer, int32_t Command,
                       const std::string& Parameter) {
+  // Ignore error: SendShellCommand reports nothing; LastSendWritten tells
+  (void)SendShellCommandChecked(AppName, SourceComputer, Command, Parameter);
+}
+
+platform::Result SendShellCommandChecked(const std::string& AppName, std::string& SourceComputer,
+                                         int32_t Command, const std::string& Parameter) {
   const std::string text = ShellCommandText(AppName, Command, Parameter);
-  SendMessage(SourceComputer, "0.0.0.0", text);
+  platform::Result sent = SendMessageChecked(SourceComputer, "0.0.0.0", text);
   WriteConsoleLog("Converted control command; output = [" + text + "]");
   WriteConsoleLog("AppName = " + AppName);
   WriteConsoleLog("SourceComputer = " + SourceComputer);
   WriteConsoleLog("Command = " + std::to_string(Command));
   WriteConsoleLog("Parameter = " + Parameter);
+  return sent;
 }
 
 }  // namespace IO

@@ -34,7 +34,7 @@ bool HoldsPassword(const std::string& host_path) {
 }
 
 // Records the ID as this computer's in STATUS.
-bool RecordLocalID(const std::string& id) {
+platform::Result RecordLocalID(const std::string& id) {
   if (STATUS::StatusDatabankPath().empty()) STATUS::LocateStatusDatabank();
   return Data::SetChecked(STATUS::StatusDatabankPath(), "Local ID", id);
 }
@@ -135,23 +135,25 @@ JoinResult Join(const JoinRequest& request) {
                     "Cannot keep the password in " + settings.password_file + ".");
     }
   }
-  if (id != platform::Trim(STATUS::RetrieveLocalID()) && !RecordLocalID(id)) {
-    return Result(JoinOutcome::kNotWritten, "Cannot record " + id + " as this computer's ID.");
+  if (id != platform::Trim(STATUS::RetrieveLocalID())) {
+    const platform::Result recorded = RecordLocalID(id);
+    if (!recorded.ok()) return Result(JoinOutcome::kNotWritten, platform::Describe(recorded));
   }
-  if (!WriteBrokerSettings(settings)) {
-    return Result(JoinOutcome::kNotWritten,
-                  "The settings could not be written to " + SettingsDatabank() + ".");
-  }
+  const platform::Result written = WriteBrokerSettings(settings);
+  if (!written.ok()) return Result(JoinOutcome::kNotWritten, platform::Describe(written));
   result.stored = true;
   return result;
 }
 
-bool Leave() {
-  bool gone = Data::DeleteDatabankChecked(SettingsDatabank());
-  gone = Data::DeleteDatabankChecked(PresenceDatabank()) && gone;
+platform::Result Leave() {
+  // Everything is tried; the first failure is the one told.
+  platform::Result gone = Data::DeleteDatabankChecked(SettingsDatabank());
+  platform::Result presence = Data::DeleteDatabankChecked(PresenceDatabank());
+  if (gone.ok()) gone = presence;
   // A password typed into the dialog goes with the settings; a password file given stays.
   const std::string typed = TypedPasswordFile();
-  if (platform::HostFileLength(typed) >= 0) gone = platform::RemoveHostFile(typed) && gone;
+  if (platform::HostFileLength(typed) >= 0 && !platform::RemoveHostFile(typed) && gone.ok())
+    gone = platform::FailedNow(platform::Step::kDelete, typed);
   return gone;
 }
 

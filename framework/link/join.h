@@ -42,7 +42,8 @@ struct JoinResult {
 JoinResult Join(const JoinRequest& request);
 
 // Removes the settings, what the router heard of the computers, and a typed password: the router
-// delivers on this computer only from its next wake-up. false when something stays behind.
-bool Leave();
+// delivers on this computer only from its next wake-up. A failure (the first) when something
+// stays behind.
+platform::Result Leave();
 
 }  // namespace Link

@@ -1,3 +1,5 @@
+#include <errno.h>
+
 #include "framework/link/settings.h"
 
 #include <cstdlib>
@@ -48,16 +50,21 @@ bool ReadBrokerSettings(BrokerSettings* settings) {
   return true;
 }
 
-bool WriteBrokerSettings(const BrokerSettings& settings) {
+platform::Result WriteBrokerSettings(const BrokerSettings& settings) {
   const std::string databank = SettingsDatabank();
   // The host last: a router that looks in between finds the settings whole or not joined yet.
-  bool written = Data::SetChecked(databank, "Broker port", std::to_string(settings.port));
-  written = Data::SetChecked(databank, "Password file", settings.password_file) && written;
-  written = Data::SetChecked(databank, "TLS CA file", settings.tls_ca) && written;
-  written =
-      Data::SetChecked(databank, "Keep alive", std::to_string(settings.keep_alive)) && written;
-  written = Data::SetChecked(databank, "Broker host", settings.host) && written;
-  return written && Data::Query(databank, "Broker host") == settings.host;
+  // Every entry is tried; the first failure is the one told.
+  platform::Result first = Data::SetChecked(databank, "Broker port", std::to_string(settings.port));
+  for (platform::Result written :
+       {Data::SetChecked(databank, "Password file", settings.password_file),
+        Data::SetChecked(databank, "TLS CA file", settings.tls_ca),
+        Data::SetChecked(databank, "Keep alive", std::to_string(settings.keep_alive)),
+        Data::SetChecked(databank, "Broker host", settings.host)})
+    if (first.ok()) first = written;
+  // The host read back is the one asked for, or the settings do not stand as asked.
+  if (first.ok() && Data::Query(databank, "Broker host") != settings.host)
+    first = platform::Failed(platform::Step::kWrite, EINVAL, Data::ResolveDatabankPath(databank));
+  return first;
 }
 
 }  // namespace Link

@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "framework/platform/result.h"
+
 namespace Link {
 
 // The app name under which the message router registers in STATUS.
@@ -45,7 +47,7 @@ bool ReadPassword(const std::string& password_file, std::string* password);
 // The settings as stored; false when this computer has joined no broker.
 bool ReadBrokerSettings(BrokerSettings* settings);
 
-// Stores the settings; false when they could not all be written.
-bool WriteBrokerSettings(const BrokerSettings& settings);
+// Stores the settings; a failure (the first write that failed) when they could not all be written.
+platform::Result WriteBrokerSettings(const BrokerSettings& settings);
 
 }  // namespace Link

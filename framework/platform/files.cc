@@ -227,16 +227,27 @@ bool MoveFile(std::string_view from, std::string_view to) {
     target = source.substr(0, slash + 1) + std::string(spelling);
   }
   bool not_lockable = false;
-  const Descriptor held = LockExclusive(source, &not_lockable);
-  if (!held.IsOpen() && !not_lockable) return false;
+  bool busy = false;
+  const Descriptor held = LockExclusive(source, &not_lockable, &busy);
+  if (!held.IsOpen() && !not_lockable) {
+    if (busy) errno = EBUSY;
+    return false;
+  }
   return RenameHeld(held.get(), source, target);
 }
 
 bool DeleteFile(std::string_view name) {
   std::string path = HostPath(name);
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   struct stat st;
-  if (sys::Lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (sys::Lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   bool not_lockable = false;
   bool busy = false;
   Descriptor held = LockExclusive(path, &not_lockable, &busy);
@@ -245,27 +256,35 @@ bool DeleteFile(std::string_view name) {
     SleepMilliseconds(1);
     held = LockExclusive(path, &not_lockable, &busy);
   }
-  if (!held.IsOpen() && !not_lockable) return false;
+  if (!held.IsOpen() && !not_lockable) {
+    if (busy) errno = EBUSY;
+    return false;
+  }
   return sys::Unlink(path.c_str()) == 0;
 }
 
-bool ReplaceFile(std::string_view from, std::string_view to) {
+Result ReplaceFile(std::string_view from, std::string_view to) {
   std::string source = HostPath(from);
   std::string target = HostPath(to);
-  if (source.empty() || target.empty() || source == target) return false;
+  if (source.empty() || target.empty()) return Failed(Step::kReplace, ENOENT, to);
+  if (source == target) return Failed(Step::kReplace, EINVAL, to);
   struct stat old_file;
   bool replacing = sys::Stat(target.c_str(), &old_file) == 0;
-  if (replacing && (!S_ISREG(old_file.st_mode) || (old_file.st_mode & S_IWUSR) == 0)) return false;
+  if (replacing && S_ISDIR(old_file.st_mode)) return Failed(Step::kReplace, EISDIR, to);
+  if (replacing && !S_ISREG(old_file.st_mode)) return Failed(Step::kReplace, EINVAL, to);
+  if (replacing && (old_file.st_mode & S_IWUSR) == 0) return Failed(Step::kReplace, EACCES, to);
   Descriptor file(sys::Open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return FailedNow(Step::kReplace, to);
   // The databank keeps its permission bits across the rewrite, and the new content is on the
   // disk before it takes the old one's place.
   bool ready = !replacing || sys::Fchmod(file.get(), old_file.st_mode & 07777) == 0;
   ready = ready && internal::SyncFile(file.get());
+  const int error = errno;
   file.Close();  // Ignore error: the file was only synced
-  if (!ready || sys::Rename(source.c_str(), target.c_str(), 0) != 0) return false;
+  if (!ready) return Failed(Step::kReplace, error, to);
+  if (sys::Rename(source.c_str(), target.c_str(), 0) != 0) return FailedNow(Step::kReplace, to);
   internal::SyncFolderOf(target);  // Ignore error: the replace is made, its durability is in doubt
-  return true;
+  return Succeeded();
 }
 
 bool FileReadOnly(std::string_view name) {

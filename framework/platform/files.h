@@ -1,5 +1,6 @@
-// Files with Windows semantics. Every function takes Windows names, never throws, and turns a
-// failure into a plain false / empty / 0 result.
+// Files with Windows semantics. Every function takes Windows names and never throws. The writes
+// that replace or append to a file return a Result (why and where they failed); the other calls
+// turn a failure into a plain false / empty / 0 result, with errno saying why.
 //
 // Sharing: every open holds a shared advisory lock for its life; MoveFile and DeleteFile first
 // take an exclusive lock without waiting and fail, as a sharing violation would, while another
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/platform/result.h"
 
 namespace platform {
 
@@ -34,16 +37,18 @@ FileStamp GetFileStamp(std::string_view name);
 // Last-modified local date-time as "mm/dd/yyyy hh:mm:ss"; "" when there is no file.
 std::string FileDateTime(std::string_view name);
 
-// Rename that never replaces an existing file and fails while another open holds the file.
+// Rename that never replaces an existing file and fails while another open holds the file (errno
+// EBUSY).
 bool MoveFile(std::string_view from, std::string_view to);
 // Puts the file `from` in the place of `to` in one atomic step, replacing it: a reader of `to` sees
 // the old file or the new one, never neither. The new file takes the permission bits of the one
-// it replaces. Fails, changing nothing, when `to` is read-only or `from` is missing.
-bool ReplaceFile(std::string_view from, std::string_view to);
+// it replaces. Fails, changing nothing, when `to` is read-only (EACCES) or no regular file, or
+// `from` is missing; the result names `to`.
+Result ReplaceFile(std::string_view from, std::string_view to);
 // True when the file exists with its read-only attribute: no write permission for its owner. Such
 // a file is not opened for writing, not even by root, as on Windows.
 bool FileReadOnly(std::string_view name);
-// Delete a file; fails while another open holds it (after a wait of at most 0.1 s).
+// Delete a file; fails while another open holds it (after a wait of at most 0.1 s; errno EBUSY).
 bool DeleteFile(std::string_view name);
 // Create one folder (its parent must exist); true when it exists afterwards.
 bool CreateFolder(std::string_view name);
@@ -60,18 +65,18 @@ enum class OpenMode {
 };
 
 // Opens a file and returns its file number: the lowest number from 1 that no open file of this
-// program holds. 0 when the file cannot be opened.
+// program holds. 0, with errno, when the file cannot be opened.
 int OpenFile(std::string_view name, OpenMode mode);
 // Opens a file that this open makes, for output as kOutput: whatever stands at the name (a file
 // left by a writer that died, a link, a pipe) is removed first, and the open never follows a link
 // nor opens a file that another made meanwhile. For the new files that then replace another.
-// 0 when it cannot be made.
+// 0, with errno, when it cannot be made.
 int OpenNewFile(std::string_view name);
 // Appends `text` to a file (created when missing) in one write under the locks of a kAppend open,
 // as OpenFile, WriteText and CloseFile would, with fewer system calls. The text lands whole or
-// not at all, unless a later writer appended behind a part of it; false when it did not land,
-// with errno saying why.
-bool AppendToFile(std::string_view name, std::string_view text);
+// not at all, unless a later writer appended behind a part of it; a failure says why it did not
+// land.
+Result AppendToFile(std::string_view name, std::string_view text);
 // The number the next OpenFile would take.
 int NextFreeFileNumber();
 // The number an open would take while file number `taken` is open as well.
@@ -85,20 +90,21 @@ bool ReadAll(int number, std::string* content);
 // Queues text for an kAppend or kOutput file.
 bool WriteText(int number, std::string_view text);
 // Writes text to a kOutput file at once, without a copy: for large contents written whole.
-bool WriteTextNow(int number, std::string_view text);
+Result WriteTextNow(int number, std::string_view text);
 // Byte at a 0-based position of a kBinary file.
 bool ReadByte(int number, int64_t position, char* byte);
 bool WriteByte(int number, int64_t position, char byte);
 // Up to `length` bytes from a 0-based position of a kBinary file, in one read; false on a failed
 // read.
 bool ReadAt(int number, int64_t position, size_t length, std::string* bytes);
-// Writes the bytes at a 0-based position of a kBinary file; false unless all of them were written.
-bool WriteAt(int number, int64_t position, std::string_view bytes);
-// Writes what is queued and releases the number; false when the write failed.
+// Writes the bytes at a 0-based position of a kBinary file; a failure unless all of them were
+// written.
+Result WriteAt(int number, int64_t position, std::string_view bytes);
+// Writes what is queued and releases the number; false, with errno, when the write failed.
 bool CloseFile(int number);
 // Writes what is queued for a kAppend or kOutput file and waits until the file's content is on
-// the disk, so that it outlives a power cut; false when a step failed.
-bool FlushFileToDisk(int number);
+// the disk, so that it outlives a power cut; a failure names the step that failed.
+Result FlushFileToDisk(int number);
 // Waits until the names in the folder of a file (one made, moved in or replaced) are on the disk;
 // false when they could not be synced.
 bool FlushFolderToDisk(std::string_view name);

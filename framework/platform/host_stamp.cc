@@ -79,13 +79,15 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
   return ok ? HostRead::kDone : HostRead::kFailed;
 }
 
-bool ReplaceHostFile(const std::string& host_path, std::string_view content) {
+Result ReplaceHostFile(const std::string& host_path, std::string_view content) {
   const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == host_path.size()) return false;
+  if (slash == std::string::npos || slash + 1 == host_path.size())
+    return Failed(Step::kReplace, EINVAL, host_path);
   struct stat old_file;
-  if (sys::Stat(host_path.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode) ||
-      (old_file.st_mode & S_IWUSR) == 0)
-    return false;
+  if (sys::Stat(host_path.c_str(), &old_file) != 0) return FailedNow(Step::kReplace, host_path);
+  if (S_ISDIR(old_file.st_mode)) return Failed(Step::kReplace, EISDIR, host_path);
+  if (!S_ISREG(old_file.st_mode)) return Failed(Step::kReplace, EINVAL, host_path);
+  if ((old_file.st_mode & S_IWUSR) == 0) return Failed(Step::kReplace, EACCES, host_path);
   const std::string fresh =
       host_path.substr(0, slash + 1) + "." + host_path.substr(slash + 1) + ".new";
   // One left by a writer that was killed, or a link or file planted there, is removed: the file
@@ -93,19 +95,22 @@ bool ReplaceHostFile(const std::string& host_path, std::string_view content) {
   sys::Unlink(fresh.c_str());  // Ignore error: the exclusive open then fails
   Descriptor file(sys::Open(
       fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return FailedNow(Step::kWrite, host_path);
   const int fd = file.get();
   // The new content is on the disk before it takes the old one's place.
-  bool ok = sys::Fchmod(fd, old_file.st_mode & 07777) == 0 &&
-            internal::WriteAll(fd, content.data(), content.size()) && internal::SyncFile(fd);
-  if (!file.Close()) ok = false;
-  if (ok) ok = sys::Rename(fresh.c_str(), host_path.c_str(), 0) == 0;
-  if (!ok) {
+  Result result = Succeeded();
+  if (sys::Fchmod(fd, old_file.st_mode & 07777) != 0 ||
+      !internal::WriteAll(fd, content.data(), content.size()) || !internal::SyncFile(fd))
+    result = FailedNow(Step::kWrite, host_path);
+  if (!file.Close() && result.ok()) result = FailedNow(Step::kWrite, host_path);
+  if (result.ok() && sys::Rename(fresh.c_str(), host_path.c_str(), 0) != 0)
+    result = FailedNow(Step::kReplace, host_path);
+  if (!result.ok()) {
     sys::Unlink(fresh.c_str());  // Ignore error: the next rewrite removes it
-    return false;
+    return result;
   }
   internal::SyncFolderOf(host_path);  // Ignore error: the replace is made, its durability in doubt
-  return true;
+  return Succeeded();
 }
 
 }  // namespace platform

@@ -32,8 +32,8 @@ HostRead ReadHostFile(const std::string& host_path, std::string* bytes, FileStam
 
 // Replaces the regular file at a host path by `content` in one atomic step: the content goes to a
 // hidden file beside it (".<name>.new", made anew), which takes the file's place and permission
-// bits by a rename. false, with the file as it was, when it is missing, read-only, or any step
-// fails. For one writer of the file at a time.
-bool ReplaceHostFile(const std::string& host_path, std::string_view content);
+// bits by a rename. A failure, with the file as it was, when it is missing, read-only, or any step
+// fails; the result names the host path. For one writer of the file at a time.
+Result ReplaceHostFile(const std::string& host_path, std::string_view content);
 
 }  // namespace platform

@@ -141,7 +141,10 @@ bool WriteAll(int fd, const char* data, size_t length, size_t* written) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (put == 0) return false;
+    if (put == 0) {
+      errno = ENOSPC;  // a write that puts nothing and reports nothing has no room left
+      return false;
+    }
     data += put;
     length -= static_cast<size_t>(put);
     if (written != nullptr) *written += static_cast<size_t>(put);

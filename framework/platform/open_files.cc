@@ -24,10 +24,12 @@ struct OpenFileEntry {
   Descriptor fd;
   OpenMode mode = OpenMode::kInput;
   std::string host_path;
-  std::string pending;  // text queued for kAppend / kOutput
-  std::string buffer;   // bytes read and not yet returned as lines
-  size_t position = 0;  // first unread byte of buffer
-  bool at_end = false;  // sys::Read() reported the end of the file
+  std::string name;       // the Windows name it was opened by, for the results of its writes
+  int write_refused = 0;  // a kBinary file opened for reading only: why it could not be written
+  std::string pending;    // text queued for kAppend / kOutput
+  std::string buffer;     // bytes read and not yet returned as lines
+  size_t position = 0;    // first unread byte of buffer
+  bool at_end = false;    // sys::Read() reported the end of the file
 };
 
 struct FileTable {
@@ -123,11 +125,12 @@ bool Flush(OpenFileEntry& entry) {
 }
 
 // Gives an open descriptor the lowest free file number.
-int Number(Descriptor fd, OpenMode mode, std::string host_path) {
+int Number(Descriptor fd, OpenMode mode, std::string host_path, std::string_view name) {
   auto entry = std::make_unique<OpenFileEntry>();
   entry->fd = std::move(fd);
   entry->mode = mode;
   entry->host_path = std::move(host_path);
+  entry->name = name;
   FileTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);
   size_t slot = FreeSlotLocked(table);
@@ -140,24 +143,41 @@ int Number(Descriptor fd, OpenMode mode, std::string host_path) {
 
 int OpenFile(std::string_view name, OpenMode mode) {
   std::string host = HostPath(name);
-  if (host.empty()) return 0;
+  if (host.empty()) {
+    errno = ENOENT;  // a name that maps to no host path names no file
+    return 0;
+  }
   Descriptor fd = internal::OpenShared(host, FlagsFor(mode));
-  if (!fd.IsOpen() && mode == OpenMode::kBinary) fd = internal::OpenShared(host, O_RDONLY);
+  int write_refused = 0;
+  if (!fd.IsOpen() && mode == OpenMode::kBinary) {
+    write_refused = errno;
+    fd = internal::OpenShared(host, O_RDONLY);
+    if (!fd.IsOpen()) errno = write_refused;  // why it cannot be written is the reason that counts
+  }
   if (!fd.IsOpen()) return 0;
-  return Number(std::move(fd), mode, std::move(host));
+  const int number = Number(std::move(fd), mode, std::move(host), name);
+  if (write_refused != 0) {
+    FileTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    EntryLocked(table, number)->write_refused = write_refused;
+  }
+  return number;
 }
 
 int OpenNewFile(std::string_view name) {
   std::string host = HostPath(name);
-  if (host.empty()) return 0;
+  if (host.empty()) {
+    errno = ENOENT;  // a name that maps to no host path names no file
+    return 0;
+  }
   // Ignore error: what cannot be removed makes the exclusive open below fail.
   sys::Unlink(host.c_str());
   Descriptor fd = internal::OpenShared(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (!fd.IsOpen()) return 0;
-  return Number(std::move(fd), OpenMode::kOutput, std::move(host));
+  return Number(std::move(fd), OpenMode::kOutput, std::move(host), name);
 }
 
-bool AppendToFile(std::string_view name, std::string_view text) {
+Result AppendToFile(std::string_view name, std::string_view text) {
   // A name that exists as written is what HostPath maps it to: opening it without creating it
   // saves the mapping's stat. A missing one is mapped in full and created.
   std::string host = HostPathAsWritten(name);
@@ -166,20 +186,17 @@ bool AppendToFile(std::string_view name, std::string_view text) {
       host.empty() ? Descriptor() : internal::OpenShared(host, O_WRONLY | O_APPEND, &locked);
   if (!fd.IsOpen()) {
     host = HostPath(name);
-    if (host.empty()) return false;
+    if (host.empty()) return Failed(Step::kOpen, ENOENT, name);
     fd = internal::OpenShared(host, FlagsFor(OpenMode::kAppend), &locked);
-    if (!fd.IsOpen()) return false;
+    if (!fd.IsOpen()) return FailedNow(Step::kOpen, name);
   }
   // Readers that move a file away hold it alone first: the shared lock, held since the open,
   // keeps the file at its name until the close.
-  bool ok = AppendWhole(fd.get(), text, &locked);
-  const int error = errno;
-  if (!fd.Close()) {
-    ok = false;
-  } else if (!ok) {
-    errno = error;  // the write's reason, not the close's
-  }
-  return ok;
+  Result result =
+      AppendWhole(fd.get(), text, &locked) ? Succeeded() : FailedNow(Step::kWrite, name);
+  // The write's reason, not the close's, when both failed.
+  if (!fd.Close() && result.ok()) result = FailedNow(Step::kWrite, name);
+  return result;
 }
 
 int NextFreeFileNumber() {
@@ -263,12 +280,16 @@ bool WriteText(int number, std::string_view text) {
   return true;
 }
 
-bool WriteTextNow(int number, std::string_view text) {
+Result WriteTextNow(int number, std::string_view text) {
   FileTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);
   OpenFileEntry* entry = EntryLocked(table, number);
-  if (entry == nullptr || entry->mode != OpenMode::kOutput || !entry->pending.empty()) return false;
-  return internal::WriteAll(entry->fd.get(), text.data(), text.size());
+  if (entry == nullptr) return Failed(Step::kWrite, EBADF, "");
+  if (entry->mode != OpenMode::kOutput || !entry->pending.empty())
+    return Failed(Step::kWrite, EBADF, entry->name);
+  if (!internal::WriteAll(entry->fd.get(), text.data(), text.size()))
+    return FailedNow(Step::kWrite, entry->name);
+  return Succeeded();
 }
 
 bool ReadByte(int number, int64_t position, char* byte) {
@@ -311,31 +332,38 @@ bool ReadAt(int number, int64_t position, size_t length, std::string* bytes) {
   return got >= 0;
 }
 
-bool WriteAt(int number, int64_t position, std::string_view bytes) {
+Result WriteAt(int number, int64_t position, std::string_view bytes) {
   FileTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);
   OpenFileEntry* entry = EntryLocked(table, number);
-  if (entry == nullptr || entry->mode != OpenMode::kBinary || position < 0) return false;
+  if (entry == nullptr) return Failed(Step::kWrite, EBADF, "");
+  if (entry->mode != OpenMode::kBinary || position < 0)
+    return Failed(Step::kWrite, EINVAL, entry->name);
+  if (entry->write_refused != 0) return Failed(Step::kWrite, entry->write_refused, entry->name);
   while (!bytes.empty()) {
     ssize_t put =
         sys::Pwrite(entry->fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(position));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    // A write that puts nothing and reports nothing has no room left.
+    if (put == 0) return Failed(Step::kWrite, ENOSPC, entry->name);
+    if (put < 0) return FailedNow(Step::kWrite, entry->name);
     bytes.remove_prefix(static_cast<size_t>(put));
     position += put;
   }
-  return true;
+  return Succeeded();
 }
 
-bool FlushFileToDisk(int number) {
+Result FlushFileToDisk(int number) {
   FileTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);
   OpenFileEntry* entry = EntryLocked(table, number);
-  if (entry == nullptr || (entry->mode != OpenMode::kAppend && entry->mode != OpenMode::kOutput))
-    return false;
-  if (!Flush(*entry)) return false;
+  if (entry == nullptr) return Failed(Step::kWrite, EBADF, "");
+  if (entry->mode != OpenMode::kAppend && entry->mode != OpenMode::kOutput)
+    return Failed(Step::kWrite, EBADF, entry->name);
+  if (!Flush(*entry)) return FailedNow(Step::kWrite, entry->name);
   entry->pending.clear();
-  return internal::SyncFile(entry->fd.get());
+  if (!internal::SyncFile(entry->fd.get())) return FailedNow(Step::kWrite, entry->name);
+  return Succeeded();
 }
 
 bool FlushFolderToDisk(std::string_view name) {
@@ -354,7 +382,12 @@ bool CloseFile(int number) {
   }
   bool ok = true;
   if (entry->mode == OpenMode::kAppend || entry->mode == OpenMode::kOutput) ok = Flush(*entry);
-  if (!entry->fd.Close()) ok = false;
+  const int error = errno;
+  if (!entry->fd.Close()) {
+    ok = false;
+  } else if (!ok) {
+    errno = error;  // the write's reason, not the close's
+  }
   return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "framework/platform/remembered_names.h"
 
+#include <errno.h>
+
 #include <array>
 
 #include "framework/platform/paths.h"
@@ -93,9 +95,11 @@ HostRead ReadRememberedFile(const std::string& name, std::string* bytes, FileSta
   return ReadHostFile(slot.host, bytes, stamp, enough);
 }
 
-bool ReplaceRememberedFile(const std::string& name, std::string_view content) {
+Result ReplaceRememberedFile(const std::string& name, std::string_view content) {
   const Slot& slot = SlotOf(name);
-  return !slot.host.empty() && ReplaceHostFile(slot.host, content);
+  if (slot.host.empty()) return Failed(Step::kReplace, ENOENT, name);
+  const Result result = ReplaceHostFile(slot.host, content);
+  return Restated(result, result.step, name);
 }
 
 bool FileStandsExactly(const std::string& folder, std::string_view file, bool* there) {

@@ -29,9 +29,9 @@ bool RememberedFileThere(const std::string& name);
 // `enough`, the read may end after a first part, as ReadHostFile's does.
 HostRead ReadRememberedFile(const std::string& name, std::string* bytes, FileStamp* stamp,
                             const EnoughTest& enough = nullptr);
-// Replaces the file at the name's host path as written, as ReplaceHostFile does; false, with
-// nothing changed, also when the name does not map as written.
-bool ReplaceRememberedFile(const std::string& name, std::string_view content);
+// Replaces the file at the name's host path as written, as ReplaceHostFile does, the result naming
+// the name; a failure, with nothing changed, also when the name does not map as written.
+Result ReplaceRememberedFile(const std::string& name, std::string_view content);
 
 // Whether a regular file stands under exactly the host name `file` (letter case as given, no
 // mapping) in the named folder, found by one stat below the folder's remembered host path.

@@ -56,13 +56,13 @@ TEST(RememberedNames, ReadAndReplaceReachOnlyAFileStoredAsWritten) {
   FileStamp stamp;
   EXPECT_EQ(ReadRememberedFile("C:\\TEMP\\bank", &bytes, &stamp), HostRead::kAbsent);
   EXPECT_FALSE(stamp.present());
-  EXPECT_FALSE(ReplaceRememberedFile("C:\\TEMP\\bank", "other\r\n"));
+  EXPECT_FALSE(ReplaceRememberedFile("C:\\TEMP\\bank", "other\r\n").ok());
   EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Temp\\Bank")), "old\r\n");
 
   ASSERT_EQ(ReadRememberedFile("C:\\Temp\\Bank", &bytes, &stamp), HostRead::kDone);
   EXPECT_EQ(bytes, "old\r\n");
   EXPECT_EQ(stamp.length, 5);
-  EXPECT_TRUE(ReplaceRememberedFile("C:\\Temp\\Bank", "new\r\n"));
+  EXPECT_TRUE(ReplaceRememberedFile("C:\\Temp\\Bank", "new\r\n").ok());
   EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Temp\\Bank")), "new\r\n");
   EXPECT_EQ(ReadRememberedFile("C:\\Temp\\Gone", &bytes, &stamp), HostRead::kAbsent);
 }

@@ -111,13 +111,14 @@ void UnregisterApplication(const std::string& appName) {
 void RegisterInformation(const std::string& appName, const std::string& informationName,
                          const std::string& value) {
   // Ignore error: the information stays as it was
-  RegisterInformationChecked(appName, informationName, value);
+  (void)RegisterInformationChecked(appName, informationName, value);
 }
 
-bool RegisterInformationChecked(const std::string& appName, const std::string& informationName,
-                                const std::string& value) {
+platform::Result RegisterInformationChecked(const std::string& appName,
+                                            const std::string& informationName,
+                                            const std::string& value) {
   internal::EnsureLocated();
-  const bool written =
+  platform::Result written =
       Data::SetChecked(StatusDatabankPath(), appName + " " + informationName, value);
   internal::Log("Registered additional information (" + informationName + ") for [" + appName +
                 "]: [" + value + "]");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/platform/result.h"
+
 namespace STATUS {
 
 // STATUS databank.
@@ -41,10 +43,11 @@ void UnregisterApplication(const std::string& appName);
 // Records the value as the app's information; a write that fails leaves the old value.
 void RegisterInformation(const std::string& appName, const std::string& informationName,
                          const std::string& value);
-// RegisterInformation that tells whether the information now stands in STATUS as given: false
+// RegisterInformation that tells whether the information now stands in STATUS as given: a failure
 // when the store refused or could not write it.
-bool RegisterInformationChecked(const std::string& appName, const std::string& informationName,
-                                const std::string& value);
+platform::Result RegisterInformationChecked(const std::string& appName,
+                                            const std::string& informationName,
+                                            const std::string& value);
 // The app's information ("" when none, or STATUS cannot be read).
 std::string RetrieveInformation(const std::string& appName, const std::string& informationName);
 // The app's last login time, date and program path as registered ("" when none).

@@ -45,7 +45,8 @@ std::string AttacksDatabank(const std::string& folder) {
 bool RecordAttack(const std::string& folder, const std::string& attacker) {
   const platform::ClockReading now = platform::ReadClock();
   return Data::AppendSerialChecked(AttacksDatabank(folder), kAttackPrefix,
-                                   now.date + " " + now.time + " " + platform::Trim(attacker));
+                                   now.date + " " + now.time + " " + platform::Trim(attacker))
+      .ok();
 }
 
 std::vector<AttackReceived> AttacksReceived(const std::string& folder) {

@@ -141,16 +141,17 @@ Change ChangeEntries(const std::string& databank, const std::function<bool(Entri
   if (platform::Trim(databank).empty()) return Change::kFailed;  // no player in the game
   std::optional<bool> accepted;
   bool differs = false;
-  const bool rewritten = Data::EditDatabank(databank, [&](const std::vector<std::string>& lines) {
-    Entries entries(lines);
-    accepted = change(entries);
-    if (!*accepted) return lines;
-    differs = entries.Lines() != lines;
-    return entries.Lines();
-  });
+  const platform::Result edited =
+      Data::EditDatabank(databank, [&](const std::vector<std::string>& lines) {
+        Entries entries(lines);
+        accepted = change(entries);
+        if (!*accepted) return lines;
+        differs = entries.Lines() != lines;
+        return entries.Lines();
+      });
   if (!accepted) return Change::kFailed;  // the databank could not be read
   if (!*accepted) return Change::kRefused;
-  return rewritten || !differs ? Change::kWritten : Change::kFailed;
+  return edited.ok() || !differs ? Change::kWritten : Change::kFailed;
 }
 
 Outcome OutcomeOf(Change change, const std::string& done, const std::string& refusal,

@@ -183,8 +183,11 @@ void MainWindow::AskToLeave() {
 }
 
 void MainWindow::LeaveGame() {
-  if (!Link::Leave()) {
-    QMessageBox::warning(this, "Leave the game", "The broker settings could not be removed.");
+  const platform::Result left = Link::Leave();
+  if (!left.ok()) {
+    QMessageBox::warning(this, "Leave the game",
+                         "The broker settings could not be removed: " +
+                             QString::fromStdString(platform::Describe(left)) + ".");
   }
   ShowComputers();
 }

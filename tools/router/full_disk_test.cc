@@ -62,7 +62,8 @@ class FullDiskTest : public testing::Test {
     Data::Set("C:\\FileLoc", "Vorrik City interface", city_);
     for (int i = 1; i <= kBacklog; ++i) {
       ASSERT_TRUE(
-          File::WriteEntryChecked(input_, "SET SOURCE = W1\r\nDO Vorrik City: " + Message("W1", i)))
+          File::WriteEntryChecked(input_, "SET SOURCE = W1\r\nDO Vorrik City: " + Message("W1", i))
+              .ok())
           << i;
     }
   }
@@ -95,9 +96,7 @@ class FullDiskTest : public testing::Test {
         landed.push_back(i);
       } else {
         EXPECT_EQ(sent.status, 1) << sent.err;
-        EXPECT_NE(
-            sent.err.find("could not be written to the router's queue " + input_ + ": " + why),
-            std::string::npos)
+        EXPECT_NE(sent.err.find("zun: cannot write " + input_ + ": " + why), std::string::npos)
             << sent.err;
       }
     }

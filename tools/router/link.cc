@@ -318,7 +318,7 @@ std::string ClientError(int rc, int error_number) {
 void NotePresence(Link& link, const std::string& computer, const std::string& state) {
   auto known = link.presence.find(computer);
   if (known != link.presence.end() && known->second == state) return;
-  if (Data::SetChecked(PresenceDatabank(), computer, state)) link.presence[computer] = state;
+  if (Data::SetChecked(PresenceDatabank(), computer, state).ok()) link.presence[computer] = state;
 }
 
 void Drop(Link& link, const std::string& why) {

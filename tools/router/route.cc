@@ -137,7 +137,7 @@ std::string RouteEntry(const std::string& text, const std::string& input_queue) 
   Delivery d = ReadEntry(text, STATUS::RetrieveLocalID());
   FindQueue(input_queue, &lookups, &d);
   if (!d.dropped.empty()) return Record(d, d.dropped);
-  if (!File::WriteEntryChecked(d.queue, d.text)) return Record(d, CouldNotWrite(d));
+  if (!File::WriteEntryChecked(d.queue, d.text).ok()) return Record(d, CouldNotWrite(d));
   return Record(d, Delivered(d));
 }
 

@@ -141,7 +141,8 @@ std::vector<std::string> ShrunkLines(const std::vector<std::string>& texts, int6
 void ShrinkStatusDatabank(const std::string& path, int64_t limit) {
   // Read and written under the databank's writer lock: lines that other programs write meanwhile
   // wait for the rewrite and are not lost.
-  Data::EditDatabank(
+  // Ignore error: a status databank that cannot be rewritten stays as long as it is
+  (void)Data::EditDatabank(
       path, [limit](const std::vector<std::string>& lines) { return ShrunkLines(lines, limit); });
 }
 

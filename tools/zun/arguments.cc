@@ -76,6 +76,11 @@ int NotDone(const std::string& message) {
   return kNotDone;
 }
 
+int Reported(const platform::Result& result) {
+  if (result.ok()) return kDone;
+  return NotDone(platform::Describe(result));
+}
+
 std::string ArgumentName(const std::string& argument) {
   // Host paths become Windows names; every other name resolves as the system resolves it. A
   // converted argument is in Windows-1252 already, while the host knows the name in UTF-8.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/platform/result.h"
+
 namespace CLI {
 class App;
 }
@@ -53,6 +55,9 @@ void PrintText(std::string_view text);
 // Prints "zun: " and the message on standard error and returns 2 (misuse) or 1 (not done).
 int Misuse(const std::string& message);
 int NotDone(const std::string& message);
+// The status of an operation's checked form: 0 when it did what was asked, else 1 with its one
+// wording on standard error ("zun: cannot write C:\Vorrik\tavo.psn: Permission denied").
+int Reported(const platform::Result& result);
 // A DATABANK or PATH argument that is a host path ("/", "./", "../") becomes its Windows name;
 // "" when it has none (a host name that Windows-1252 cannot write).
 std::string ArgumentName(const std::string& argument);

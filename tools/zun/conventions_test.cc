@@ -165,14 +165,17 @@ TEST(Conventions, ASendThatCannotBeWrittenIsNotDone) {
   chmod(testenv::Host("C:\\Temp\\router.POF").c_str(), 0444);
   zuntest::Result result = RunZun({"send", "hello"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("could not be written"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err, "zun: cannot write C:\\Temp\\router.POF: Permission denied\n");
 }
 
 // Every write command against a write that fails for real: a read-only file (its owner's write
 // bit clear, which the framework honours even for root), a file another program holds open, a
-// path below a file instead of a folder, and a file-size limit on zun as on a full disk.
+// path below a file instead of a folder, a folder where the databank should be, and a file-size
+// limit on zun as on a full disk. Each says why and where on standard error, in the one wording.
 TEST(Conventions, AWriteThatFailsIsNotDoneAndChangesNothing) {
-  enum class Fault { kReadOnly, kHeldOpen, kBelowAFile, kSizeLimit };
+  enum class Fault { kReadOnly, kHeldOpen, kBelowAFile, kSizeLimit, kFolder };
+  const std::string denied = "zun: cannot write C:\\Temp\\Bank: Permission denied\n";
+  const std::string too_large = "zun: cannot write C:\\Temp\\Bank: File too large\n";
   const std::string list = "Object1=a\r\nObject2=b\r\nObject3=c\r\n";
   const std::string queue =
       "--- Entry by CFP Default on 01-02-2026 10:00:00.5\r\nfirst\r\n"
@@ -183,69 +186,148 @@ TEST(Conventions, AWriteThatFailsIsNotDoneAndChangesNothing) {
     const char* file;  // prepared with `before`, and unchanged afterwards
     std::string before;
     Words args;
-    long limit = 0;  // with kSizeLimit: the largest file zun may write, in bytes
+    std::string error;  // zun's standard error
+    long limit = 0;     // with kSizeLimit: the largest file zun may write, in bytes
   };
   const Case cases[] = {
-      {Fault::kBelowAFile, "C:\\Temp\\Bank", "a=1\r\n", {"db", "ensure", "C:\\Temp\\Bank\\Sub"}},
-      {Fault::kReadOnly, "C:\\Temp\\Bank", "a=1\r\n", {"db", "ensure", "C:\\Temp\\Bank"}},
-      {Fault::kHeldOpen, "C:\\Temp\\Bank", "a=1\r\n", {"db", "delete", "C:\\Temp\\Bank"}},
+      {Fault::kBelowAFile,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "ensure", "C:\\Temp\\Bank\\Sub"},
+       "zun: cannot write C:\\Temp\\Bank\\Sub: Not a directory\n"},
+      {Fault::kFolder,
+       "C:\\Temp\\Folder",
+       "",
+       {"db", "set", "C:\\Temp\\Folder", "k", "v"},
+       "zun: cannot write C:\\Temp\\Folder: Is a directory\n"},
+      {Fault::kFolder,
+       "C:\\Temp\\Folder",
+       "",
+       {"db", "ensure", "C:\\Temp\\Folder"},
+       "zun: cannot write C:\\Temp\\Folder: Is a directory\n"},
+      {Fault::kReadOnly, "C:\\Temp\\Bank", "a=1\r\n", {"db", "ensure", "C:\\Temp\\Bank"}, denied},
+      // An append, a write in place, a rewrite and a removal.
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "set", "C:\\Temp\\Bank", "b", "2"},
+       denied},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "set", "C:\\Temp\\Bank", "a", "3"},
+       denied},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "set", "C:\\Temp\\Bank", "a", "a longer value"},
+       denied},
+      {Fault::kReadOnly,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "remove", "C:\\Temp\\Bank", "a"},
+       denied},
+      {Fault::kSizeLimit,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "set", "C:\\Temp\\Bank", "b", "2"},
+       too_large,
+       5},
+      {Fault::kSizeLimit,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "set", "C:\\Temp\\Bank", "a", "a longer value"},
+       too_large,
+       5},
+      {Fault::kHeldOpen,
+       "C:\\Temp\\Bank",
+       "a=1\r\n",
+       {"db", "delete", "C:\\Temp\\Bank"},
+       "zun: cannot delete C:\\Temp\\Bank: Device or resource busy\n"},
       {Fault::kReadOnly,
        "C:\\Temp\\Bank",
        "Unreal delete=Yes\r\n",
-       {"db", "delete", "C:\\Temp\\Bank"}},
+       {"db", "delete", "C:\\Temp\\Bank"},
+       denied},
       {Fault::kReadOnly,
        "C:\\Temp\\Bank",
        list,
-       {"db", "append-serial", "C:\\Temp\\Bank", "Object", "d"}},
+       {"db", "append-serial", "C:\\Temp\\Bank", "Object", "d"},
+       denied},
       // A limit at the file's size: the append cannot grow it.
       {Fault::kSizeLimit,
        "C:\\Temp\\Bank",
        list,
        {"db", "append-serial", "C:\\Temp\\Bank", "Object", "d"},
+       too_large,
        static_cast<long>(list.size())},
       {Fault::kReadOnly,
        "C:\\Temp\\Bank",
        list,
-       {"db", "add-serial", "C:\\Temp\\Bank", "Object", "d", "2"}},
+       {"db", "add-serial", "C:\\Temp\\Bank", "Object", "d", "2"},
+       denied},
       {Fault::kReadOnly,
        "C:\\Temp\\Bank",
        list,
-       {"db", "remove-serial", "C:\\Temp\\Bank", "Object", "b"}},
+       {"db", "remove-serial", "C:\\Temp\\Bank", "Object", "b"},
+       denied},
       // The removal of member 2 succeeds, the longer value's append does not: the removal is
       // undone.
       {Fault::kSizeLimit,
        "C:\\Temp\\Bank",
        list,
        {"db", "add-serial", "C:\\Temp\\Bank", "Object", "dd", "2"},
+       too_large,
        static_cast<long>(list.size())},
       {Fault::kReadOnly,
        "C:\\Temp\\Bank",
        list,
-       {"db", "remove-serial-number", "C:\\Temp\\Bank", "Object", "1"}},
+       {"db", "remove-serial-number", "C:\\Temp\\Bank", "Object", "1"},
+       denied},
       {Fault::kReadOnly,
        "C:\\Temp\\Bank",
        list,
-       {"db", "remove-all-serials", "C:\\Temp\\Bank", "Object"}},
+       {"db", "remove-all-serials", "C:\\Temp\\Bank", "Object"},
+       denied},
+      {Fault::kReadOnly,
+       "C:\\Temp\\q.POF",
+       queue,
+       {"queue", "write", "C:\\Temp\\q.POF", "hello"},
+       "zun: cannot write C:\\Temp\\q.POF: Permission denied\n"},
+      {Fault::kSizeLimit,
+       "C:\\Temp\\q.POF",
+       queue,
+       {"queue", "write", "C:\\Temp\\q.POF", "hello"},
+       "zun: cannot write C:\\Temp\\q.POF: File too large\n",
+       static_cast<long>(queue.size())},
       // The rest of the queue does not fit in its staging file.
       {Fault::kSizeLimit,
        "C:\\Temp\\q.POF",
        queue,
        {"queue", "delete-top", "C:\\Temp\\q.POF"},
+       "zun: queue delete-top: no entry was removed from C:\\Temp\\q.POF (it is empty, or could "
+       "not be rewritten)\n",
        100},
       {Fault::kReadOnly,
        "C:\\Temp\\STATUS",
        "Pulse=250\r\n",
-       {"status", "info", "Vorrik City", "Author", "Tavo"}},
+       {"status", "info", "Vorrik City", "Author", "Tavo"},
+       "zun: cannot write C:\\Temp\\STATUS: Permission denied\n"},
       {Fault::kSizeLimit,
        "C:\\Temp\\STATUS",
        "Pulse=250\r\n",
        {"status", "info", "Vorrik City", "Author", "Tavo"},
+       "zun: cannot write C:\\Temp\\STATUS: File too large\n",
        11},
   };
   for (const Case& c : cases) {
     const std::string host = testenv::Host(c.file);
     fs::remove(host);
-    testenv::WriteHostFile(host, c.before);
+    if (c.fault == Fault::kFolder) {
+      fs::create_directory(host);
+    } else {
+      testenv::WriteHostFile(host, c.before);
+    }
     if (c.fault == Fault::kReadOnly) chmod(host.c_str(), 0444);
     const int held =
         c.fault == Fault::kHeldOpen ? platform::OpenFile(c.file, platform::OpenMode::kInput) : 0;
@@ -253,9 +335,12 @@ TEST(Conventions, AWriteThatFailsIsNotDoneAndChangesNothing) {
         c.fault == Fault::kSizeLimit ? zuntest::RunZunLimited(c.args, c.limit) : RunZun(c.args);
     if (held != 0) platform::CloseFile(held);
     EXPECT_EQ(result.status, 1) << Command(c.args) << "\n" << result.err;
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("zun: [^\n]+\n")))
-        << Command(c.args) << "\n"
-        << result.err;
+    EXPECT_EQ(result.err, c.error) << Command(c.args);
+    if (c.fault == Fault::kFolder) {
+      EXPECT_TRUE(fs::is_empty(host)) << Command(c.args);
+      fs::remove(host);
+      continue;
+    }
     EXPECT_EQ(testenv::ReadHostFile(host), c.before) << Command(c.args);
     chmod(host.c_str(), 0644);
   }

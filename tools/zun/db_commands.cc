@@ -42,13 +42,6 @@ int Done(Operation operation, const Args&... args) {
   return 0;
 }
 
-// The status of a checked write to a databank: 1, with the reason, when the write did not happen.
-int Written(bool written, const char* command, const std::string& bank) {
-  if (written) return kDone;
-  return NotDone(std::string("db ") + command + ": nothing was written to " +
-                 Data::ResolveDatabankPath(bank));
-}
-
 // A whole number in 32 bits, written with an optional sign and digits only.
 bool ParseNumber(const std::string& text, int32_t* number) {
   const char* begin = text.data();
@@ -90,11 +83,11 @@ int Dump(const Words& a) {
 
 // Set and RemoveEntry through their checked forms: 1 when the write did not happen.
 int Write(const char* command, const std::string& argument,
-          const std::function<bool(const std::string& bank)>& write) {
+          const std::function<platform::Result(const std::string& bank)>& write) {
   const std::string bank = Bank(argument);
   if (bank.empty())
     return NotDone(std::string("db ") + command + ": '" + argument + "' has no name");
-  return Written(write(bank), command, bank);
+  return Reported(write(bank));
 }
 
 int Switch(const Words& a, void (*set_off)(bool), const char* command) {
@@ -126,13 +119,12 @@ const DbCommand kCommands[] = {
     {"ensure", "DATABANK", "creates the databank with its flag and time stamp, or repairs them",
      [](const Words& a) {
        const std::string bank = ArgumentName(a[0]);
-       return Written(Data::EnsureDatabankChecked(bank), "ensure", bank);
+       return Reported(Data::EnsureDatabankChecked(bank));
      }},
     {"delete", "DATABANK", "deletes the databank (only marks it when it asks for an unreal delete)",
      [](const Words& a) {
        const std::string bank = ArgumentName(a[0]);
-       if (Data::DeleteDatabankChecked(bank)) return kDone;
-       return NotDone("db delete: " + Data::ResolveDatabankPath(bank) + " is still there");
+       return Reported(Data::DeleteDatabankChecked(bank));
      }},
     {"count", "DATABANK", "prints the number of lines (CountLines)",
      [](const Words& a) { return Print(std::to_string(Data::CountLines(ArgumentName(a[0])))); }},
@@ -151,13 +143,13 @@ const DbCommand kCommands[] = {
     {"append-serial", "DATABANK PREFIX VALUE", "adds the value under the list's next number",
      [](const Words& a) {
        const std::string bank = ArgumentName(a[0]);
-       return Written(Data::AppendSerialChecked(bank, a[1], a[2]), "append-serial", bank);
+       return Reported(Data::AppendSerialChecked(bank, a[1], a[2]));
      }},
     {"add-serial", "DATABANK PREFIX VALUE N", "puts the value under number N (SimpleAddSerial)",
      [](const Words& a) {
        return WithNumber("add-serial", a[3], [&a](int32_t n) {
          const std::string bank = ArgumentName(a[0]);
-         return Written(Data::SimpleAddSerialChecked(bank, a[1], a[2], n), "add-serial", bank);
+         return Reported(Data::SimpleAddSerialChecked(bank, a[1], a[2], n));
        });
      }},
     {"find-serial", "DATABANK PREFIX VALUE", "prints the key of the member holding the value",
@@ -175,21 +167,20 @@ const DbCommand kCommands[] = {
     {"remove-serial", "DATABANK PREFIX VALUE", "removes the member holding the value",
      [](const Words& a) {
        const std::string bank = ArgumentName(a[0]);
-       return Written(Data::RemoveSerialChecked(bank, a[1], a[2]), "remove-serial", bank);
+       return Reported(Data::RemoveSerialChecked(bank, a[1], a[2]));
      }},
     {"remove-serial-number", "DATABANK PREFIX N",
      "removes member N; the last member takes its place",
      [](const Words& a) {
        return WithNumber("remove-serial-number", a[2], [&a](int32_t n) {
          const std::string bank = ArgumentName(a[0]);
-         return Written(Data::RemoveSerialNumberChecked(bank, a[1], n), "remove-serial-number",
-                        bank);
+         return Reported(Data::RemoveSerialNumberChecked(bank, a[1], n));
        });
      }},
     {"remove-all-serials", "DATABANK PREFIX", "removes every key that holds the prefix",
      [](const Words& a) {
        const std::string bank = ArgumentName(a[0]);
-       return Written(Data::RemoveAllSerialsChecked(bank, a[1]), "remove-all-serials", bank);
+       return Reported(Data::RemoveAllSerialsChecked(bank, a[1]));
      }},
     {"resolve", "DATABANK", "prints the databank's path, then its host path",
      [](const Words& a) {

@@ -15,6 +15,7 @@
 #include "framework/platform/event_loop.h"
 #include "framework/platform/files.h"
 #include "framework/platform/process.h"
+#include "framework/platform/result.h"
 #include "framework/platform/signals.h"
 #include "tools/zun/commands.h"
 
@@ -38,17 +39,14 @@ bool ParseWholeNumber(const std::string& text, int32_t* number) {
 
 // The exit status of a send: 1, with the reason, when the message did not reach the router's
 // queue.
-int Sent() {
-  if (IO::LastSendWritten()) return kDone;
+int Sent(const platform::Result& sent) {
+  if (sent.ok()) return kDone;
   const std::string queue = Data::Query(Data::master::kDatabank, Data::master::kRouterInput);
   if (queue.empty())
     return NotDone(std::string("no router queue is registered (\"") + Data::master::kRouterInput +
                    "\" in " + Data::master::kDatabank +
                    "), so the message went nowhere; start ZunRouter first");
-  const int error = IO::LastSendError();
-  return NotDone("the message could not be written to the router's queue " +
-                 File::ResolveInterfacePath(queue) +
-                 (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+  return NotDone(platform::Describe(sent));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -106,8 +104,7 @@ void AddMessageCommands(CLI::App* zun, int* status) {
                               "Send a message through the router (its words joined by blanks)",
                               status, [from, to](const Words& text) {
                                 std::string source = *from;
-                                IO::SendMessage(source, *to, Join(text, 0));
-                                return Sent();
+                                return Sent(IO::SendMessageChecked(source, *to, Join(text, 0)));
                               });
   send->add_option("--from", *from, "the source computer ID (the local ID when not given)");
   send->add_option("--to", *to, "the computer to send to (this one when not given)");
@@ -132,19 +129,18 @@ void AddMessageCommands(CLI::App* zun, int* status) {
                // Without a message received earlier in this run there is nobody to answer.
                if (IO::LastSource().empty())
                  return Misuse("reply: no message was received earlier in this script");
-               IO::Reply(Join(text, 0));
-               return Sent();
+               return Sent(IO::ReplyChecked(Join(text, 0)));
              });
 
-  AddCommand(zun, "shell", "APP COMMAND [PARAMETER]", "Send a control command (1 to 9) to Shell",
-             status, [](const Words& a) {
-               int32_t command = 0;
-               if (!ParseWholeNumber(a[1], &command))
-                 return Misuse("shell: COMMAND must be a whole number (1 to 9)");
-               std::string source;
-               IO::SendShellCommand(a[0], source, command, a.size() == 3 ? a[2] : "");
-               return Sent();
-             });
+  AddCommand(
+      zun, "shell", "APP COMMAND [PARAMETER]", "Send a control command (1 to 9) to Shell", status,
+      [](const Words& a) {
+        int32_t command = 0;
+        if (!ParseWholeNumber(a[1], &command))
+          return Misuse("shell: COMMAND must be a whole number (1 to 9)");
+        std::string source;
+        return Sent(IO::SendShellCommandChecked(a[0], source, command, a.size() == 3 ? a[2] : ""));
+      });
 
   auto follow = std::make_shared<bool>(false);
   CLI::App* inbox = AddCommand(zun, "inbox", "", "Print the messages to \"User\" with their source",

@@ -27,9 +27,8 @@ void AddQueueCommands(CLI::App* zun, int* status) {
   AddCommand(queue, "write", "PATH TEXT", "appends TEXT as one entry (WriteEntry)", status,
              [](const Words& a) {
                const std::string path = Queue(a[0]);
-               if (File::WriteEntryChecked(path, a[1])) return kDone;
-               return NotDone("queue write: nothing was written to " +
-                              (path.empty() ? a[0] : File::ResolveInterfacePath(path)));
+               if (path.empty()) return NotDone("queue write: '" + a[0] + "' has no name");
+               return Reported(File::WriteEntryChecked(path, a[1]));
              });
   AddCommand(queue, "read", "PATH",
              "prints the top entry's text (an empty line and status 1 when the queue is empty)",

@@ -67,7 +67,8 @@ int Join(const std::string& address, const std::string& password_file, const std
 }
 
 int Leave() {
-  if (!Link::Leave()) return NotDone("router leave: the broker settings could not be removed");
+  const platform::Result left = Link::Leave();
+  if (!left.ok()) return NotDone(platform::Describe(left));
   std::printf("Left the broker; messages are delivered on this computer only.\n");
   return kDone;
 }

@@ -129,8 +129,7 @@ void AddStatusCommands(CLI::App* zun, int* status) {
              "prints APP's information NAME (status 1 when it has none), or records VALUE", status,
              [](const Words& a) {
                if (a.size() == 3) {
-                 if (STATUS::RegisterInformationChecked(a[0], a[1], a[2])) return kDone;
-                 return NotDone("status info: nothing was written to " + StatusDatabank());
+                 return Reported(STATUS::RegisterInformationChecked(a[0], a[1], a[2]));
                }
                const std::string value = STATUS::RetrieveInformation(a[0], a[1]);
                Print(value);
@@ -163,8 +162,7 @@ void AddStatusCommands(CLI::App* zun, int* status) {
                  Print(STATUS::RetrieveLocalID());
                  return kDone;
                }
-               if (Data::SetChecked(StatusDatabank(), "Local ID", a[0])) return kDone;
-               return NotDone("status local-id: nothing was written to " + StatusDatabank());
+               return Reported(Data::SetChecked(StatusDatabank(), "Local ID", a[0]));
              });
   AddCommand(group, "pulse", "", "prints the pulse in milliseconds", status, [](const Words&) {
     Print(std::to_string(STATUS::RetrievePulse()));
