@@ -257,7 +257,8 @@ TEST(WindowsNameTest, AHostPathWindows1252CannotWriteHasNoName) {
 TEST(HostPathTest, ArbitraryBytesNeverLeaveTheRootOrZ) {
   const std::string root = testenv::Root();
   std::mt19937 random(20261212);
-  const std::string alphabet = std::string("\\/:.. aZ*?\"<>|\x80\xff\t\r\n", 21) + '\0';
+  // Every byte that means something to a path, and a NUL.
+  const std::string alphabet = std::string("\\/:.. aZ*?\"<>|\x80\xff\t\r\n") + '\0';
   for (int i = 0; i < 3000; ++i) {
     std::string name;
     int length = static_cast<int>(random() % 24);
