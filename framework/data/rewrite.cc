@@ -146,7 +146,9 @@ RewriteResult RewriteDatabank(const std::string& databank, const std::string& pa
                               const std::function<std::string(const Contents&)>& make, int* serial,
                               int* swap_serial, bool makes_tidy,
                               std::pair<size_t, size_t>* taken_out) {
-  auto failed = [](platform::Result failure) { return RewriteResult{Rewritten::kFailed, failure}; };
+  auto failed = [](platform::Result failure) {
+    return RewriteResult{Rewritten::kFailed, std::move(failure)};
+  };
   if (!WaitForSwap(databank, path)) return failed(WriteFailedNow(path));
   if (!State().caching_off && platform::RememberedAsWritten(path)) {
     // A databank at its host path as written is replaced there, without mapping the names.

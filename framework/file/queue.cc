@@ -138,7 +138,7 @@ platform::Result WriteEntryChecked(const std::string& path, const std::string& t
   platform::ClockReading written = platform::ReadClock();
   std::string fraction = platform::LogFraction(written.seconds);
   // One open, one write: a reader or a concurrent writer never sees half an entry.
-  const platform::Result appended = platform::Restated(
+  platform::Result appended = platform::Restated(
       platform::AppendToFile(resolved, FormatEntry(NewEntryHeader(written), text)),
       platform::Step::kWrite, resolved);
   if (internal::CfpLogOn()) {

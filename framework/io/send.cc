@@ -29,7 +29,7 @@ platform::Result SendMessageChecked(std::string& SourceComputer, const std::stri
   // Replaces "0.0.0.0" in the caller's variable by the local ID.
   const std::string entry = File::AddSourceHeader(SourceComputer, command);
   // Without a registered router queue the target is empty and nothing is written.
-  const platform::Result written = File::WriteEntryChecked(target, entry);
+  platform::Result written = File::WriteEntryChecked(target, entry);
   SetLastSendWritten(written.ok());
   WriteConsoleLog("Sent [" + entry + "] to [" + target + "]");
   WriteConsoleLog(" SourceComputer = " + SourceComputer);

@@ -55,7 +55,7 @@ platform::Result WriteBrokerSettings(const BrokerSettings& settings) {
   // The host last: a router that looks in between finds the settings whole or not joined yet.
   // Every entry is tried; the first failure is the one told.
   platform::Result first = Data::SetChecked(databank, "Broker port", std::to_string(settings.port));
-  for (platform::Result written :
+  for (const platform::Result& written :
        {Data::SetChecked(databank, "Password file", settings.password_file),
         Data::SetChecked(databank, "TLS CA file", settings.tls_ca),
         Data::SetChecked(databank, "Keep alive", std::to_string(settings.keep_alive)),
