@@ -1,6 +1,7 @@
 #include "bench/bench_computer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -24,7 +25,11 @@ bool Computer::Make(const testbroker::Broker& broker) {
   std::filesystem::create_directories(root + "/c/Temp");
   std::filesystem::create_directories(root + "/c/Bench");
   zun = child::Install(ZUN_EXE, root + "/c/Tools");
-  router = child::Install(ROUTER_EXE, root + "/c/Tools");
+  // BENCH_ROUTER names another ZunRouter to run instead of the one built here (one built from an
+  // earlier revision, say), so that runs of the same benchmark compare the two.
+  const char* other = std::getenv("BENCH_ROUTER");
+  router =
+      child::Install(other != nullptr && *other != '\0' ? other : ROUTER_EXE, root + "/c/Tools");
   testbroker::Broker::WritePasswordFile(id, root + "/password");
   return Zun({"status", "local-id", id}) == 0 &&
          Zun({"db", "set", "C:\\FileLoc", "Bench One interface", "C:\\Bench\\one.POF"}) == 0 &&

@@ -20,7 +20,8 @@ struct Computer {
   // Runs its console with the arguments; the exit status.
   int Zun(const std::vector<std::string>& args) const;
   // Sets the computer up (folders, programs, its ID and password, the queue "Bench One" at
-  // C:\Bench\one.POF) and joins it to the broker; false when a step failed.
+  // C:\Bench\one.POF) and joins it to the broker; false when a step failed. The router is the one
+  // built here, or the one that the environment variable BENCH_ROUTER names.
   bool Make(const testbroker::Broker& broker);
   // Joins the computer to the broker (or to another one, which the running router follows).
   bool Join(const testbroker::Broker& broker) const;

@@ -55,12 +55,25 @@ int64_t CountWaiting(const std::string& input_queue) {
   std::string content;
   int64_t waiting = 0;
   if (platform::ReadWholeHostFile(queue_host, &content)) waiting += CountEntries(content, 0);
-  if (platform::ReadWholeHostFile(platform::SiblingHostPath(queue_host, "", ".taken"), &content)) {
+  const std::string taken_host = platform::SiblingHostPath(queue_host, "", ".taken");
+  if (platform::ReadWholeHostFile(taken_host, &content)) {
     const std::string progress =
         platform::ReadRecord(platform::SiblingHostPath(queue_host, "", ".progress"));
-    long long offset = 0;
-    const size_t blank = progress.find(' ');
-    if (blank != std::string::npos) offset = std::atoll(progress.c_str() + blank + 1);
+    // "done OFFSET TAKEN" or "flight BEGIN END INODE LENGTH TAKEN\t...": the entries from OFFSET
+    // (BEGIN) on wait, when the record belongs to the taken file (TAKEN is its inode).
+    long long offset = 0, skip = 0;
+    unsigned long long of = 0;
+    uint64_t inode = 0;
+    int64_t length = 0;
+    const int fields = progress.starts_with("done ")
+                           ? std::sscanf(progress.c_str(), "done %lld %llu", &offset, &of)
+                           : std::sscanf(progress.c_str(), "flight %lld %lld %lld %lld %llu",
+                                         &offset, &skip, &skip, &skip, &of) -
+                                 3;
+    const bool tagged = fields == 2;
+    if (tagged && (!platform::HostFileIdentity(taken_host, &inode, &length) || inode != of)) {
+      offset = 0;
+    }
     if (offset < 0 || static_cast<size_t>(offset) > content.size()) offset = 0;
     waiting += CountEntries(content, static_cast<size_t>(offset));
   }

@@ -3,14 +3,16 @@
 // the routing got; before each delivery it names the delivery, so that a router killed in the
 // middle of one finds out at its next start whether the entries arrived and completes them.
 // Every message is so delivered exactly once and in order, however often the router is killed.
-// The same holds across a power cut: each step that the next is told from reaches the disk
-// before the next step is made (see Durable below and docs/router.md).
+// The same holds across a power cut: each record that a later step is told from reaches the disk
+// before that step is made, a few at once (see Durable below and docs/router.md).
 //
-// Progress records:
-//   done OFFSET                                   entries before OFFSET are routed
-//   flight BEGIN END INODE LENGTH\tHEADER\tHOST   the entries from BEGIN to END are being
-//                                                 appended, under HEADER, to the file at HOST,
-//                                                 which had INODE and LENGTH when it was opened
+// Progress records, each naming the inode TAKEN of the taken file it belongs to (a record of
+// another taken file says nothing of this one; records written without it belong to any):
+//   done OFFSET TAKEN                                   entries before OFFSET are routed
+//   flight BEGIN END INODE LENGTH TAKEN\tHEADER\tHOST   the entries from BEGIN to END are
+//                                                       being appended, under HEADER, to the
+//                                                       file at HOST, which had INODE and LENGTH
+//                                                       when it was opened
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -35,6 +37,7 @@ constexpr size_t kBatchBytes = 1 << 20;
 constexpr size_t kLogRecordsAtOnce = 1000;
 
 struct Progress {
+  uint64_t taken = 0;  // the inode of the taken file the record belongs to; 0: any
   int64_t done = 0;
   bool flight = false;
   int64_t end = 0;
@@ -44,28 +47,35 @@ struct Progress {
   std::string host;
 };
 
-std::string DoneRecord(int64_t offset) {
-  return "done " + std::to_string(offset);
+std::string DoneRecord(int64_t offset, uint64_t taken) {
+  return "done " + std::to_string(offset) + " " + std::to_string(taken);
 }
 
 std::string FlightRecord(const Progress& p) {
   return "flight " + std::to_string(p.done) + " " + std::to_string(p.end) + " " +
-         std::to_string(p.inode) + " " + std::to_string(p.length) + "\t" + p.header + "\t" + p.host;
+         std::to_string(p.inode) + " " + std::to_string(p.length) + " " + std::to_string(p.taken) +
+         "\t" + p.header + "\t" + p.host;
 }
 
-// A missing or unreadable record reads as "nothing routed yet".
-Progress ParseProgress(const std::string& record) {
+// The progress of the taken file with the inode `taken`. A missing or unreadable record, and one
+// that belongs to another taken file, read as "nothing routed yet".
+Progress ParseProgress(const std::string& record, uint64_t taken) {
   Progress p;
   long long done = 0, end = 0, length = 0;
-  unsigned long long inode = 0;
-  if (std::sscanf(record.c_str(), "done %lld", &done) == 1) {
+  unsigned long long inode = 0, of = 0;
+  const int done_fields = std::sscanf(record.c_str(), "done %lld %llu", &done, &of);
+  if (done_fields >= 1) {
+    if (done_fields == 2 && of != taken) return p;
     p.done = done;
     return p;
   }
   const size_t tab = record.find('\t');
   const size_t tab2 = tab == std::string::npos ? tab : record.find('\t', tab + 1);
-  if (tab2 != std::string::npos && std::sscanf(record.c_str(), "flight %lld %lld %llu %lld", &done,
-                                               &end, &inode, &length) == 4) {
+  const int flight_fields = tab2 == std::string::npos
+                                ? 0
+                                : std::sscanf(record.c_str(), "flight %lld %lld %llu %lld %llu",
+                                              &done, &end, &inode, &length, &of);
+  if (flight_fields >= 4 && !(flight_fields == 5 && of != taken)) {
     p.done = done;
     p.flight = true;
     p.end = end;
@@ -83,9 +93,14 @@ struct Drain {
   std::string taken_host;
   std::string progress_host;
   std::string local_id;
+  uint64_t taken_inode = 0;  // the taken file being routed
   QueueLookups lookups;
   platform::RecordFile* progress = nullptr;  // open for the router's run
   std::vector<std::string> records;          // log records not yet written
+  // The queue of the last delivery, held open until a progress record past it is on the disk:
+  // its reader cannot take the delivery out of it before then, so that after a power cut the
+  // flight record still finds it there.
+  platform::AppendingFile held;
 };
 
 // The progress file of the queue being drained stays open, and in place, for the router's run:
@@ -94,7 +109,6 @@ struct OpenProgress {
   std::string host;
   std::string taken_host;
   platform::RecordFile file;
-  bool fresh = false;  // it holds no progress (new, or "done 0"): a take may start at once
 };
 
 // What one run of the router keeps between its drains.
@@ -106,6 +120,9 @@ struct DrainState {
   // The queue that had no room for the next delivery ("" when none): the routing stopped there
   // and the log said so once.
   std::string waiting_for;
+  int64_t takes = 0;         // takes of the input queue made in this run
+  int64_t routing_take = 0;  // the number of the take being routed (0: one of an earlier run)
+  int64_t routed_take = 0;   // the number of the last take routed to its end
 };
 
 DrainState& State() {
@@ -138,15 +155,18 @@ platform::RecordFile* ProgressOf(const Drain& drain) {
   if (!platform::OpenRecordFile(drain.progress_host, &opened.file, &created)) return nullptr;
   opened.host = drain.progress_host;
   opened.taken_host = drain.taken_host;
-  opened.fresh = created;
   return &opened.file;
 }
 
-// Writes a progress record and waits until it is on the disk: the drain's next step (a take, a
-// delivery, the next batch) is told from it after a power cut as after a kill. false when it was
-// not written, or not synced.
+// Writes a progress record and waits until it is on the disk: the drain's next step (a delivery,
+// the removal of the taken file) is told from it after a power cut as after a kill. The queue of
+// the delivery before it is let go then: the record is past it. false when it was not written,
+// or not synced.
 bool Durable(Drain& drain, const std::string& record) {
-  return platform::WriteRecord(drain.progress, record) && platform::SyncRecord(drain.progress);
+  const bool durable =
+      platform::WriteRecord(drain.progress, record) && platform::SyncRecord(drain.progress);
+  if (drain.held.fd.IsOpen()) platform::CloseAppending(&drain.held);  // Ignore error: synced
+  return durable;
 }
 
 // The bytes of the entries from `begin` to `end` of the taken content, as the addressee's queue
@@ -231,7 +251,7 @@ bool FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
     }
     platform::CloseAppending(&file);  // Ignore error
   }
-  Durable(drain, DoneRecord(p.end));  // Ignore error: done again
+  Durable(drain, DoneRecord(p.end, drain.taken_inode));  // Ignore error: done again
   return true;
 }
 
@@ -251,6 +271,7 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
   bool no_room = !ok && platform::NoRoomError(file.error);
   if (ok) {
     Progress p;
+    p.taken = drain.taken_inode;
     p.done = static_cast<int64_t>(begin);
     p.end = static_cast<int64_t>(end);
     p.inode = file.inode;
@@ -259,30 +280,38 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     p.host = host;
     std::string bytes;
     for (const Delivery& d : batch) bytes += File::FormatEntry(p.header, d.text);
-    // Without the note of the delivery, a kill could not be told from a delivery that never was.
-    // A note that cannot be written does not hold the messages back: a kill in the next moment
-    // would then deliver them twice, never lose them.
+    // Without the note of the delivery, a kill could not be told from a delivery that never was,
+    // and a power cut neither: the note is on the disk before the write. Its sync puts the `done`
+    // of the delivery before on the disk too, whose queue is let go then. A note that cannot be
+    // written does not hold the messages back: a kill in the next moment would then deliver them
+    // twice, never lose them.
     Durable(drain, FlightRecord(p));  // Ignore error
-    // The delivery is on the disk before the progress passes it: after a power cut the progress
-    // never says that entries arrived that the queue lost.
+    // The delivery is on the disk before the progress passes it on the disk: after a power cut
+    // the progress never says that entries arrived that the queue lost.
     ok = platform::AppendBytes(&file, bytes);
     // Ignore error: the bytes are written, and only their durability is in doubt.
     if (ok) platform::SyncAppending(&file);
     // A write that found no room was taken back: the entries are routed again from `begin`.
     no_room = !ok && platform::NoRoomError(file.error);
-    // The file stays open until the progress is noted: its reader cannot rewrite it meanwhile.
-    // Ignore error: a flight left noted is checked at the next start.
-    Durable(drain, DoneRecord(no_room ? p.done : p.end));
-    if (!platform::CloseAppending(&file)) ok = false;
+    // Not synced: the flight record on the disk stands for it until the next record is synced,
+    // and the queue stays open until then, so that its reader cannot take the delivery out of it
+    // meanwhile. Ignore error: a flight left noted is checked at the next start.
+    platform::WriteRecord(drain.progress, DoneRecord(no_room ? p.done : p.end, drain.taken_inode));
     // Entries for other computers go out at once, before the rest of the drain's bookkeeping.
     if (ok && batch.front().remote) {
       NoteOutboxAppend(p.length, bytes);
       PublishOutbox();
     }
+    if (ok) {
+      drain.held = std::move(file);
+    } else {
+      platform::CloseAppending(&file);  // Ignore error: nothing of the delivery is in it
+    }
   } else {
     // Ignore error: the progress is checked at the start of the next drain. Not synced: nothing
     // was written, and entries that a power cut takes back to `begin` are only tried again.
-    platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(no_room ? begin : end)));
+    platform::WriteRecord(
+        drain.progress, DoneRecord(static_cast<int64_t>(no_room ? begin : end), drain.taken_inode));
   }
   if (no_room) {
     WaitForRoom(drain, batch.front().queue);
@@ -308,9 +337,15 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
     WriteRouterLog("Could not read [" + drain.taken_host + "]; trying again later");
     return false;
   }
-  // A file just taken starts from nothing routed, as its progress says since before the take.
+  // The progress belongs to this taken file when it names its inode; a file just taken starts
+  // from nothing routed.
+  int64_t length = 0;
+  drain.taken_inode = 0;
+  platform::HostFileIdentity(drain.taken_host, &drain.taken_inode, &length);  // Ignore error: 0
   Progress p;
-  if (!just_taken) p = ParseProgress(platform::ReadRecord(drain.progress_host));
+  if (!just_taken) {
+    p = ParseProgress(platform::ReadRecord(drain.progress_host), drain.taken_inode);
+  }
   if (p.flight) {
     if (!FinishFlight(drain, content, p)) {
       WriteRouterLogRecords(drain.records);
@@ -351,9 +386,9 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
         break;
       }
       if (platform::TerminationRequested()) {
-        // Not synced: every delivery before `begin` is noted on the disk already, and entries
-        // dropped since are only dropped again.
-        platform::WriteRecord(drain.progress, DoneRecord(static_cast<int64_t>(begin)));
+        // On the disk before the last delivery's queue is let go. Ignore error: the flight
+        // record before it is checked at the next start.
+        Durable(drain, DoneRecord(static_cast<int64_t>(begin), drain.taken_inode));
         stopped = true;
         break;
       }
@@ -371,19 +406,37 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   // A taken file routed to its end waits for nothing, whether its last entries were delivered
   // or dropped.
   if (!stopped) State().waiting_for.clear();
+  if (stopped) {
+    // Ignore error: the flight record before it is checked at the next start.
+    if (drain.held.fd.IsOpen()) {
+      platform::SyncRecord(drain.progress);
+      platform::CloseAppending(&drain.held);
+    }
+    WriteRouterLogRecords(drain.records);
+    drain.records.clear();
+    return false;
+  }
+  // The last delivery's `done` reaches the disk, once for the whole take, before its queue is let
+  // go and the taken file is removed: a taken file that a power cut brings back is known to be
+  // all routed. (Without a delivery since the last record on the disk, that record tells the
+  // same.) Ignore error: a flight record left on the disk is checked at the next start.
+  const std::string all_routed =
+      DoneRecord(static_cast<int64_t>(content.size()), drain.taken_inode);
+  if (drain.held.fd.IsOpen()) {
+    Durable(drain, all_routed);
+  } else {
+    platform::WriteRecord(drain.progress, all_routed);
+  }
   WriteRouterLogRecords(drain.records);
   drain.records.clear();
-  if (stopped) return false;
-  // With the taken file gone, the progress starts afresh for the next take, here rather than just
-  // before it, where it would hold the next message back. A taken file that stays keeps the
-  // progress that says it is all routed.
-  if (platform::RemoveHostFile(drain.taken_host)) {
-    State().known_no_taken = drain.taken_host;
-    // The removal is on the disk before the fresh progress: a taken file that a power cut brings
-    // back never meets "done 0", and is not routed again.
-    State().opened.fresh =
-        platform::SyncFolderOfHostFile(drain.taken_host) && Durable(drain, DoneRecord(0));
-  }
+  // The removal is not synced: the next take's sync of the folder carries it, and a taken file
+  // that a power cut brings back meets the progress that says it is all routed. The progress is
+  // not started afresh either: it names the inode of its taken file, and the next one has another.
+  State().routed_take = State().routing_take;
+  // Received messages in the taken file can no longer be found there once it is gone: the record
+  // of their ids is on the disk before.
+  SettleReceived();
+  if (platform::RemoveHostFile(drain.taken_host)) State().known_no_taken = drain.taken_host;
   return true;
 }
 
@@ -431,24 +484,17 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
     State().known_no_taken = drain.taken_host;
     // After a routed take, an empty queue is told by its length, without holding it.
     if (routed && platform::HostFileLength(drain.queue_host) <= 0) break;
-    // The progress starts afresh before the take, so that a taken file never meets the progress
-    // of an earlier one.
-    OpenProgress& opened = State().opened;
-    if (!opened.fresh) {
-      if (!Durable(drain, DoneRecord(0))) {
-        WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
-        break;
-      }
-      opened.fresh = true;
-    }
     const platform::TakeResult taken =
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
+    if (taken == platform::TakeResult::kTaken || taken == platform::TakeResult::kHeld) {
+      State().routing_take = ++State().takes;
+    }
     if (taken == platform::TakeResult::kTaken) {
       // The move is on the disk before any of its entries is delivered: a power cut never puts
-      // back at the queue's name entries that were delivered. Ignore error: the move is made, and
-      // only its durability is in doubt.
+      // back at the queue's name entries that were delivered. The same sync carries the removal
+      // of the taken file before. Ignore error: the move is made, and only its durability is in
+      // doubt.
       platform::SyncFolderOfHostFile(drain.taken_host);
-      opened.fresh = false;
       State().known_no_taken.clear();
       just_taken = true;
       continue;
@@ -456,8 +502,7 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
     *no_file = taken == platform::TakeResult::kNoFile;
     if (taken != platform::TakeResult::kNoFile && taken != platform::TakeResult::kEmpty) {
       // A queue moved but still held by a writer is routed from its taken file at a later
-      // wake-up, from the start, as its progress says.
-      opened.fresh = false;
+      // wake-up, from the start, as its progress (of another taken file) says.
       State().known_no_taken.clear();
       WriteRouterLog("Could not take [" + queue + "]; trying again later");
     }
@@ -489,6 +534,19 @@ bool DrainQueue(const std::string& queue) {
 
 const DrainCounts& Counts() {
   return State().counts;
+}
+
+void CountDelivered(int64_t delivered, int64_t dropped) {
+  State().counts.delivered += delivered;
+  State().counts.dropped += dropped;
+}
+
+int64_t TakesSoFar() {
+  return State().takes;
+}
+
+bool TakesRoutedAfter(int64_t takes) {
+  return State().routed_take > takes;
 }
 
 bool WaitingForRoom() {

@@ -227,23 +227,51 @@ TEST_F(DrainTest, ATakenQueueThatCannotBeRemovedIsNotRoutedAgain) {
   ExpectNoFilesLeft();
 }
 
-// After a power cut a taken queue must never meet the progress of the one before it: the fresh
-// progress is on the disk before a take. While the disk cannot sync it, nothing is taken and the
-// messages wait in the queue; the syncs of a delivery that fail only leave its durability in
-// doubt, and it is made all the same.
-TEST_F(DrainTest, NothingIsTakenBeforeItsFreshProgressIsOnTheDisk) {
+// After a power cut a taken queue may meet the progress of the one before it, as the progress
+// is not started afresh before a take: each record names the inode of its taken file, and a
+// record of another taken file says nothing of this one.
+TEST_F(DrainTest, ATakenQueueNeverFollowsTheProgressOfAnotherTakenFile) {
+  struct Case {
+    const char* name;
+    bool flight;  // the record notes a delivery of the first entry, which stands in the queue
+  };
+  const Case cases[] = {{"all routed", false}, {"a delivery in flight", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::WriteHostFile(testenv::Host(kCity), "");
+    TakenQueue();
+    struct stat st = {};
+    ASSERT_EQ(stat((testenv::Host(kInput) + ".taken").c_str(), &st), 0);
+    const std::string other = std::to_string(st.st_ino + 1);
+    if (c.flight) {
+      std::string record = FlightOfFirst();
+      record.insert(record.find('\t'), " " + other);
+      Progress(record);
+      testenv::WriteHostFile(testenv::Host(kCity), kFirstDelivered);
+    } else {
+      Progress("done " +
+               std::to_string(kEntries[0].size() + kEntries[1].size() + kEntries[2].size()) + " " +
+               other);
+    }
+    Router::DrainQueue(kInput);
+    // The first message in the queue came from the other taken file: this one's is new.
+    std::vector<std::string> expected = all_;
+    if (c.flight) expected.insert(expected.begin(), all_[0]);
+    EXPECT_EQ(Texts(), expected);
+    ExpectNoFilesLeft();
+  }
+}
+
+// Syncs that fail (a disk that cannot tell whether the data reached it) leave only the
+// durability of a delivery in doubt: every message is delivered all the same, once and in order.
+TEST_F(DrainTest, SyncsThatFailHoldNoMessageBack) {
   testenv::WriteHostFile(testenv::Host(kInput), kEntries[0]);
   platform::FailNthCall(platform::sys::Call::kFsync, 1, EIO, /*persist=*/true);
   Router::DrainQueue(kInput);
   EXPECT_TRUE(platform::CallFailed());
-  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 1));
   testenv::WriteHostFile(testenv::Host(kInput), kEntries[1]);
   Router::DrainQueue(kInput);
   platform::StopFailingCalls();
-  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 1));
-  EXPECT_EQ(testenv::ReadHostFile(testenv::Host(kInput)), kEntries[1]);
-  EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
-  Router::DrainQueue(kInput);
   EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 2));
   ExpectNoFilesLeft();
 }

@@ -88,6 +88,9 @@ constexpr int64_t kResendNanoseconds = 2'000'000'000;
 // grown by one with each confirmation.
 constexpr size_t kMostOut = 100000;
 constexpr size_t kLeastOut = 10;
+// The outbox is emptied once everything in it is confirmed and it has grown to this size: the
+// emptying costs three syncs, the confirmations themselves none.
+constexpr int64_t kEmptyOutboxBytes = 256 * 1024;
 
 // An outbox entry that the receiving router has not confirmed yet.
 struct Pending {
@@ -157,8 +160,19 @@ struct Link {
   std::map<std::string, Peer> peers;
   int64_t unconfirmed = 0;
   std::map<std::string, int64_t> received;  // highest delivered id per sender
+  // The received record was written since it was last synced: it reaches the disk before the
+  // taken queue that holds those messages is removed (SettleReceived).
+  bool received_unsynced = false;
+  // The queue of the last direct delivery, held open until the received record past it is on
+  // the disk: its reader cannot take the delivery out of it before then, so that after a power
+  // cut the flight record still finds it there.
+  platform::AppendingFile held;
+  // TakesSoFar() when received messages last went into the input queue; -1 when none can wait
+  // there. While some may, no message is delivered straight to its queue, where it would pass them.
+  int64_t queued_mark = -1;
   // The messages of the current read of the socket, not yet in the input queue.
   std::string incoming;                      // their entries
+  std::vector<std::string> incoming_texts;   // the same entries' texts, without their headers
   std::map<std::string, int64_t> accepting;  // the highest ids with them
   std::map<std::string, bool> replies;       // senders to confirm to: true to ask for more again
   int64_t incoming_count = 0;
@@ -202,11 +216,14 @@ uint64_t Hash(std::string_view bytes) {
   return hash;
 }
 
-// The flight record: where the append goes, its size and hash, and each sender's new and old id.
-std::string FlightRecord(const Link& link, const platform::AppendingFile& file) {
-  std::string record =
-      "#flight " + std::to_string(file.inode) + " " + std::to_string(file.length_at_open) + " " +
-      std::to_string(link.incoming.size()) + " " + std::to_string(Hash(link.incoming));
+// The flight record: where the append goes (the file's inode and length at its open, and its host
+// path when it is not the input queue), its size and hash, and each sender's new and old id.
+std::string FlightRecord(const Link& link, const platform::AppendingFile& file,
+                         std::string_view bytes, const std::string& host) {
+  std::string record = "#flight " + std::to_string(file.inode) + " " +
+                       std::to_string(file.length_at_open) + " " + std::to_string(bytes.size()) +
+                       " " + std::to_string(Hash(bytes));
+  if (!host.empty()) record += " " + host;
   for (const auto& [sender, id] : link.accepting) {
     const auto old = link.received.find(sender);
     record += '\t' + sender + '\t' + std::to_string(id) + '\t' +
@@ -239,20 +256,35 @@ void ReadReceived(Link& link, const std::string& queue_host) {
   std::getline(fields, first, '\t');
   unsigned long long inode = 0, hash = 0;
   long long length = 0, size = 0;
-  const bool flight =
-      std::sscanf(first.c_str(), "#flight %llu %lld %lld %llu", &inode, &length, &size, &hash) == 4;
+  int used = 0;
+  const bool flight = std::sscanf(first.c_str(), "#flight %llu %lld %lld %llu%n", &inode, &length,
+                                  &size, &hash, &used) == 4;
+  // A flight record that names a host path noted a delivery straight into that queue.
+  const std::string direct =
+      flight && static_cast<size_t>(used) < first.size() ? first.substr(used + 1) : "";
   bool delivered = false;
   if (flight) {
-    uint64_t inode_now = 0;
-    int64_t length_now = 0;
-    std::string bytes;
-    delivered = platform::HostFileIdentity(queue_host, &inode_now, &length_now) &&
-                inode_now == inode && length_now >= length + size &&
-                platform::ReadHostFileFrom(queue_host, length, &bytes) &&
-                StandsAtALineStart(bytes, static_cast<size_t>(size), hash);
+    // The append is looked for in its queue; for the input queue, in its taken file too when the
+    // drain has taken the queue since (a move keeps the inode).
+    std::vector<std::string> hosts = {queue_host,
+                                      platform::SiblingHostPath(queue_host, "", ".taken")};
+    if (!direct.empty()) hosts = {direct};
+    for (const std::string& host : hosts) {
+      uint64_t inode_now = 0;
+      int64_t length_now = 0;
+      std::string bytes;
+      if (platform::HostFileIdentity(host, &inode_now, &length_now) && inode_now == inode) {
+        delivered = length_now >= length + size &&
+                    platform::ReadHostFileFrom(host, length, &bytes) &&
+                    StandsAtALineStart(bytes, static_cast<size_t>(size), hash);
+        break;
+      }
+    }
     WriteRouterLog(std::string("Received messages that were being written when the router "
                                "stopped: ") +
-                   (delivered ? "they stand in the input queue" : "the broker sends them again"));
+                   (!delivered       ? "the broker sends them again"
+                    : direct.empty() ? "they stand in the input queue"
+                                     : "they stand in [" + direct + "]"));
   } else {
     fields.clear();
     fields.str(record);
@@ -263,7 +295,9 @@ void ReadReceived(Link& link, const std::string& queue_host) {
     const long long value = std::atoll((flight && !delivered ? old : id).c_str());
     if (value > 0) link.received[sender] = value;
   }
-  if (flight) WriteReceived(link);  // Ignore error: the flight record stays and is read again
+  // Ignore error: the flight record stays and is read again. On the disk before the input queue
+  // is taken again, as the flight record's check needs the queue or its taken file.
+  if (flight && WriteReceived(link)) platform::SyncRecord(&link.received_file);
 }
 
 // "sent" counts the messages that the receivers confirmed, "waiting" those they have not yet;
@@ -386,18 +420,23 @@ void AdvanceConfirmed(Link& link) {
   // Not synced: an advance that a power cut takes back only publishes confirmed entries again,
   // under the ids they had, and their receiver drops them.
   WriteSent(link);
-  if (link.pending.empty() && platform::HostFileLength(link.outbox_host) == link.sent_offset &&
+  if (link.pending.empty() && link.sent_offset >= kEmptyOutboxBytes &&
+      platform::HostFileLength(link.outbox_host) == link.sent_offset &&
       link.parsed_offset == link.sent_offset) {
-    // Emptied first, noted after: a confirmed offset beyond the outbox's end at the next start
-    // means the emptying happened. Both reach the disk in that order before the drain appends to
-    // the outbox again: after a power cut, entries published already are never read again under
-    // new ids, and new ones never read from an old offset.
+    // The record of the confirmed end first, then the emptying, then the record of the empty
+    // outbox, each on the disk before the next: a confirmed offset beyond the outbox's end at the
+    // next start means the emptying happened, and the id it names is the next one. So after a
+    // power cut, entries published already are never read again under new ids, new ones never
+    // from an old offset, and no id is given twice. (An older record on the disk, with the
+    // emptying, would give the ids of confirmed entries again, and their receiver would drop
+    // the new entries under them.) Ignore errors: only the durability is in doubt.
+    platform::SyncRecord(&link.sent_file);
     if (platform::EmptyHostFile(link.outbox_host)) {
-      platform::SyncHostFile(link.outbox_host);  // Ignore error: only the durability is in doubt
+      platform::SyncHostFile(link.outbox_host);
       link.sent_offset = 0;
       link.parsed_offset = 0;
       WriteSent(link);
-      platform::SyncRecord(&link.sent_file);  // Ignore error: only the durability is in doubt
+      platform::SyncRecord(&link.sent_file);
     }
   }
 }
@@ -564,8 +603,8 @@ void OnMessage(mosquitto*, void*, const mosquitto_message* message) {
     return;
   }
   std::string source = sender;
-  link.incoming += File::FormatEntry(File::NewEntryHeader(),
-                                     File::AddSourceHeader(source, "DO " + payload.substr(used)));
+  link.incoming_texts.push_back(File::AddSourceHeader(source, "DO " + payload.substr(used)));
+  link.incoming += File::FormatEntry(File::NewEntryHeader(), link.incoming_texts.back());
   link.accepting[sender] = id;
   link.replies.emplace(sender, false);
   ++link.incoming_count;
@@ -588,42 +627,137 @@ void SendReplies(Link& link) {
   link.replies.clear();
 }
 
-// Writes the messages of the last read into the input queue in one append, noting their ids
-// before and after it. false when they could not be written: the connection is then dropped
-// before their acknowledgements leave, and the broker sends them again.
+// Syncs the received record and lets go the queue of the last direct delivery, which it is past.
+void SyncReceived(Link& link) {
+  // Ignore error: only the durability is in doubt.
+  if (link.received_unsynced) platform::SyncRecord(&link.received_file);
+  link.received_unsynced = false;
+  if (link.held.fd.IsOpen()) platform::CloseAppending(&link.held);  // Ignore error: synced
+}
+
+// Writes the flight record of an append of `bytes` to `file` ("" for `host`: the input queue) and
+// waits until it is on the disk; false when it is not. Any earlier record is past then.
+bool NoteFlight(Link& link, const platform::AppendingFile& file, std::string_view bytes,
+                const std::string& host) {
+  const bool noted =
+      platform::WriteRecord(&link.received_file, FlightRecord(link, file, bytes, host)) &&
+      platform::SyncRecord(&link.received_file);
+  link.received_unsynced = !noted;
+  if (link.held.fd.IsOpen()) platform::CloseAppending(&link.held);  // Ignore error: synced
+  return noted;
+}
+
+// Delivers the messages of the last read straight into their addressee's queue, as the drain
+// would from the input queue (the same entries, log records and counts), when every one of them
+// goes to one queue on this computer or is dropped, and no received message can wait in the input
+// queue before them. false when they go through the input queue: nothing of them is written then.
+// This spares each received message a second append, a take and a drain, with their syncs.
+bool DeliverDirectly(Link& link) {
+  if (link.queued_mark >= 0) {
+    if (!TakesRoutedAfter(link.queued_mark) &&
+        (platform::HostFileLength(link.queue_host) > 0 ||
+         platform::HostFileLength(platform::SiblingHostPath(link.queue_host, "", ".taken")) >= 0)) {
+      return false;
+    }
+    link.queued_mark = -1;
+  }
+  const std::string local_id = STATUS::RetrieveLocalID();
+  QueueLookups lookups;
+  std::vector<Delivery> deliveries;
+  size_t first = 0;  // the first one delivered; deliveries.size() while there is none
+  for (const std::string& text : link.incoming_texts) {
+    Delivery d = ReadEntry(text, local_id);
+    FindQueue(link.input_queue, &lookups, &d);
+    if (d.dropped.empty() &&
+        (d.remote || (first < deliveries.size() && d.host != deliveries[first].host))) {
+      return false;
+    }
+    if (first == deliveries.size() && !d.dropped.empty()) ++first;
+    deliveries.push_back(std::move(d));
+  }
+  platform::AppendingFile file;
+  if (first < deliveries.size()) {
+    // The queue is opened where its name stands as written; only a queue that is not there is
+    // mapped in full, and made. One that cannot be written goes through the input queue: the
+    // drain waits for room, or says why it drops the messages.
+    std::string host = deliveries[first].host;
+    bool ok = platform::OpenAppending(host, &file, /*create=*/false);
+    if (!ok) {
+      host = platform::HostPath(File::ResolveInterfacePath(deliveries[first].queue));
+      ok = platform::OpenAppending(host, &file);
+    }
+    // A host path that the record cannot hold goes through the input queue too.
+    if (!ok || host.find_first_of("\t\r\n") != std::string::npos) return false;
+    const std::string header = File::NewEntryHeader();
+    std::string bytes;
+    for (const Delivery& d : deliveries) {
+      if (d.dropped.empty()) bytes += File::FormatEntry(header, d.text);
+    }
+    // The flight record is on the disk before the append, and the append before the
+    // acknowledgements leave, as for the input queue. Ignore error of the sync: the bytes are
+    // written, and only their durability is in doubt.
+    if (!NoteFlight(link, file, bytes, host) || !platform::AppendBytes(&file, bytes)) return false;
+    platform::SyncAppending(&file);
+  }
+  std::vector<std::string> records;
+  int64_t delivered = 0;
+  for (const Delivery& d : deliveries) {
+    records.push_back(Record(d, d.dropped.empty() ? Delivered(d) : d.dropped));
+    if (d.dropped.empty()) ++delivered;
+  }
+  WriteRouterLogRecords(records);
+  CountDelivered(delivered, static_cast<int64_t>(deliveries.size()) - delivered);
+  if (file.fd.IsOpen()) link.held = std::move(file);
+  return true;
+}
+
+// Writes the messages of the last read into their addressee's queue (DeliverDirectly) or else
+// into the input queue in one append, noting their ids before and after it. false when they could
+// not be written: the connection is then dropped before their acknowledgements leave, and the
+// broker sends them again.
 bool WriteIncoming(Link& link) {
   if (link.incoming.empty()) {
     if (link.client != nullptr) SendReplies(link);
     return true;
   }
+  bool written = DeliverDirectly(link);
   // The host path found at start, looked up again when it no longer opens.
+  const bool direct = written;
   platform::AppendingFile file;
-  bool written = platform::OpenAppending(link.queue_host, &file);
-  if (!written) {
-    link.queue_host = platform::HostPath(File::ResolveInterfacePath(link.input_queue));
+  if (!direct) {
     written = platform::OpenAppending(link.queue_host, &file);
+    if (!written) {
+      link.queue_host = platform::HostPath(File::ResolveInterfacePath(link.input_queue));
+      written = platform::OpenAppending(link.queue_host, &file);
+    }
   }
   const std::string& host = link.queue_host;
-  // Each step is on the disk before the next: the flight record before the append (after a power
-  // cut, bytes in the queue are never taken for new), the append before the record of what was
-  // delivered, and that record before the acknowledgements leave (a sender never drops what a
-  // power cut took from this computer).
-  if (written) {
-    written = platform::WriteRecord(&link.received_file, FlightRecord(link, file)) &&
-              platform::SyncRecord(&link.received_file) &&
-              platform::AppendBytes(&file, link.incoming);
+  // The flight record is on the disk before the append (after a power cut, bytes in the queue are
+  // never taken for new), and the append before the acknowledgements leave (a sender never drops
+  // what a power cut took from this computer). The record of the new ids that follows is not
+  // synced here: while the flight record is the one on the disk, the next start finds the append
+  // in the input queue or its taken file and counts the new ids all the same. It reaches the disk
+  // before the taken file that holds these messages is removed (SettleReceived), or with the next
+  // flight record, which names them as the old ids.
+  if (!direct && written) {
+    written =
+        NoteFlight(link, file, link.incoming, "") && platform::AppendBytes(&file, link.incoming);
     // Ignore error: the bytes are written, and only their durability is in doubt.
     if (written) platform::SyncAppending(&file);
     written = platform::CloseAppending(&file) && written;
+    // Until a take of the input queue is routed, later messages go there too, behind these.
+    if (written) link.queued_mark = TakesSoFar();
   }
   if (written) {
     link.received = link.accepting;
     link.received_count += link.incoming_count;
   }
   // After a failure the record goes back to what was delivered before. Ignore error: a flight
-  // record left behind is checked at the next start.
-  if (WriteReceived(link)) platform::SyncRecord(&link.received_file);
+  // record left behind is checked at the next start. Synced at the end of the router's turn
+  // (SettleReceived), and the queue of a direct delivery held open until then.
+  link.received_unsynced = WriteReceived(link) || link.received_unsynced;
   link.incoming.clear();
+  link.incoming_texts.clear();
   link.incoming_count = 0;
   // Confirmed only once they stand in the input queue.
   if (written) SendReplies(link);
@@ -740,6 +874,11 @@ std::string OutboxFileName(const std::string& queue) {
   return File::ResolveInterfacePath(queue) + ".outbox";
 }
 
+void SettleReceived() {
+  Link& link = State();
+  if (link.received_unsynced || link.held.fd.IsOpen()) SyncReceived(link);
+}
+
 void NoteOutboxAppend(int64_t offset, const std::string& bytes) {
   Link& link = State();
   if (!link.joined) return;
@@ -793,6 +932,9 @@ bool StartLink(const std::string& input_queue) {
   }
   if (link.sent_offset > platform::HostFileLength(link.outbox_host)) link.sent_offset = 0;
   link.parsed_offset = link.sent_offset;
+  // Received messages that an earlier run left in the input queue go before any that this run
+  // delivers straight to their queues.
+  link.queued_mark = TakesSoFar();
   WriteSent(link);
   ReadReceived(link, queue_host);
   // What waits in the outbox is known before the first confirmation can come.
@@ -975,6 +1117,7 @@ void StopLink() {
     NotePresence(link, link.local_id, kOffline);
   }
   WriteStatus(link);
+  SettleReceived();
   platform::CloseRecordFile(&link.sent_file);
   platform::CloseRecordFile(&link.received_file);
   platform::CloseRecordFile(&link.status_file);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "framework/file/file.h"
@@ -510,39 +511,43 @@ uint64_t Fnv1a(const std::string& bytes) {
 }
 
 // A receiving router was killed after noting that it appends messages 4 and 5 from PC1 to its
-// input queue (its record: new id 5, old id 3) and before noting that it did; the broker sends
-// them again, as their acknowledgements never left. Whether the append happened or not, and
-// whether another sender on the computer appended to the queue between the router's open and its
-// append (so that the messages stand further on than the length noted at the open), each message
-// is delivered once.
+// input queue, or straight to their addressee's queue (its record: new id 5, old id 3), and before
+// noting that it did; the broker sends them again, as their acknowledgements never left. Whether
+// the append happened or not, and whether another sender appended to the queue between the
+// router's open and its append (so that the messages stand further on than the length noted at
+// the open), each message is delivered once.
 enum class Append { kNot, kAtTheNotedLength, kBehindAnotherSender };
-class KilledWhileReceivingTest : public LinkTest, public testing::WithParamInterface<Append> {};
+class KilledWhileReceivingTest : public LinkTest,
+                                 public testing::WithParamInterface<std::tuple<Append, bool>> {};
 
 TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
-  const bool appended = GetParam() != Append::kNot;
+  const auto [append, direct] = GetParam();
+  const bool appended = append != Append::kNot;
   ASSERT_NO_FATAL_FAILURE(pc2_.Join(broker_));
   ASSERT_EQ(pc2_.Zun({"receive", "Vorrik City"}), 1);  // registers the queue; nothing in it yet
   std::string appending;
   for (const int n : {4, 5}) {
     std::string source = "PC1";
+    const std::string text = "n " + std::to_string(n);
     appending +=
         File::FormatEntry(File::NewEntryHeader(),
-                          File::AddSourceHeader(source, "DO Vorrik City: n " + std::to_string(n)));
+                          File::AddSourceHeader(source, direct ? text : "DO Vorrik City: " + text));
   }
-  const std::string queue = pc2_.root() + "/c/Temp/ZUN Router.input.POF";
+  const std::string input = pc2_.root() + "/c/Temp/ZUN Router.input.POF";
+  const std::string queue = direct ? pc2_.root() + "/c/Tools/Vorrik City.interface.POF" : input;
   std::string other_source = "PC2";
   const std::string other_sender = File::FormatEntry(
-      File::NewEntryHeader(), File::AddSourceHeader(other_source, "DO Vorrik Combat: hello"));
-  testenv::WriteHostFile(queue, GetParam() == Append::kNot ? ""
-                                : GetParam() == Append::kAtTheNotedLength
-                                    ? appending
-                                    : other_sender + appending);
+      File::NewEntryHeader(),
+      File::AddSourceHeader(other_source, direct ? "hello" : "DO Vorrik Combat: hello"));
+  testenv::WriteHostFile(queue, append == Append::kNot                ? ""
+                                : append == Append::kAtTheNotedLength ? appending
+                                                                      : other_sender + appending);
   struct stat st;
   ASSERT_EQ(stat(queue.c_str(), &st), 0);
-  testenv::WriteHostFile(queue + ".received", "#flight " + std::to_string(st.st_ino) + " 0 " +
+  testenv::WriteHostFile(input + ".received", "#flight " + std::to_string(st.st_ino) + " 0 " +
                                                   std::to_string(appending.size()) + " " +
                                                   std::to_string(Fnv1a(appending)) +
-                                                  "\tPC1\t5\t3\n");
+                                                  (direct ? " " + queue : "") + "\tPC1\t5\t3\n");
 
   // PC1 sends 4, 5 (again) and 6; the broker keeps them in PC2's session.
   mosquitto_lib_init();
@@ -575,20 +580,28 @@ TEST_P(KilledWhileReceivingTest, EachMessageIsDeliveredOnce) {
     const std::vector<int> numbers = Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1");
     return !numbers.empty() && numbers.back() == 6;
   }));
-  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), (std::vector<int>{4, 5, 6}));
-  EXPECT_NE(pc2_.RouterLog().find(appended ? "they stand in the input queue"
-                                           : "the broker sends them again"),
-            std::string::npos);
+  std::vector<int> expected = {4, 5, 6};
+  if (direct && append == Append::kBehindAnotherSender) expected.insert(expected.begin(), -1);
+  EXPECT_EQ(Numbers(pc2_.Entries("Vorrik City.interface.POF"), "PC1"), expected);
+  EXPECT_NE(pc2_.RouterLog().find(!appended ? "the broker sends them again"
+                                  : direct  ? "they stand in [" + queue + "]"
+                                            : "they stand in the input queue"),
+            std::string::npos)
+      << pc2_.RouterLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(AppendedOrNot, KilledWhileReceivingTest,
-                         testing::Values(Append::kNot, Append::kAtTheNotedLength,
-                                         Append::kBehindAnotherSender),
-                         [](const testing::TestParamInfo<Append>& info) {
-                           return std::string(info.param == Append::kNot ? "NotAppended"
-                                              : info.param == Append::kAtTheNotedLength
+                         testing::Combine(testing::Values(Append::kNot, Append::kAtTheNotedLength,
+                                                          Append::kBehindAnotherSender),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Append, bool>>& info) {
+                           const Append append = std::get<0>(info.param);
+                           return std::string(append == Append::kNot ? "NotAppended"
+                                              : append == Append::kAtTheNotedLength
                                                   ? "Appended"
-                                                  : "AppendedBehindAnotherSender");
+                                                  : "AppendedBehindAnotherSender") +
+                                  (std::get<1>(info.param) ? "StraightToItsQueue"
+                                                           : "ToTheInputQueue");
                          });
 
 TEST_F(LinkTest, AComputerThatWasOffGetsItsMessagesWhenItComesBack) {

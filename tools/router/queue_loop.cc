@@ -155,6 +155,9 @@ void Run(const Options& options) {
       events.want_write = LinkWantsWrite();
       events.deadline = std::min(events.deadline, LinkDeadline());
     }
+    // What the link received is on the disk, and the queue of a direct delivery let go, before
+    // the wait rather than before its acknowledgements leave.
+    SettleReceived();
     const platform::Woken woken = platform::WaitForEvents(events);
     // A change of the folder alone leaves the link to its next event or timer: what the drain
     // hands to the outbox it publishes itself.

@@ -86,6 +86,12 @@ struct DrainCounts {
   int64_t dropped = 0;    // dropped, the log says why
 };
 const DrainCounts& Counts();
+// Counts messages that the link delivered straight into their queues, or dropped, as the drain's.
+void CountDelivered(int64_t delivered, int64_t dropped);
+// How many takes of the input queue this run has made, and whether a take made after the first
+// `takes` of them has been routed to its end: then everything in the queue by that moment is.
+int64_t TakesSoFar();
+bool TakesRoutedAfter(int64_t takes);
 // True while the routing waits for room in a queue (a full disk): it is tried again after a
 // while, from the message that did not fit.
 bool WaitingForRoom();
@@ -124,6 +130,9 @@ void PublishOutbox();
 // Tells the link which bytes the drain has just appended to the outbox, at which offset: the
 // next PublishOutbox takes them from here when the outbox's length says they are all that came.
 void NoteOutboxAppend(int64_t offset, const std::string& bytes);
+// Puts the record of the received messages' ids on the disk when it was written since its last
+// sync: the drain calls it before it removes a taken queue, which may hold those messages.
+void SettleReceived();
 // Disconnects; the broker keeps this computer's session and its waiting messages.
 void StopLink();
 
