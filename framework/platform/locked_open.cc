@@ -123,6 +123,14 @@ bool SyncFile(int fd) {
   return result == 0;
 }
 
+bool SyncData(int fd) {
+  int result;
+  do {
+    result = sys::Fdatasync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 bool SyncFolderOf(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   const std::string folder = slash == std::string::npos ? "."

@@ -40,6 +40,9 @@ bool StillAtPath(const struct stat& held, const std::string& host_path,
 
 // Waits until the file's content is on the disk (fsync); false when it could not be told so.
 bool SyncFile(int fd);
+// Waits until the file's content and its length are on the disk, leaving its times, which nobody
+// reads back after a crash (fdatasync); false when it could not be told so.
+bool SyncData(int fd);
 // Waits until the entries of the folder that holds the host path (a rename or a new name in it)
 // are on the disk; false when they could not be synced.
 bool SyncFolderOf(const std::string& host_path);

@@ -246,7 +246,7 @@ bool NoRoomError(int error) {
 }
 
 bool SyncAppending(AppendingFile* file) {
-  if (file->fd.IsOpen() && internal::SyncFile(file->fd.get())) return true;
+  if (file->fd.IsOpen() && internal::SyncData(file->fd.get())) return true;
   file->error = file->fd.IsOpen() ? errno : EBADF;
   return false;
 }
@@ -292,7 +292,7 @@ bool WriteRecord(RecordFile* file, std::string_view record) {
 }
 
 bool SyncRecord(RecordFile* file) {
-  return file->fd.IsOpen() && internal::SyncFile(file->fd.get());
+  return file->fd.IsOpen() && internal::SyncData(file->fd.get());
 }
 
 void CloseRecordFile(RecordFile* file) {

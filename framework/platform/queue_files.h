@@ -89,8 +89,8 @@ bool AppendBytes(AppendingFile* file, std::string_view bytes);
 // True when an errno from a write or a create says that the file system, the user's quota or the
 // file-size limit has no room: a write that may succeed once room is made.
 bool NoRoomError(int error);
-// Waits until the bytes appended are on the disk (fsync); false when it could not be told so, its
-// errno in `file->error`.
+// Waits until the bytes appended, and the file's length, are on the disk (fdatasync); false when it
+// could not be told so, its errno in `file->error`.
 bool SyncAppending(AppendingFile* file);
 // Closes the file; false when the close reported a failure.
 bool CloseAppending(AppendingFile* file);
@@ -107,7 +107,8 @@ struct RecordFile {
 bool OpenRecordFile(const std::string& host_path, RecordFile* file, bool* created);
 // Writes `record` (one line, shorter than 4000 bytes) as the file's record.
 bool WriteRecord(RecordFile* file, std::string_view record);
-// Waits until the record written last is on the disk (fsync); false when it could not be told so.
+// Waits until the record written last is on the disk (fdatasync); false when it could not be told
+// so.
 bool SyncRecord(RecordFile* file);
 void CloseRecordFile(RecordFile* file);
 // The record in the file at a host path; "" when there is none.

@@ -60,6 +60,7 @@ struct Table {
   DIR* (*opendir)(const char*) = ::opendir;
   DIR* (*fdopendir)(int) = ::fdopendir;
   int (*fsync)(int) = ::fsync;
+  int (*fdatasync)(int) = ::fdatasync;
   int (*ftruncate)(int, off_t) = ::ftruncate;
   int (*fchmod)(int, mode_t) = RealFchmod;
   void* (*mmap)(void*, size_t, int, int, int, off_t) = ::mmap;
@@ -187,6 +188,9 @@ DIR* Fdopendir(int fd) {
 }
 int Fsync(int fd) {
   return Fail(Call::kFsync) ? -1 : kCalls.fsync(fd);
+}
+int Fdatasync(int fd) {
+  return Fail(Call::kFsync) ? -1 : kCalls.fdatasync(fd);
 }
 int Ftruncate(int fd, off_t length) {
   return Fail(Call::kFtruncate) ? -1 : kCalls.ftruncate(fd, length);

@@ -28,7 +28,7 @@ enum class Call {
   kFcntl,
   kMkdir,
   kOpendir,
-  kFsync,
+  kFsync,  // fsync and fdatasync
   kFtruncate,
   kFchmod,
   kMmap,
@@ -58,6 +58,7 @@ int Mkdir(const char* path, mode_t mode);
 DIR* Opendir(const char* path);
 DIR* Fdopendir(int fd);
 int Fsync(int fd);
+int Fdatasync(int fd);
 int Ftruncate(int fd, off_t length);
 // posix_fallocate(3), with the result as a system call gives it: 0, or -1 with errno set.
 int Fallocate(int fd, off_t offset, off_t length);
