@@ -28,13 +28,14 @@
 // Receiving: each sender's highest delivered id is kept in a record file ("<sender>\t<id>"...); a
 // message with an id at or below it has been delivered and is dropped, and one whose previous id
 // is above it came before a message that is missing and waits to be sent again. A new message
-// becomes a "DO" entry in this router's input queue with the sender as its source, and the drain
-// delivers it. The messages of one read of the socket go into the input queue in one append, and
-// their acknowledgements and confirmations leave only after it. Just before that append the
-// record says what is in flight ("#flight INODE LENGTH SIZE HASH" and, for each sender, its new
-// and its old id: '#' cannot stand in an ID): a router killed between the append and the record
-// that follows it finds at its next start whether those bytes stand in the input queue, and so
-// delivers every message once.
+// becomes a "DO" entry with the sender as its source, delivered as the drain would deliver it:
+// the messages of one read of the socket that all go to one queue on this computer are written
+// straight into it in one append; otherwise they go into this router's input queue in one append,
+// and the drain delivers them. Their acknowledgements and confirmations leave only after it. Just
+// before that append the record says what is in flight ("#flight INODE LENGTH SIZE HASH [HOST]"
+// and, for each sender, its new and its old id: '#' cannot stand in an ID): a router killed
+// between the append and the record that follows it finds at its next start whether those bytes
+// stand in that queue, and so delivers every message once.
 #include <mosquitto.h>
 
 #include <algorithm>
