@@ -91,7 +91,7 @@ constexpr size_t kMostOut = 100000;
 constexpr size_t kLeastOut = 10;
 // The outbox is emptied once everything in it is confirmed and it has grown to this size: the
 // emptying costs three syncs, the confirmations themselves none.
-constexpr int64_t kEmptyOutboxBytes = 256 * 1024;
+constexpr int64_t kEmptyOutboxBytes = int64_t{256} * 1024;
 
 // An outbox entry that the receiving router has not confirmed yet.
 struct Pending {
