@@ -7,7 +7,8 @@
 // before that step is made, a few at once (see Durable below and docs/router.md).
 //
 // Progress records, each naming the inode TAKEN of the taken file it belongs to (a record of
-// another taken file says nothing of this one; records written without it belong to any):
+// another taken file says nothing of this one; records written without it, as "done 0" before a
+// take, belong to any):
 //   done OFFSET TAKEN                                   entries before OFFSET are routed
 //   flight BEGIN END INODE LENGTH TAKEN\tHEADER\tHOST   the entries from BEGIN to END are
 //                                                       being appended, under HEADER, to the
@@ -46,6 +47,11 @@ struct Progress {
   std::string header;
   std::string host;
 };
+
+// The progress before a take: nothing routed, of whichever file is taken next.
+std::string FreshRecord() {
+  return "done 0";
+}
 
 std::string DoneRecord(int64_t offset, uint64_t taken) {
   return "done " + std::to_string(offset) + " " + std::to_string(taken);
@@ -109,6 +115,7 @@ struct OpenProgress {
   std::string host;
   std::string taken_host;
   platform::RecordFile file;
+  bool fresh = false;  // it holds no progress (new, or "done 0"): a take may start at once
 };
 
 // What one run of the router keeps between its drains.
@@ -155,11 +162,12 @@ platform::RecordFile* ProgressOf(const Drain& drain) {
   if (!platform::OpenRecordFile(drain.progress_host, &opened.file, &created)) return nullptr;
   opened.host = drain.progress_host;
   opened.taken_host = drain.taken_host;
+  opened.fresh = created;
   return &opened.file;
 }
 
 // Writes a progress record and waits until it is on the disk: the drain's next step (a delivery,
-// the removal of the taken file) is told from it after a power cut as after a kill. The queue of
+// the next take) is told from it after a power cut as after a kill. The queue of
 // the delivery before it is let go then: the record is past it. false when it was not written,
 // or not synced.
 bool Durable(Drain& drain, const std::string& record) {
@@ -416,27 +424,27 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
     drain.records.clear();
     return false;
   }
-  // The last delivery's `done` reaches the disk, once for the whole take, before its queue is let
-  // go and the taken file is removed: a taken file that a power cut brings back is known to be
-  // all routed. (Without a delivery since the last record on the disk, that record tells the
-  // same.) Ignore error: a flight record left on the disk is checked at the next start.
-  const std::string all_routed =
-      DoneRecord(static_cast<int64_t>(content.size()), drain.taken_inode);
-  if (drain.held.fd.IsOpen()) {
-    Durable(drain, all_routed);
-  } else {
-    platform::WriteRecord(drain.progress, all_routed);
-  }
   WriteRouterLogRecords(drain.records);
   drain.records.clear();
-  // The removal is not synced: the next take's sync of the folder carries it, and a taken file
-  // that a power cut brings back meets the progress that says it is all routed. The progress is
-  // not started afresh either: it names the inode of its taken file, and the next one has another.
   State().routed_take = State().routing_take;
   // Received messages in the taken file can no longer be found there once it is gone: the record
   // of their ids is on the disk before.
   SettleReceived();
-  if (platform::RemoveHostFile(drain.taken_host)) State().known_no_taken = drain.taken_host;
+  // With the taken file gone, the progress starts afresh for the next take, here rather than just
+  // before it, where it would hold the next message back. The removal is on the disk before the
+  // fresh progress: a taken file that a power cut brings back never meets "done 0", and is not
+  // routed again. (A record naming the taken file's inode is not enough: a queue file made after
+  // the removal may get the same inode.) The fresh progress on the disk is past the last
+  // delivery, whose queue is let go then. A taken file that stays, or whose removal cannot be
+  // synced, keeps the progress that says it is all routed. Ignore errors: a flight record left on
+  // the disk is checked at the next start.
+  const bool removed = platform::RemoveHostFile(drain.taken_host);
+  if (removed) State().known_no_taken = drain.taken_host;
+  if (removed && platform::SyncFolderOfHostFile(drain.taken_host)) {
+    State().opened.fresh = Durable(drain, FreshRecord());
+  } else {
+    Durable(drain, DoneRecord(static_cast<int64_t>(content.size()), drain.taken_inode));
+  }
   return true;
 }
 
@@ -484,6 +492,16 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
     State().known_no_taken = drain.taken_host;
     // After a routed take, an empty queue is told by its length, without holding it.
     if (routed && platform::HostFileLength(drain.queue_host) <= 0) break;
+    // The progress starts afresh before the take (when the end of the take before could not do
+    // it), so that a taken file never meets the progress of an earlier one.
+    OpenProgress& opened = State().opened;
+    if (!opened.fresh) {
+      if (!Durable(drain, FreshRecord())) {
+        WriteRouterLog("Could not write [" + drain.progress_host + "]; trying again later");
+        break;
+      }
+      opened.fresh = true;
+    }
     const platform::TakeResult taken =
         platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
     if (taken == platform::TakeResult::kTaken || taken == platform::TakeResult::kHeld) {
@@ -495,6 +513,7 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
       // of the taken file before. Ignore error: the move is made, and only its durability is in
       // doubt.
       platform::SyncFolderOfHostFile(drain.taken_host);
+      opened.fresh = false;
       State().known_no_taken.clear();
       just_taken = true;
       continue;
@@ -502,7 +521,8 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
     *no_file = taken == platform::TakeResult::kNoFile;
     if (taken != platform::TakeResult::kNoFile && taken != platform::TakeResult::kEmpty) {
       // A queue moved but still held by a writer is routed from its taken file at a later
-      // wake-up, from the start, as its progress (of another taken file) says.
+      // wake-up, from the start, as its progress says.
+      opened.fresh = false;
       State().known_no_taken.clear();
       WriteRouterLog("Could not take [" + queue + "]; trying again later");
     }

@@ -227,9 +227,8 @@ TEST_F(DrainTest, ATakenQueueThatCannotBeRemovedIsNotRoutedAgain) {
   ExpectNoFilesLeft();
 }
 
-// After a power cut a taken queue may meet the progress of the one before it, as the progress
-// is not started afresh before a take: each record names the inode of its taken file, and a
-// record of another taken file says nothing of this one.
+// A taken queue never follows the progress of another taken file: each record names the inode of
+// its taken file, and a record of another one says nothing of this one.
 TEST_F(DrainTest, ATakenQueueNeverFollowsTheProgressOfAnotherTakenFile) {
   struct Case {
     const char* name;
@@ -262,16 +261,23 @@ TEST_F(DrainTest, ATakenQueueNeverFollowsTheProgressOfAnotherTakenFile) {
   }
 }
 
-// Syncs that fail (a disk that cannot tell whether the data reached it) leave only the
-// durability of a delivery in doubt: every message is delivered all the same, once and in order.
-TEST_F(DrainTest, SyncsThatFailHoldNoMessageBack) {
+// After a power cut a taken queue must never meet the progress of the one before it: the fresh
+// progress is on the disk before a take. While the disk cannot sync it, nothing is taken and the
+// messages wait in the queue; the syncs of a delivery that fail only leave its durability in
+// doubt, and it is made all the same.
+TEST_F(DrainTest, NothingIsTakenBeforeItsFreshProgressIsOnTheDisk) {
   testenv::WriteHostFile(testenv::Host(kInput), kEntries[0]);
   platform::FailNthCall(platform::sys::Call::kFsync, 1, EIO, /*persist=*/true);
   Router::DrainQueue(kInput);
   EXPECT_TRUE(platform::CallFailed());
+  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 1));
   testenv::WriteHostFile(testenv::Host(kInput), kEntries[1]);
   Router::DrainQueue(kInput);
   platform::StopFailingCalls();
+  EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 1));
+  EXPECT_EQ(testenv::ReadHostFile(testenv::Host(kInput)), kEntries[1]);
+  EXPECT_FALSE(platform::FileExists(Router::TakenFileName(kInput)));
+  Router::DrainQueue(kInput);
   EXPECT_EQ(Texts(), std::vector<std::string>(all_.begin(), all_.begin() + 2));
   ExpectNoFilesLeft();
 }
