@@ -270,11 +270,13 @@ void ReadReceived(Link& link, const std::string& queue_host) {
     std::vector<std::string> hosts = {queue_host,
                                       platform::SiblingHostPath(queue_host, "", ".taken")};
     if (!direct.empty()) hosts = {direct};
+    bool found = false;  // the file that was appended to is still there
     for (const std::string& host : hosts) {
       uint64_t inode_now = 0;
       int64_t length_now = 0;
       std::string bytes;
       if (platform::HostFileIdentity(host, &inode_now, &length_now) && inode_now == inode) {
+        found = true;
         delivered = length_now >= length + size &&
                     platform::ReadHostFileFrom(host, length, &bytes) &&
                     StandsAtALineStart(bytes, static_cast<size_t>(size), hash);
@@ -283,9 +285,13 @@ void ReadReceived(Link& link, const std::string& queue_host) {
     }
     WriteRouterLog(std::string("Received messages that were being written when the router "
                                "stopped: ") +
-                   (!delivered       ? "the broker sends them again"
-                    : direct.empty() ? "they stand in the input queue"
-                                     : "they stand in [" + direct + "]"));
+                   (delivered ? direct.empty() ? "they stand in the input queue"
+                                               : "they stand in [" + direct + "]"
+                    : found || direct.empty()
+                        ? "the broker sends them again"
+                        : "the broker sends them again; the queue [" + direct +
+                              "] was rewritten by its reader while the router was down, so they "
+                              "may arrive twice"));
   } else {
     fields.clear();
     fields.str(record);
