@@ -10,6 +10,9 @@
 //   window_start_bench [rounds [runs per round]]   (5 and 10 by default): the ratios
 //   window_start_bench --syscalls                   each start once under strace, its system
 //                                                    calls up to the first exposure counted
+//   --before BUILD_FOLDER (first, with either)      also times the five windows of another
+//                                                    build (e.g. main's), installed beside these
+//                                                    as "<program>-before", in the same runs
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -142,9 +145,21 @@ const char* const kWindows[] = {"VorrikMain",  "VorrikCombat",  "VorrikCity",
                                 "VorrikWorld", "VorrikWeapons", "minimal_label"};
 constexpr char kFloor[] = "minimal_window";
 constexpr char kLabel[] = "minimal_label";
+// The name of a window program of the other build (--before).
+constexpr char kBefore[] = "-before";
 
-// Installs the programs and the sample game in C:\Vorrik and registers the windows' paths.
-bool Install(std::map<std::string, Program>* programs) {
+// The programs timed beside the floor in one turn: the window and, with --before, the other
+// build's copy of it.
+std::vector<std::string> Variants(const std::map<std::string, Program>& programs,
+                                  const std::string& name) {
+  std::vector<std::string> variants = {name};
+  if (programs.count(name + kBefore) != 0) variants.push_back(name + kBefore);
+  return variants;
+}
+
+// Installs the programs and the sample game in C:\Vorrik and registers the windows' paths; with
+// `before` (a build folder), that build's windows too, each under its name and "-before".
+bool Install(const std::string& before, std::map<std::string, Program>* programs) {
   const std::string folder = platform::HostPath(kGame);
   struct Built {
     const char* app;
@@ -164,6 +179,17 @@ bool Install(std::map<std::string, Program>* programs) {
     if (*one.app != '\0') {
       STATUS::RegisterInformation(one.app, "path", std::string(kGame) + "\\" + name + ".EXE");
     }
+    if (before.empty() || *one.app == '\0') continue;
+    const fs::path built_there =
+        fs::path(before) / fs::relative(one.file, VORRIK_BUILD_DIR).string();
+    const std::string copy = folder + "/" + name + kBefore;
+    std::error_code error;
+    fs::copy_file(built_there, copy, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      std::fprintf(stderr, "window_start_bench: no %s\n", built_there.c_str());
+      return false;
+    }
+    (*programs)[name + kBefore] = {one.app, copy, {}};
   }
   (*programs)[kLabel] = (*programs)[kFloor];
   (*programs)[kLabel].arguments = {"--label"};
@@ -241,11 +267,13 @@ int Syscalls(const std::map<std::string, Program>& programs, const std::string& 
                                "write",  "pwrite64",   "rename", "renameat2",  "mkdir",    "unlink",
                                "fsync",  "flock",      "fcntl",  "getdents64", "mmap"};
   std::printf("System calls of a start up to the first exposure (strace -f):\n");
-  std::printf("%-15s %6s", "program", "total");
+  std::printf("%-21s %6s", "program", "total");
   for (const char* kind : kinds) std::printf(" %s", kind);
   std::printf("\n");
-  std::vector<std::string> order(std::begin(kWindows), std::end(kWindows));
-  order.insert(order.begin(), kFloor);
+  std::vector<std::string> order = {kFloor};
+  for (const char* window : kWindows) {
+    for (const std::string& variant : Variants(programs, window)) order.push_back(variant);
+  }
   std::map<std::string, Calls> counted;
   Shown menu;
   for (const std::string& name : order) {
@@ -260,7 +288,7 @@ int Syscalls(const std::map<std::string, Program>& programs, const std::string& 
       Close(menu);
       return 1;
     }
-    std::printf("%-15s %6d", name.c_str(), calls.total);
+    std::printf("%-21s %6d", name.c_str(), calls.total);
     for (const char* kind : kinds) std::printf(" %d", calls.by_name[kind]);
     std::printf("\n");
     counted[name] = calls;
@@ -270,15 +298,16 @@ int Syscalls(const std::map<std::string, Program>& programs, const std::string& 
   for (const std::string& name : order) {
     for (const auto& [path, times] : counted[name].stats_by_path) {
       if (times > 1 && path.rfind(root, 0) == 0)
-        std::printf("  %-15s %3dx %s\n", name.c_str(), times, path.substr(root.size()).c_str());
+        std::printf("  %-21s %3dx %s\n", name.c_str(), times, path.substr(root.size()).c_str());
     }
   }
   return 0;
 }
 
-// Times each window beside the minimal program, `runs` starts of each a round, alternating, and
-// adds each round's ratio of the medians to *ratios (printing it) unless ratios is null. The
-// windows after VorrikMain start beside a running main menu. false when a start failed.
+// Times each window beside the minimal program, `runs` starts of each a round, alternating (the
+// other build's copy after it), and adds each round's ratio of the medians to *ratios (printing
+// it) unless ratios is null. The windows after VorrikMain start beside a running main menu.
+// false when a start failed.
 bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs,
             std::map<std::string, std::vector<double>>* ratios) {
   for (int round = 1; round <= rounds; ++round) {
@@ -291,23 +320,34 @@ bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs
           return false;
         }
       }
-      std::vector<double> ours, floor;
+      const std::vector<std::string> variants = Variants(programs, name);
+      std::map<std::string, std::vector<double>> times;
+      std::vector<double> floor;
       for (int run = 0; run < runs; ++run) {
         const double floor_time = TimeStart(programs.at(kFloor));
-        const double our_time = TimeStart(programs.at(name));
-        if (floor_time < 0 || our_time < 0) {
-          std::fprintf(stderr, "window_start_bench: %s did not show its window\n",
-                       floor_time < 0 ? kFloor : name);
+        if (floor_time < 0) {
+          std::fprintf(stderr, "window_start_bench: %s did not show its window\n", kFloor);
           Close(menu);
           return false;
         }
         floor.push_back(floor_time);
-        ours.push_back(our_time);
+        for (const std::string& variant : variants) {
+          const double time = TimeStart(programs.at(variant));
+          if (time < 0) {
+            std::fprintf(stderr, "window_start_bench: %s did not show its window\n",
+                         variant.c_str());
+            Close(menu);
+            return false;
+          }
+          times[variant].push_back(time);
+        }
       }
       if (ratios == nullptr) continue;
-      (*ratios)[name].push_back(Median(ours) / Median(floor));
-      std::printf("round %d %-14s %7.2f ms / %7.2f ms = %5.2fx\n", round, name, Median(ours) * 1e3,
-                  Median(floor) * 1e3, (*ratios)[name].back());
+      for (const std::string& variant : variants) {
+        (*ratios)[variant].push_back(Median(times[variant]) / Median(floor));
+        std::printf("round %d %-20s %7.2f ms / %7.2f ms = %5.2fx\n", round, variant.c_str(),
+                    Median(times[variant]) * 1e3, Median(floor) * 1e3, (*ratios)[variant].back());
+      }
       std::fflush(stdout);
     }
     Close(menu);
@@ -318,6 +358,13 @@ bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string before;
+  if (argc > 2 && std::string(argv[1]) == "--before") {
+    std::error_code error;
+    before = fs::absolute(argv[2], error).string();
+    argc -= 2;
+    argv += 2;
+  }
   const bool syscalls = argc > 1 && std::string(argv[1]) == "--syscalls";
   const int rounds = !syscalls && argc > 1 ? std::max(1, atoi(argv[1])) : 5;
   const int runs = !syscalls && argc > 2 ? std::max(1, atoi(argv[2])) : 10;
@@ -328,7 +375,7 @@ int main(int argc, char** argv) {
   setenv("VORRIK_MARK_FIRST_EXPOSURE", kMark, 1);
   unsetenv("ZUN_SHOW_STATE");
   std::map<std::string, Program> programs;
-  if (!Install(&programs)) {
+  if (!Install(before, &programs)) {
     std::fprintf(stderr, "window_start_bench: could not install the programs in %s\n",
                  root.c_str());
     return 1;
@@ -349,9 +396,12 @@ int main(int argc, char** argv) {
       " median ratio [min, max]\n",
       getenv("QT_QPA_PLATFORM"), rounds, runs);
   for (const char* name : kWindows) {
-    std::vector<double>& each = ratios[name];
-    std::sort(each.begin(), each.end());
-    std::printf("  %-14s %5.2fx [%5.2f, %5.2f]\n", name, Median(each), each.front(), each.back());
+    for (const std::string& variant : Variants(programs, name)) {
+      std::vector<double>& each = ratios[variant];
+      std::sort(each.begin(), each.end());
+      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]\n", variant.c_str(), Median(each), each.front(),
+                  each.back());
+    }
   }
   testenv::RemoveTempRoot(root);
   return 0;
