@@ -1,5 +1,7 @@
 #include "framework/qt/game_icon.h"
 
+#include "framework/qt/controls.h"
+
 #include <QIconEngine>
 #include <QPainter>
 
@@ -38,7 +40,7 @@ class GameIconEngine : public QIconEngine {
       // nearest.
       static const int kSizes[] = {16, 32, 48, 64, 128, 256};
       for (int size : kSizes) {
-        loaded_.addFile(QString(":/vorrik/vorrik-%1.png").arg(size), QSize(size, size));
+        loaded_.addPixmap(QPixmap::fromImage(ReadPng(QString(":/vorrik/vorrik-%1.png").arg(size))));
       }
     }
     return loaded_;
