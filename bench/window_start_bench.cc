@@ -101,8 +101,27 @@ bool WaitForMark(int out) {
 struct Shown {
   pid_t pid = -1;
   int out = -1;
-  double seconds = 0;  // from the spawn to the first exposure
+  double seconds = 0;      // from the spawn to the first exposure
+  double cpu_seconds = 0;  // processor time its threads had used by then
 };
+
+// The processor time that the process's threads have used so far, from the scheduler's count
+// (nanoseconds, unlike the clock ticks of /proc/PID/stat); -1 when it cannot be read.
+double ProcessorSeconds(pid_t pid) {
+  std::error_code error;
+  double total = 0;
+  bool read = false;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    long long nanoseconds = 0;
+    if (stat >> nanoseconds) {
+      total += static_cast<double>(nanoseconds) * 1e-9;
+      read = true;
+    }
+  }
+  return read ? total : -1;
+}
 
 Shown Show(const std::vector<std::string>& command) {
   Shown shown;
@@ -116,6 +135,7 @@ Shown Show(const std::vector<std::string>& command) {
     return shown;
   }
   shown.seconds = bench::Seconds(start);
+  shown.cpu_seconds = ProcessorSeconds(shown.pid);
   return shown;
 }
 
@@ -127,12 +147,18 @@ void Close(Shown& shown) {
   shown.pid = -1;
 }
 
-// One start to the first exposure, then its end; -1 when it failed.
-double TimeStart(const Program& program) {
+// One start to the first exposure, then its end: its time and its processor time, which a busy
+// machine disturbs less; -1 when it failed.
+struct Start {
+  double wall = -1;
+  double cpu = -1;
+};
+
+Start TimeStart(const Program& program) {
   Shown shown = Show(Command(program));
-  if (shown.pid < 0) return -1;
+  if (shown.pid < 0) return {};
   Close(shown);
-  return shown.seconds;
+  return {shown.seconds, shown.cpu_seconds};
 }
 
 double Median(std::vector<double> samples) {
@@ -304,12 +330,18 @@ int Syscalls(const std::map<std::string, Program>& programs, const std::string& 
   return 0;
 }
 
+// The ratios of each program's medians to the floor's, round by round: of the time to the first
+// exposure, and of the processor time used by then.
+struct Ratios {
+  std::map<std::string, std::vector<double>> wall;
+  std::map<std::string, std::vector<double>> cpu;
+};
+
 // Times each window beside the minimal program, `runs` starts of each a round, alternating (the
-// other build's copy after it), and adds each round's ratio of the medians to *ratios (printing
-// it) unless ratios is null. The windows after VorrikMain start beside a running main menu.
+// other build's copy after it), and adds each round's ratios of the medians to *ratios (printing
+// them) unless ratios is null. The windows after VorrikMain start beside a running main menu.
 // false when a start failed.
-bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs,
-            std::map<std::string, std::vector<double>>* ratios) {
+bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs, Ratios* ratios) {
   for (int round = 1; round <= rounds; ++round) {
     Shown menu;
     for (const char* name : kWindows) {
@@ -321,32 +353,39 @@ bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs
         }
       }
       const std::vector<std::string> variants = Variants(programs, name);
-      std::map<std::string, std::vector<double>> times;
-      std::vector<double> floor;
+      std::map<std::string, std::vector<double>> times, cpu_times;
+      std::vector<double> floor, cpu_floor;
       for (int run = 0; run < runs; ++run) {
-        const double floor_time = TimeStart(programs.at(kFloor));
-        if (floor_time < 0) {
+        const Start floor_start = TimeStart(programs.at(kFloor));
+        if (floor_start.wall < 0) {
           std::fprintf(stderr, "window_start_bench: %s did not show its window\n", kFloor);
           Close(menu);
           return false;
         }
-        floor.push_back(floor_time);
+        floor.push_back(floor_start.wall);
+        cpu_floor.push_back(floor_start.cpu);
         for (const std::string& variant : variants) {
-          const double time = TimeStart(programs.at(variant));
-          if (time < 0) {
+          const Start start = TimeStart(programs.at(variant));
+          if (start.wall < 0) {
             std::fprintf(stderr, "window_start_bench: %s did not show its window\n",
                          variant.c_str());
             Close(menu);
             return false;
           }
-          times[variant].push_back(time);
+          times[variant].push_back(start.wall);
+          cpu_times[variant].push_back(start.cpu);
         }
       }
       if (ratios == nullptr) continue;
       for (const std::string& variant : variants) {
-        (*ratios)[variant].push_back(Median(times[variant]) / Median(floor));
-        std::printf("round %d %-20s %7.2f ms / %7.2f ms = %5.2fx\n", round, variant.c_str(),
-                    Median(times[variant]) * 1e3, Median(floor) * 1e3, (*ratios)[variant].back());
+        ratios->wall[variant].push_back(Median(times[variant]) / Median(floor));
+        ratios->cpu[variant].push_back(Median(cpu_times[variant]) / Median(cpu_floor));
+        std::printf(
+            "round %d %-20s %7.2f ms / %7.2f ms = %5.2fx   processor %6.2f ms / %6.2f ms = "
+            "%5.2fx\n",
+            round, variant.c_str(), Median(times[variant]) * 1e3, Median(floor) * 1e3,
+            ratios->wall[variant].back(), Median(cpu_times[variant]) * 1e3, Median(cpu_floor) * 1e3,
+            ratios->cpu[variant].back());
       }
       std::fflush(stdout);
     }
@@ -389,18 +428,20 @@ int main(int argc, char** argv) {
     return result;
   }
 
-  std::map<std::string, std::vector<double>> ratios;
+  Ratios ratios;
   if (!Rounds(programs, rounds, runs, &ratios)) return 1;
   std::printf(
       "\nFirst exposure, window / minimal Qt program (%s), %d rounds of %d runs:"
-      " median ratio [min, max]\n",
-      getenv("QT_QPA_PLATFORM"), rounds, runs);
+      " median ratio [min, max]\n%-22s %-22s %s\n",
+      getenv("QT_QPA_PLATFORM"), rounds, runs, "", "time", "processor time");
   for (const char* name : kWindows) {
     for (const std::string& variant : Variants(programs, name)) {
-      std::vector<double>& each = ratios[variant];
-      std::sort(each.begin(), each.end());
-      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]\n", variant.c_str(), Median(each), each.front(),
-                  each.back());
+      std::vector<double>& wall = ratios.wall[variant];
+      std::vector<double>& cpu = ratios.cpu[variant];
+      std::sort(wall.begin(), wall.end());
+      std::sort(cpu.begin(), cpu.end());
+      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]   %5.2fx [%5.2f, %5.2f]\n", variant.c_str(),
+                  Median(wall), wall.front(), wall.back(), Median(cpu), cpu.front(), cpu.back());
     }
   }
   testenv::RemoveTempRoot(root);
