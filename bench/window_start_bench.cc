@@ -13,6 +13,29 @@
 //   --before BUILD_FOLDER (first, with either)      also times the five windows of another
 //                                                    build (e.g. main's), installed beside these
 //                                                    as "<program>-before", in the same runs
+//
+// Where a window's start goes (perf record --call-graph dwarf of each window, and marks between
+// the steps of qt_hooks::RunProgram; December 2026, Qt 6.4, offscreen):
+// - About a third of every start, the minimal program's too, is the dynamic loader's: mapping and
+//   relocating Qt's 48 libraries (LD_DEBUG=statistics: some 10,700 symbol relocations). The
+//   windows load the same libraries as the minimal program and spend the same there.
+// - Text costs about a fifth more than a plain QWidget (minimal_label): the first text laid out
+//   makes fontconfig read its configuration (some 50 XML files, 170 access and 150 readlink calls)
+//   and load a font. Every window shows text, so minimal_label, not the plain QWidget, is the floor
+//   a window can come near; 1.1x the plain QWidget is below it.
+// - Decoding the game icon's six PNGs, twice (the application's and the window's icon), was the
+//   largest part of the windows' own work, 11-17% of each start's processor time: the icon now
+//   decodes them at its first use, which offscreen never comes. Reading a PNG without naming its
+//   format loaded the GIF, ICO and JPEG plugins (and libjpeg) to ask each whether it reads PNG;
+//   qt_hooks::ReadPng names the format and turns the detection off.
+// - What remains beyond minimal_label is the windows' many controls: building them and laying out
+//   their labels (each AddLabel measures its text), a second and third font (the windows' small
+//   condensed face, Combat's bold "MS Sans Serif", which fontconfig must substitute), and
+//   painting them. The loads' databank work is 1-4% of a start.
+// - System calls to the first exposure fell by about 95 a window (the plugins' loading). A
+//   missing databank still costs some 10 calls a look-up (a stat of the path as written, then
+//   the letter-case search of its folder), e.g. "ZUN Router.broker" 30 stats in VorrikMain; at a
+//   few microseconds each that is well under 1% of a start.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
