@@ -32,10 +32,14 @@
 //   their labels (each AddLabel measures its text), a second and third font (the windows' small
 //   condensed face, Combat's bold "MS Sans Serif", which fontconfig must substitute), and
 //   painting them. The loads' databank work is 1-4% of a start.
-// - System calls to the first exposure fell by about 95 a window (the plugins' loading). A
-//   missing databank still costs some 10 calls a look-up (a stat of the path as written, then
-//   the letter-case search of its folder), e.g. "ZUN Router.broker" 30 stats in VorrikMain; at a
-//   few microseconds each that is well under 1% of a start.
+// - System calls to the first exposure fell by 55-140 a window: the plugins' loading, and a Query
+//   of a missing databank, which mapped its name three times (the stamp, the open, the presence
+//   test after it) and now once: "ZUN Router.broker" is looked at 16 times in VorrikMain's start
+//   (was 30), "Attacks" 10 times in VorrikCombat's (was 17). Each look-up still costs a stat of
+//   the path as written and the letter-case search of its folder, some 10 calls; at a few
+//   microseconds each that is well under 1% of a start. The other repeated stats (STATUS about
+//   20 times, People and the cities' databanks up to 24) are the stamps that validate each
+//   Query's cached answer against other programs' writes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
