@@ -688,10 +688,10 @@ bool DeliverDirectly(Link& link) {
     // mapped in full, and made. One that cannot be written goes through the input queue: the
     // drain waits for room, or says why it drops the messages.
     std::string host = deliveries[first].host;
-    bool ok = platform::OpenAppending(host, &file, /*create=*/false);
+    bool ok = platform::OpenAppending(host, &file, /*create=*/false).ok();
     if (!ok) {
       host = platform::HostPath(File::ResolveInterfacePath(deliveries[first].queue));
-      ok = platform::OpenAppending(host, &file);
+      ok = platform::OpenAppending(host, &file).ok();
     }
     // A host path that the record cannot hold goes through the input queue too.
     if (!ok || host.find_first_of("\t\r\n") != std::string::npos) return false;
@@ -703,7 +703,8 @@ bool DeliverDirectly(Link& link) {
     // The flight record is on the disk before the append, and the append before the
     // acknowledgements leave, as for the input queue. Ignore error of the sync: the bytes are
     // written, and only their durability is in doubt.
-    if (!NoteFlight(link, file, bytes, host) || !platform::AppendBytes(&file, bytes)) return false;
+    if (!NoteFlight(link, file, bytes, host) || !platform::AppendBytes(&file, bytes).ok())
+      return false;
     platform::SyncAppending(&file);
   }
   std::vector<std::string> records;
@@ -732,10 +733,10 @@ bool WriteIncoming(Link& link) {
   const bool direct = written;
   platform::AppendingFile file;
   if (!direct) {
-    written = platform::OpenAppending(link.queue_host, &file);
+    written = platform::OpenAppending(link.queue_host, &file).ok();
     if (!written) {
       link.queue_host = platform::HostPath(File::ResolveInterfacePath(link.input_queue));
-      written = platform::OpenAppending(link.queue_host, &file);
+      written = platform::OpenAppending(link.queue_host, &file).ok();
     }
   }
   const std::string& host = link.queue_host;
@@ -747,8 +748,8 @@ bool WriteIncoming(Link& link) {
   // before the taken file that holds these messages is removed (SettleReceived), or with the next
   // flight record, which names them as the old ids.
   if (!direct && written) {
-    written =
-        NoteFlight(link, file, link.incoming, "") && platform::AppendBytes(&file, link.incoming);
+    written = NoteFlight(link, file, link.incoming, "") &&
+              platform::AppendBytes(&file, link.incoming).ok();
     // Ignore error: the bytes are written, and only their durability is in doubt.
     if (written) platform::SyncAppending(&file);
     written = platform::CloseAppending(&file) && written;
