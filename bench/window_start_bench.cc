@@ -10,6 +10,36 @@
 //   window_start_bench [rounds [runs per round]]   (5 and 10 by default): the ratios
 //   window_start_bench --syscalls                   each start once under strace, its system
 //                                                    calls up to the first exposure counted
+//   --before BUILD_FOLDER (first, with either)      also times the five windows of another
+//                                                    build (e.g. main's), installed beside these
+//                                                    as "<program>-before", in the same runs
+//
+// Where a window's start goes (perf record --call-graph dwarf of each window, and marks between
+// the steps of qt_hooks::RunProgram; December 2026, Qt 6.4, offscreen):
+// - About a third of every start, the minimal program's too, is the dynamic loader's: mapping and
+//   relocating Qt's 48 libraries (LD_DEBUG=statistics: some 10,700 symbol relocations). The
+//   windows load the same libraries as the minimal program and spend the same there.
+// - Text costs about a fifth more than a plain QWidget (minimal_label): the first text laid out
+//   makes fontconfig read its configuration (some 50 XML files, 170 access and 150 readlink calls)
+//   and load a font. Every window shows text, so minimal_label, not the plain QWidget, is the floor
+//   a window can come near; 1.1x the plain QWidget is below it.
+// - Decoding the game icon's six PNGs, twice (the application's and the window's icon), was the
+//   largest part of the windows' own work, 11-17% of each start's processor time: the icon now
+//   decodes them at its first use, which offscreen never comes. Reading a PNG without naming its
+//   format loaded the GIF, ICO and JPEG plugins (and libjpeg) to ask each whether it reads PNG;
+//   qt_hooks::ReadPng names the format and turns the detection off.
+// - What remains beyond minimal_label is the windows' many controls: building them and laying out
+//   their labels (each AddLabel measures its text), a second and third font (the windows' small
+//   condensed face, Combat's bold "MS Sans Serif", which fontconfig must substitute), and
+//   painting them. The loads' databank work is 1-4% of a start.
+// - System calls to the first exposure fell by 55-140 a window: the plugins' loading, and a Query
+//   of a missing databank, which mapped its name three times (the stamp, the open, the presence
+//   test after it) and now once: "ZUN Router.broker" is looked at 16 times in VorrikMain's start
+//   (was 30), "Attacks" 10 times in VorrikCombat's (was 17). Each look-up still costs a stat of
+//   the path as written and the letter-case search of its folder, some 10 calls; at a few
+//   microseconds each that is well under 1% of a start. The other repeated stats (STATUS about
+//   20 times, People and the cities' databanks up to 24) are the stamps that validate each
+//   Query's cached answer against other programs' writes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -98,8 +128,27 @@ bool WaitForMark(int out) {
 struct Shown {
   pid_t pid = -1;
   int out = -1;
-  double seconds = 0;  // from the spawn to the first exposure
+  double seconds = 0;      // from the spawn to the first exposure
+  double cpu_seconds = 0;  // processor time its threads had used by then
 };
+
+// The processor time that the process's threads have used so far, from the scheduler's count
+// (nanoseconds, unlike the clock ticks of /proc/PID/stat); -1 when it cannot be read.
+double ProcessorSeconds(pid_t pid) {
+  std::error_code error;
+  double total = 0;
+  bool read = false;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    long long nanoseconds = 0;
+    if (stat >> nanoseconds) {
+      total += static_cast<double>(nanoseconds) * 1e-9;
+      read = true;
+    }
+  }
+  return read ? total : -1;
+}
 
 Shown Show(const std::vector<std::string>& command) {
   Shown shown;
@@ -113,6 +162,7 @@ Shown Show(const std::vector<std::string>& command) {
     return shown;
   }
   shown.seconds = bench::Seconds(start);
+  shown.cpu_seconds = ProcessorSeconds(shown.pid);
   return shown;
 }
 
@@ -124,12 +174,18 @@ void Close(Shown& shown) {
   shown.pid = -1;
 }
 
-// One start to the first exposure, then its end; -1 when it failed.
-double TimeStart(const Program& program) {
+// One start to the first exposure, then its end: its time and its processor time, which a busy
+// machine disturbs less; -1 when it failed.
+struct Start {
+  double wall = -1;
+  double cpu = -1;
+};
+
+Start TimeStart(const Program& program) {
   Shown shown = Show(Command(program));
-  if (shown.pid < 0) return -1;
+  if (shown.pid < 0) return {};
   Close(shown);
-  return shown.seconds;
+  return {shown.seconds, shown.cpu_seconds};
 }
 
 double Median(std::vector<double> samples) {
@@ -142,9 +198,21 @@ const char* const kWindows[] = {"VorrikMain",  "VorrikCombat",  "VorrikCity",
                                 "VorrikWorld", "VorrikWeapons", "minimal_label"};
 constexpr char kFloor[] = "minimal_window";
 constexpr char kLabel[] = "minimal_label";
+// The name of a window program of the other build (--before).
+constexpr char kBefore[] = "-before";
 
-// Installs the programs and the sample game in C:\Vorrik and registers the windows' paths.
-bool Install(std::map<std::string, Program>* programs) {
+// The programs timed beside the floor in one turn: the window and, with --before, the other
+// build's copy of it.
+std::vector<std::string> Variants(const std::map<std::string, Program>& programs,
+                                  const std::string& name) {
+  std::vector<std::string> variants = {name};
+  if (programs.count(name + kBefore) != 0) variants.push_back(name + kBefore);
+  return variants;
+}
+
+// Installs the programs and the sample game in C:\Vorrik and registers the windows' paths; with
+// `before` (a build folder), that build's windows too, each under its name and "-before".
+bool Install(const std::string& before, std::map<std::string, Program>* programs) {
   const std::string folder = platform::HostPath(kGame);
   struct Built {
     const char* app;
@@ -164,6 +232,17 @@ bool Install(std::map<std::string, Program>* programs) {
     if (*one.app != '\0') {
       STATUS::RegisterInformation(one.app, "path", std::string(kGame) + "\\" + name + ".EXE");
     }
+    if (before.empty() || *one.app == '\0') continue;
+    const fs::path built_there =
+        fs::path(before) / fs::relative(one.file, VORRIK_BUILD_DIR).string();
+    const std::string copy = folder + "/" + name + kBefore;
+    std::error_code error;
+    fs::copy_file(built_there, copy, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      std::fprintf(stderr, "window_start_bench: no %s\n", built_there.c_str());
+      return false;
+    }
+    (*programs)[name + kBefore] = {one.app, copy, {}};
   }
   (*programs)[kLabel] = (*programs)[kFloor];
   (*programs)[kLabel].arguments = {"--label"};
@@ -241,11 +320,13 @@ int Syscalls(const std::map<std::string, Program>& programs, const std::string& 
                                "write",  "pwrite64",   "rename", "renameat2",  "mkdir",    "unlink",
                                "fsync",  "flock",      "fcntl",  "getdents64", "mmap"};
   std::printf("System calls of a start up to the first exposure (strace -f):\n");
-  std::printf("%-15s %6s", "program", "total");
+  std::printf("%-21s %6s", "program", "total");
   for (const char* kind : kinds) std::printf(" %s", kind);
   std::printf("\n");
-  std::vector<std::string> order(std::begin(kWindows), std::end(kWindows));
-  order.insert(order.begin(), kFloor);
+  std::vector<std::string> order = {kFloor};
+  for (const char* window : kWindows) {
+    for (const std::string& variant : Variants(programs, window)) order.push_back(variant);
+  }
   std::map<std::string, Calls> counted;
   Shown menu;
   for (const std::string& name : order) {
@@ -260,7 +341,7 @@ int Syscalls(const std::map<std::string, Program>& programs, const std::string& 
       Close(menu);
       return 1;
     }
-    std::printf("%-15s %6d", name.c_str(), calls.total);
+    std::printf("%-21s %6d", name.c_str(), calls.total);
     for (const char* kind : kinds) std::printf(" %d", calls.by_name[kind]);
     std::printf("\n");
     counted[name] = calls;
@@ -270,17 +351,24 @@ int Syscalls(const std::map<std::string, Program>& programs, const std::string& 
   for (const std::string& name : order) {
     for (const auto& [path, times] : counted[name].stats_by_path) {
       if (times > 1 && path.rfind(root, 0) == 0)
-        std::printf("  %-15s %3dx %s\n", name.c_str(), times, path.substr(root.size()).c_str());
+        std::printf("  %-21s %3dx %s\n", name.c_str(), times, path.substr(root.size()).c_str());
     }
   }
   return 0;
 }
 
-// Times each window beside the minimal program, `runs` starts of each a round, alternating, and
-// adds each round's ratio of the medians to *ratios (printing it) unless ratios is null. The
-// windows after VorrikMain start beside a running main menu. false when a start failed.
-bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs,
-            std::map<std::string, std::vector<double>>* ratios) {
+// The ratios of each program's medians to the floor's, round by round: of the time to the first
+// exposure, and of the processor time used by then.
+struct Ratios {
+  std::map<std::string, std::vector<double>> wall;
+  std::map<std::string, std::vector<double>> cpu;
+};
+
+// Times each window beside the minimal program, `runs` starts of each a round, alternating (the
+// other build's copy after it), and adds each round's ratios of the medians to *ratios (printing
+// them) unless ratios is null. The windows after VorrikMain start beside a running main menu.
+// false when a start failed.
+bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs, Ratios* ratios) {
   for (int round = 1; round <= rounds; ++round) {
     Shown menu;
     for (const char* name : kWindows) {
@@ -291,23 +379,41 @@ bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs
           return false;
         }
       }
-      std::vector<double> ours, floor;
+      const std::vector<std::string> variants = Variants(programs, name);
+      std::map<std::string, std::vector<double>> times, cpu_times;
+      std::vector<double> floor, cpu_floor;
       for (int run = 0; run < runs; ++run) {
-        const double floor_time = TimeStart(programs.at(kFloor));
-        const double our_time = TimeStart(programs.at(name));
-        if (floor_time < 0 || our_time < 0) {
-          std::fprintf(stderr, "window_start_bench: %s did not show its window\n",
-                       floor_time < 0 ? kFloor : name);
+        const Start floor_start = TimeStart(programs.at(kFloor));
+        if (floor_start.wall < 0) {
+          std::fprintf(stderr, "window_start_bench: %s did not show its window\n", kFloor);
           Close(menu);
           return false;
         }
-        floor.push_back(floor_time);
-        ours.push_back(our_time);
+        floor.push_back(floor_start.wall);
+        cpu_floor.push_back(floor_start.cpu);
+        for (const std::string& variant : variants) {
+          const Start start = TimeStart(programs.at(variant));
+          if (start.wall < 0) {
+            std::fprintf(stderr, "window_start_bench: %s did not show its window\n",
+                         variant.c_str());
+            Close(menu);
+            return false;
+          }
+          times[variant].push_back(start.wall);
+          cpu_times[variant].push_back(start.cpu);
+        }
       }
       if (ratios == nullptr) continue;
-      (*ratios)[name].push_back(Median(ours) / Median(floor));
-      std::printf("round %d %-14s %7.2f ms / %7.2f ms = %5.2fx\n", round, name, Median(ours) * 1e3,
-                  Median(floor) * 1e3, (*ratios)[name].back());
+      for (const std::string& variant : variants) {
+        ratios->wall[variant].push_back(Median(times[variant]) / Median(floor));
+        ratios->cpu[variant].push_back(Median(cpu_times[variant]) / Median(cpu_floor));
+        std::printf(
+            "round %d %-20s %7.2f ms / %7.2f ms = %5.2fx   processor %6.2f ms / %6.2f ms = "
+            "%5.2fx\n",
+            round, variant.c_str(), Median(times[variant]) * 1e3, Median(floor) * 1e3,
+            ratios->wall[variant].back(), Median(cpu_times[variant]) * 1e3, Median(cpu_floor) * 1e3,
+            ratios->cpu[variant].back());
+      }
       std::fflush(stdout);
     }
     Close(menu);
@@ -318,6 +424,13 @@ bool Rounds(const std::map<std::string, Program>& programs, int rounds, int runs
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string before;
+  if (argc > 2 && std::string(argv[1]) == "--before") {
+    std::error_code error;
+    before = fs::absolute(argv[2], error).string();
+    argc -= 2;
+    argv += 2;
+  }
   const bool syscalls = argc > 1 && std::string(argv[1]) == "--syscalls";
   const int rounds = !syscalls && argc > 1 ? std::max(1, atoi(argv[1])) : 5;
   const int runs = !syscalls && argc > 2 ? std::max(1, atoi(argv[2])) : 10;
@@ -328,7 +441,7 @@ int main(int argc, char** argv) {
   setenv("VORRIK_MARK_FIRST_EXPOSURE", kMark, 1);
   unsetenv("ZUN_SHOW_STATE");
   std::map<std::string, Program> programs;
-  if (!Install(&programs)) {
+  if (!Install(before, &programs)) {
     std::fprintf(stderr, "window_start_bench: could not install the programs in %s\n",
                  root.c_str());
     return 1;
@@ -342,16 +455,21 @@ int main(int argc, char** argv) {
     return result;
   }
 
-  std::map<std::string, std::vector<double>> ratios;
+  Ratios ratios;
   if (!Rounds(programs, rounds, runs, &ratios)) return 1;
   std::printf(
       "\nFirst exposure, window / minimal Qt program (%s), %d rounds of %d runs:"
-      " median ratio [min, max]\n",
-      getenv("QT_QPA_PLATFORM"), rounds, runs);
+      " median ratio [min, max]\n%-22s %-22s %s\n",
+      getenv("QT_QPA_PLATFORM"), rounds, runs, "", "time", "processor time");
   for (const char* name : kWindows) {
-    std::vector<double>& each = ratios[name];
-    std::sort(each.begin(), each.end());
-    std::printf("  %-14s %5.2fx [%5.2f, %5.2f]\n", name, Median(each), each.front(), each.back());
+    for (const std::string& variant : Variants(programs, name)) {
+      std::vector<double>& wall = ratios.wall[variant];
+      std::vector<double>& cpu = ratios.cpu[variant];
+      std::sort(wall.begin(), wall.end());
+      std::sort(cpu.begin(), cpu.end());
+      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]   %5.2fx [%5.2f, %5.2f]\n", variant.c_str(),
+                  Median(wall), wall.front(), wall.back(), Median(cpu), cpu.front(), cpu.back());
+    }
   }
   testenv::RemoveTempRoot(root);
   return 0;

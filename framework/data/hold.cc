@@ -14,30 +14,27 @@ namespace Data::internal {
 // A lock that cannot be taken is no hold: the operation writes nothing and fails, as a write
 // that failed would, rather than write beside another writer.
 WriterHold::WriterHold(const std::string& databank, const std::string& path)
-    : path_(path), key_(platform::TakeWriterLockByKey(WriterKeyOf(path))) {
-  if (key_ == 0) {
-    error_ = errno;
-    return;
-  }
+    : path_(path), key_(WriterKeyOf(path)), taken_(platform::TakeWriterLock(key_)) {
+  if (!taken_.ok()) return;
   NoteHold(path_, key_, true);
   if (!Present(path, Stamp(path))) RecoverFromSwap(databank, path);
 }
 
 WriterHold::~WriterHold() {
-  if (key_ == 0) return;
+  if (!taken_.ok()) return;
   NoteHold(path_, key_, false);
   platform::ReleaseWriterLock(key_);
 }
 
 bool WriterHold::Held() const {
   // The error of the failed take is what the caller's caller finds in errno.
-  if (key_ == 0) errno = error_;
-  return key_ != 0;
+  if (!taken_.ok()) errno = taken_.error;
+  return taken_.ok();
 }
 
 platform::Result WriterHold::Failure() const {
-  if (key_ != 0) return platform::Succeeded();
-  return platform::Failed(platform::Step::kLock, error_ != 0 ? error_ : EIO, path_);
+  // Told on the databank's path: the lock file is the store's own affair.
+  return platform::Restated(taken_, platform::Step::kLock, path_);
 }
 
 platform::Result WriteFailed(const platform::Result& step, const std::string& path) {

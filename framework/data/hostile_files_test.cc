@@ -136,31 +136,33 @@ struct LockCase {
   const char* name;
   std::function<void(const std::string& lock, const std::string& victim)> plant;
   std::function<void()> in_child;
+  const char* why;  // how a write that cannot take the lock fails, on the databank's path
 };
 
 std::vector<LockCase> LockCases() {
   return {
       {"a folder", [](const std::string& lock, const std::string&) { fs::create_directory(lock); },
-       nullptr},
+       nullptr, "Is a directory"},
       {"a pipe",
        [](const std::string& lock, const std::string&) {
          ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
        },
-       nullptr},
+       nullptr, "Invalid argument"},
       {"a dangling link",
        [](const std::string& lock, const std::string& victim) {
          fs::create_symlink(victim + ".missing", lock);
        },
-       nullptr},
+       nullptr, "Too many levels of symbolic links"},
       {"a link to /dev/null",
        [](const std::string& lock, const std::string&) { fs::create_symlink("/dev/null", lock); },
-       nullptr},
+       nullptr, "Too many levels of symbolic links"},
       {"a link to another file",
        [](const std::string& lock, const std::string& victim) { fs::create_symlink(victim, lock); },
-       nullptr},
+       nullptr, "Too many levels of symbolic links"},
       // As root no file mode keeps the lock file from opening; the lock call fails instead.
       {"a lock call that fails", [](const std::string&, const std::string&) {},
-       [] { platform::FailNthCall(Call::kFcntl, 1, ENOLCK, /*persist=*/true); }},
+       [] { platform::FailNthCall(Call::kFcntl, 1, ENOLCK, /*persist=*/true); },
+       "No locks available"},
   };
 }
 
@@ -179,6 +181,16 @@ TEST(HostileFiles, AWriteThatCannotTakeItsLockWritesNothingAndFails) {
     c.plant(lock, victim);
     WriteFile(kBank, before);
     Data::ClearCaches();
+    // The failure says why the lock could not be had, on the databank's path.
+    const std::string why = HostOf("C:\\Temp\\why");
+    EXPECT_EQ(WaitNoHang(child::Fork([&] {
+                if (c.in_child) c.in_child();
+                testenv::WriteHostFile(why, platform::Describe(Data::SetChecked(kBank, "k", "v")));
+                _exit(0);
+              })),
+              0);
+    EXPECT_EQ(testenv::ReadHostFile(why), "cannot lock " + std::string(kBank) + ": " + c.why)
+        << c.name;
     std::vector<WriterOutcome> outcomes = RunWriters(kWriters, kRounds, c.in_child);
     int case_succeeded = 0;
     for (const WriterOutcome& outcome : outcomes) {

@@ -1,11 +1,14 @@
 // Query and NextFreeSerial: answers, cleaning of blank entries, and their log lines.
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/data/data.h"
 #include "framework/data/data_test_util.h"
+#include "framework/platform/paths.h"
 
 namespace datatest {
 namespace {
@@ -48,6 +51,23 @@ TEST(Query, MissingDatabankLogsNotFoundWithoutFileNumber) {
   EXPECT_EQ(Data::Query("   ", "k"), "");
   EXPECT_EQ(LogTexts(), (Texts{"Database Nowhere serial  Query [key] ==>> DATABANK NOT FOUND!!",
                                "Database  serial  Query [k] ==>> DATABANK NOT FOUND!!"}));
+}
+
+// A databank that is missing is looked for again at each Query: once another program writes it,
+// under the name as asked or in another letter case, the next Query reads it, and once it is
+// gone the next Query finds nothing, however often it was asked about before.
+TEST(Query, ADatabankThatAppearsOrGoesIsSeenAtTheNextQuery) {
+  for (const char* written : {kBank, "C:\\Program\\PEOPLE"}) {
+    Data::ClearCaches();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Data::Query(kBank, "name"), "") << written;
+    WriteFile(written, "name=Ann\r\n");
+    EXPECT_EQ(Data::Query(kBank, "name"), "Ann") << written;
+    EXPECT_EQ(Data::Query(kBank, "name"), "Ann") << written;
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::remove(platform::HostPath(written), error)) << written;
+    EXPECT_EQ(Data::Query(kBank, "name"), "") << written;
+    EXPECT_EQ(Data::Query(kBank, "name"), "") << written;
+  }
 }
 
 TEST(Query, ReadThenReadCacheLogLines) {

@@ -57,6 +57,13 @@ Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::stri
     // Not there as written: the name may map to a host name of another case.
   }
   *stamp = Stamp(path);
+  // No file by any letter case when the stamp was taken: the answer of that moment. An open would
+  // map the name twice more (the open, then the presence test after its failure), some twenty
+  // system calls for a databank that programs ask about while it does not exist.
+  if (!stamp->present()) {
+    bytes->clear();
+    return Read::kAbsent;
+  }
   return ReadDatabank(path, bytes, file);
 }
 

@@ -48,7 +48,7 @@ Read ReadDatabank(const std::string& path, std::string* bytes, int* file = nullp
 // As ReadDatabank, with `stamp` the file's stamp taken before the read, its write generation
 // `generation` (read by the caller before the stamp). `bytes` is overwritten: its room is reused.
 // While caching is on, a name that the platform's memo reaches as written is read without
-// mapping.
+// mapping. kAbsent, without an open, when the stamp finds no file.
 // With `enough`, the read of a long file may end after its first part (see ReadHostFile).
 Read ReadStampedDatabank(const std::string& path, uint64_t generation, std::string* bytes,
                          int* file, platform::FileStamp* stamp,

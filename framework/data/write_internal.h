@@ -66,7 +66,7 @@ class WriterHold {
  private:
   std::string path_;
   uint64_t key_;
-  int error_ = 0;
+  platform::Result taken_;  // what the take of the lock came to
 };
 
 // A databank's content before an operation of several writes, put back should a later write fail,

@@ -58,6 +58,11 @@ void DeleteTopEntry(const std::string& path);
 // entry was removed, false when the queue is empty or the entry stays (the queue file could not be
 // held or rewritten).
 bool RemoveTopEntry(const std::string& path);
+// RemoveTopEntry that says why no entry was removed, on the queue's resolved path: kRead with
+// ENOENT for no queue file, ENODATA for an empty one; kWrite with the reason the queue could not
+// be held (EBUSY while another program holds it) or rewritten (EACCES for a read-only queue file,
+// or the errno of the staging file's write or rename).
+platform::Result RemoveTopEntryChecked(const std::string& path);
 // The text without one leading and one trailing CR LF, then trimmed of spaces.
 std::string TrimLineBreaks(const std::string& text);
 // The temp dir settled by InitInterfaceFileAccess ("" before).

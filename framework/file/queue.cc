@@ -45,41 +45,54 @@ std::string WithLineBreaks(std::string_view content) {
 }
 
 // Removes the top entry of the queue file at the resolved `path`. With `only_if_empty`, the
-// entry is removed only when it holds no text line, as seen while no writer holds the file.
-// True when an entry was removed.
-bool RemoveTop(const std::string& path, bool only_if_empty) {
+// entry is removed only when it holds no text line, as seen while no writer holds the file (one
+// with text stays: kDelete with ENOTEMPTY). A failure names the queue, as RemoveTopEntryChecked
+// tells it.
+platform::Result RemoveTop(const std::string& path, bool only_if_empty) {
   const std::string host = platform::HostPath(path);
-  if (host.empty() || platform::HostFileLength(host) <= 0) return false;
+  const int64_t length = host.empty() ? -1 : platform::HostFileLength(host);
+  if (length <= 0) {
+    const int error = length == 0 ? ENODATA : platform::FolderExists(path) ? EISDIR : ENOENT;
+    return platform::Failed(platform::Step::kRead, error, path);
+  }
   platform::HeldFile held;
-  if (!platform::HoldFile(host, kHoldMilliseconds, &held)) {
-    if (platform::HostFileLength(host) >= 0) {
-      internal::WriteCfpLog("Could not hold " + path + " to remove its top entry; entry kept");
-    }
-    return false;
+  const platform::Result hold = platform::HoldFile(host, kHoldMilliseconds, &held);
+  if (!hold.ok()) {
+    if (platform::HostFileLength(host) < 0)
+      return platform::Failed(platform::Step::kRead, ENOENT, path);
+    internal::WriteCfpLog("Could not hold " + path + " to remove its top entry; entry kept");
+    return platform::Restated(hold, platform::Step::kWrite, path);
   }
   std::string content;
   size_t rest_at = 0;
   std::string top;
-  bool removing = platform::ReadHeldFile(held, &content) && NextEntry(content, &rest_at, &top) &&
-                  !(only_if_empty && !top.empty());
-  if (!removing) {
+  platform::Result removable = platform::Succeeded();
+  if (!platform::ReadHeldFile(held, &content)) {
+    removable = platform::FailedNow(platform::Step::kRead, path);
+  } else if (!NextEntry(content, &rest_at, &top)) {
+    removable = platform::Failed(platform::Step::kRead, ENODATA, path);
+  } else if (only_if_empty && !top.empty()) {
+    removable = platform::Failed(platform::Step::kDelete, ENOTEMPTY, path);
+  }
+  if (!removable.ok()) {
     platform::LetGo(&held);
-    return false;
+    return removable;
   }
   // The numbers the log shows: the held queue file and the staging file that replaces it.
   const int held_number = platform::NextFreeFileNumber();
   const std::string staging = StagingFileName(path);
-  if (!platform::ReplaceHeldFile(&held,
-                                 platform::SiblingHostPath(host, kStagingPrefix, kStagingSuffix),
-                                 WithLineBreaks(std::string_view(content).substr(rest_at)))) {
+  platform::Result replaced = platform::ReplaceHeldFile(
+      &held, platform::SiblingHostPath(host, kStagingPrefix, kStagingSuffix),
+      WithLineBreaks(std::string_view(content).substr(rest_at)));
+  if (!replaced.ok()) {
     internal::WriteCfpLog("Could not write the rest of " + path + " to " + staging +
                           "; top entry kept");
-    return false;
+    return platform::Restated(replaced, platform::Step::kWrite, path);
   }
   internal::WriteCfpLog("Deleted top entry from " + path + "," +
                         internal::FileNumberText(held_number) + ", swap " + staging + "," +
                         internal::FileNumberText(held_number + 1));
-  return true;
+  return replaced;
 }
 
 }  // namespace
@@ -178,12 +191,16 @@ std::string ReadTopEntry(const std::string& path) {
     }
     if (!seen_header) return "";
     // An entry without text lines would stop the queue for good: take it away and read on.
-    if (!RemoveTop(resolved, /*only_if_empty=*/true)) return "";
+    if (!RemoveTop(resolved, /*only_if_empty=*/true).ok()) return "";
   }
 }
 
 bool RemoveTopEntry(const std::string& path) {
-  if (platform::Trim(path).empty()) return false;
+  return RemoveTopEntryChecked(path).ok();
+}
+
+platform::Result RemoveTopEntryChecked(const std::string& path) {
+  if (platform::Trim(path).empty()) return platform::Failed(platform::Step::kRead, EINVAL, path);
   return RemoveTop(ResolveInterfacePath(path), /*only_if_empty=*/false);
 }
 

@@ -47,5 +47,7 @@ bool LastSendWritten();
 // Removes the top entry of the queue at `path` as File::DeleteTopEntry does and tells whether it
 // is gone: a reader that hands a message over only once it is removed never hands it over twice.
 bool RemoveTopEntry(const std::string& path);
+// RemoveTopEntry that says why the entry is not gone, as File::RemoveTopEntryChecked does.
+platform::Result RemoveTopEntryChecked(const std::string& path);
 
 }  // namespace IO

@@ -5,7 +5,11 @@
 namespace IO {
 
 bool RemoveTopEntry(const std::string& path) {
-  return File::RemoveTopEntry(path);
+  return RemoveTopEntryChecked(path).ok();
+}
+
+platform::Result RemoveTopEntryChecked(const std::string& path) {
+  return File::RemoveTopEntryChecked(path);
 }
 
 }  // namespace IO

@@ -19,13 +19,19 @@ TEST(RemoveTopEntryTest, RemovesOneEntry) {
   EXPECT_TRUE(IO::RemoveTopEntry(kQueue));
   EXPECT_EQ(platform::FileLength(kQueue), 0);
   EXPECT_FALSE(IO::RemoveTopEntry(kQueue));  // nothing left to remove
+  EXPECT_EQ(platform::Describe(IO::RemoveTopEntryChecked(kQueue)),
+            "cannot read C:\\Temp\\q.POF: No data available");
+  platform::DeleteFile(kQueue);
+  EXPECT_EQ(platform::Describe(IO::RemoveTopEntryChecked(kQueue)),
+            "cannot read C:\\Temp\\q.POF: No such file or directory");
 }
 
 TEST(RemoveTopEntryTest, ReportsARemovalThatAHeldFileBlocked) {
   File::WriteEntry(kQueue, "one");
   const int writer = platform::OpenFile(kQueue, platform::OpenMode::kAppend);
   ASSERT_NE(writer, 0);
-  EXPECT_FALSE(IO::RemoveTopEntry(kQueue));
+  EXPECT_EQ(platform::Describe(IO::RemoveTopEntryChecked(kQueue)),
+            "cannot write C:\\Temp\\q.POF: Device or resource busy");
   platform::CloseFile(writer);
   EXPECT_EQ(iotest::EntryTexts(kQueue), std::vector<std::string>{"one\r\n"});
   EXPECT_TRUE(IO::RemoveTopEntry(kQueue));

@@ -81,9 +81,8 @@ JoinResult Join(const JoinRequest& request) {
   std::string staging;
   if (!request.password.empty()) {
     staging = TypedPasswordFile() + ".try";
-    if (!platform::WritePrivateHostFile(staging, request.password + "\n")) {
-      return Result(JoinOutcome::kNotWritten, "Cannot keep the password in " + staging + ".");
-    }
+    const platform::Result kept = platform::WritePrivateHostFile(staging, request.password + "\n");
+    if (!kept.ok()) return Result(JoinOutcome::kNotWritten, platform::Describe(kept));
     settings.password_file = staging;
   } else if (!request.password_file.empty()) {
     settings.password_file = AbsoluteHostPath(request.password_file);
@@ -130,10 +129,9 @@ JoinResult Join(const JoinRequest& request) {
   if (!staging.empty()) {
     platform::RemoveHostFile(staging);  // Ignore error: never read again
     settings.password_file = TypedPasswordFile();
-    if (!platform::WritePrivateHostFile(settings.password_file, request.password + "\n")) {
-      return Result(JoinOutcome::kNotWritten,
-                    "Cannot keep the password in " + settings.password_file + ".");
-    }
+    const platform::Result kept =
+        platform::WritePrivateHostFile(settings.password_file, request.password + "\n");
+    if (!kept.ok()) return Result(JoinOutcome::kNotWritten, platform::Describe(kept));
   }
   if (id != platform::Trim(STATUS::RetrieveLocalID())) {
     const platform::Result recorded = RecordLocalID(id);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "framework/platform/children.h"
 #include "framework/platform/clock.h"
@@ -21,42 +22,65 @@ extern char** environ;
 namespace platform {
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
+// Why the file at a host path cannot be executed, as execve would say it; 0 when it can be.
+int NotExecutable(const std::string& path) {
+  if (path.empty()) return ENOENT;
   struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EACCES;  // execve refuses a folder or a device so
+  if (access(path.c_str(), X_OK) != 0) return errno;
+  return 0;
 }
 
-// Host executable of a stored command line; "" when there is none.
-std::string FindExecutable(std::string_view command_line) {
+// The executable of a stored command line: the Windows name it was found under (as stored,
+// without blanks and quotes around it), its host path, and why there is none.
+struct Executable {
+  std::string name;
+  std::string host;  // "" when there is none
+  Result result;
+};
+
+Executable FindExecutable(std::string_view command_line) {
   std::string_view name = command_line;
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   // A path stored in quotes, as Windows command lines quote paths with blanks.
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
     name = name.substr(1, name.size() - 2);
-  std::string path = HostPath(name);
-  if (IsExecutableFile(path)) return path;
-  if (name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".exe")) {
-    path = HostPath(name.substr(0, name.size() - 4));
-    if (IsExecutableFile(path)) return path;
+  Executable found;
+  found.name = std::string(name);
+  found.host = HostPath(name);
+  int error = NotExecutable(found.host);
+  if (error != 0 && name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".exe")) {
+    std::string bare = HostPath(name.substr(0, name.size() - 4));
+    const int bare_error = NotExecutable(bare);
+    if (bare_error == 0) found.host = std::move(bare);
+    // The reason that says more than "not here" is the one told, as execvp tells it.
+    if (bare_error == 0 || error == ENOENT || error == ENOTDIR) error = bare_error;
   }
-  return "";
+  if (error != 0) {
+    found.host.clear();
+    found.result = Failed(Step::kStart, error, found.name);
+  }
+  return found;
 }
 
 }  // namespace
 
-bool StartProgram(std::string_view command_line, int show_state) {
-  return StartWatchedProgram(command_line, show_state).started;
+Result StartProgram(std::string_view command_line, int show_state) {
+  return std::move(StartWatchedProgram(command_line, show_state).result);
 }
 
 StartedProgram StartWatchedProgram(std::string_view command_line, int show_state) {
   StartedProgram program;
-  std::string path = FindExecutable(command_line);
-  if (path.empty()) return program;
+  Executable executable = FindExecutable(command_line);
+  if (!executable.result.ok()) {
+    program.result = std::move(executable.result);
+    return program;
+  }
 
   ChildSpec spec;
-  spec.argv = {path};
+  spec.argv = {executable.host};
   spec.own_environment = true;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     if (std::string_view(*entry).substr(0, 15) != "ZUN_SHOW_STATE=")
@@ -68,7 +92,11 @@ StartedProgram StartWatchedProgram(std::string_view command_line, int show_state
   spec.detached = true;
   spec.watch = true;
   StartedChild child = StartChild(spec);
-  program.started = child.started;
+  // An exec that failed after the checks above (a file that is no program the system can run)
+  // reports its errno through StartChild.
+  program.result =
+      child.started ? Succeeded()
+                    : Failed(Step::kStart, child.error != 0 ? child.error : EIO, executable.name);
   program.watch = std::move(child.watch);
   return program;
 }

@@ -46,7 +46,7 @@ std::map<std::string, std::string> WaitForReport(const std::string& folder_host)
 TEST(StartProgramTest, StartsTheStoredCommandLineWithShowStateInTheCallersFolder) {
   InstallChild(testenv::Root() + "/c/Program Files/Vorrik Tools/child tool");
   // Blanks in the path, other letter case, and ".EXE" for an executable without extension.
-  ASSERT_TRUE(StartProgram("C:\\PROGRAM FILES\\vorrik tools\\Child Tool.EXE", 4));
+  ASSERT_EQ(Describe(StartProgram("C:\\PROGRAM FILES\\vorrik tools\\Child Tool.EXE", 4)), "");
   auto report = WaitForReport(testenv::Root() + "/c/Program");
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report["state"], "4");
@@ -60,7 +60,7 @@ TEST(StartProgramTest, TheShowStateReplacesTheOneWeWereStartedWith) {
   InstallChild(testenv::Root() + "/c/Tools/Child");
   fs::create_directories(testenv::Root() + "/c/Work");
   ASSERT_EQ(chdir((testenv::Root() + "/c/Work").c_str()), 0);
-  ASSERT_TRUE(StartProgram("C:\\Tools\\Child", 6));
+  ASSERT_EQ(Describe(StartProgram("C:\\Tools\\Child", 6)), "");
   auto report = WaitForReport(testenv::Root() + "/c/Work");
   EXPECT_EQ(report["state"], "6");
   EXPECT_EQ(report["cwd"], testenv::Root() + "/c/Work");
@@ -70,7 +70,7 @@ TEST(StartProgramTest, LeavesNoChildBehind) {
   InstallChild(testenv::Root() + "/c/Tools/Child");
   // Keep a file open meanwhile: the started program must not inherit it.
   int number = OpenFile("C:\\Temp\\Held", OpenMode::kAppend);
-  ASSERT_TRUE(StartProgram("C:\\Tools\\Child", 1));
+  ASSERT_EQ(Describe(StartProgram("C:\\Tools\\Child", 1)), "");
   auto report = WaitForReport(testenv::Root() + "/c/Program");
   EXPECT_EQ(report["descriptors"], "0");
   EXPECT_NE(report["parent"], std::to_string(getpid()));
@@ -80,27 +80,45 @@ TEST(StartProgramTest, LeavesNoChildBehind) {
   EXPECT_TRUE(CloseFile(number));
 }
 
-TEST(StartProgramTest, FailsWithoutAnExecutable) {
+// Each failure says why, on the command line's path: what execve would answer for it.
+TEST(StartProgramTest, FailsWithoutAnExecutableAndSaysWhy) {
   fs::create_directories(testenv::Root() + "/c/Tools/Folder");
   testenv::WriteHostFile(testenv::Root() + "/c/Tools/Text.exe", "#!/bin/sh\ntouch ran\n");
   testenv::WriteHostFile(testenv::Root() + "/c/Tools/Text", "#!/bin/sh\ntouch ran\n");
-  const std::string cases[] = {
-      "",
-      "C:\\Tools\\Missing.exe",
-      "C:\\Tools\\Folder",
-      "C:\\Tools\\Text.exe",  // present but not executable
-      "C:\\Tools\\Folder.exe",
-      std::string("C:\\Tools\\Child\0", 15),
-      "Child; touch ran",  // the whole text is a path: nothing runs through a shell
+  // Executable, but no program the system can run: the exec itself fails.
+  testenv::WriteHostFile(testenv::Root() + "/c/Tools/Garbage", "touch ran\n");
+  fs::permissions(testenv::Root() + "/c/Tools/Garbage", fs::perms::owner_all);
+  struct Case {
+    std::string command;
+    int error;
+    std::string path;  // the path the failure names
   };
-  for (const std::string& command : cases) EXPECT_FALSE(StartProgram(command, 1)) << command;
+  const Case cases[] = {
+      {"", ENOENT, ""},
+      {"C:\\Tools\\Missing.exe", ENOENT, "C:\\Tools\\Missing.exe"},
+      {"C:\\Tools\\Folder", EACCES, "C:\\Tools\\Folder"},
+      {"C:\\Tools\\Text.exe", EACCES, "C:\\Tools\\Text.exe"},  // present but not executable
+      {"C:\\Tools\\Folder.exe", EACCES, "C:\\Tools\\Folder.exe"},
+      {" \"C:\\Tools\\Garbage\" ", ENOEXEC, "C:\\Tools\\Garbage"},
+      {std::string("C:\\Tools\\Child\0", 15), ENOENT, std::string("C:\\Tools\\Child\0", 15)},
+      // The whole text is a path: nothing runs through a shell.
+      {"Child; touch ran", ENOENT, "Child; touch ran"},
+  };
+  for (const Case& c : cases) {
+    const Result result = StartProgram(c.command, 1);
+    EXPECT_EQ(result.step, Step::kStart) << c.command;
+    EXPECT_EQ(result.error, c.error) << c.command << ": " << Describe(result);
+    EXPECT_EQ(result.path, c.path) << c.command;
+  }
+  EXPECT_EQ(Describe(StartProgram("C:\\Tools\\Text.exe", 1)),
+            "cannot start C:\\Tools\\Text.exe: Permission denied");
   EXPECT_FALSE(fs::exists(testenv::Root() + "/c/Program/ran"));
   EXPECT_FALSE(fs::exists(testenv::Root() + "/c/Tools/ran"));
 }
 
 TEST(StartProgramTest, AQuotedPathIsFound) {
   InstallChild(testenv::Root() + "/c/My Tools/Child");
-  ASSERT_TRUE(StartProgram("\"C:\\My Tools\\Child.exe\"", 1));
+  ASSERT_EQ(Describe(StartProgram("\"C:\\My Tools\\Child.exe\"", 1)), "");
   EXPECT_EQ(WaitForReport(testenv::Root() + "/c/Program")["state"], "1");
 }
 

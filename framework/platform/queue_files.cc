@@ -136,18 +136,22 @@ TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_
   // An empty file stays where it is, told by one look without opening it.
   struct stat st;
   if (sys::Lstat(from.c_str(), &st) != 0) {
-    return errno == ENOENT ? TakeResult::kNoFile : TakeResult::kFailed;
+    if (errno == ENOENT) return {Take::kNoFile, Succeeded()};
+    return {Take::kFailed, FailedNow(Step::kMove, from)};
   }
-  if (!S_ISREG(st.st_mode)) return TakeResult::kFailed;
-  if (st.st_size == 0) return TakeResult::kEmpty;
+  if (!S_ISREG(st.st_mode)) return {Take::kFailed, Failed(Step::kMove, EINVAL, from)};
+  if (st.st_size == 0) return {Take::kEmpty, Succeeded()};
   // The move comes first. A writer that holds the file finishes its append in it; one that opens
   // the name afterwards, or that was still waiting for its lock, finds the file gone from the
   // name and appends to the name's new file. Once the exclusive lock is had, no writer is left in
   // the moved file and none comes, so what is read is all it will ever hold.
   if (sys::Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) != 0) {
-    return errno == ENOENT ? TakeResult::kNoFile : TakeResult::kFailed;
+    if (errno == ENOENT) return {Take::kNoFile, Succeeded()};
+    return {Take::kFailed, FailedNow(Step::kMove, from)};
   }
-  return ReadTakenFile(to, timeout_milliseconds, content) ? TakeResult::kTaken : TakeResult::kHeld;
+  if (ReadTakenFile(to, timeout_milliseconds, content)) return {Take::kTaken, Succeeded()};
+  if (errno == EWOULDBLOCK) return {Take::kHeld, Failed(Step::kLock, EBUSY, to)};
+  return {Take::kHeld, FailedNow(Step::kRead, to)};
 }
 
 bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::string* content) {
@@ -159,95 +163,108 @@ bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::
          ReadAllFrom(file.get(), content, /*length=*/-1, 0, /*held_alone=*/true);
 }
 
-bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
+Result HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held) {
   CloseLastReplaced();
   Descriptor file = internal::OpenLocked(
       host_path, internal::LockedOpen{O_RDONLY | O_NOFOLLOW, true, timeout_milliseconds});
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) {
+    // Still held by others at the time limit: a sharing violation, as DeleteFile tells it.
+    if (errno == EWOULDBLOCK) return Failed(Step::kLock, EBUSY, host_path);
+    return FailedNow(Step::kOpen, host_path);
+  }
   held->fd = std::move(file);
   held->host_path = host_path;
-  return true;
+  return Succeeded();
 }
 
 bool ReadHeldFile(const HeldFile& held, std::string* content) {
   return held.fd.IsOpen() && ReadAllFrom(held.fd.get(), content);
 }
 
-bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_view content) {
-  bool ok = held->fd.IsOpen() && !staging.empty();
-  if (ok) {
-    // Only the holder of the file uses its staging name: one left behind is from a holder that
-    // died before its rename, and the held file is still whole.
-    sys::Unlink(staging.c_str());  // Ignore error: usually there is none
-    struct stat st;
-    sys::Fstat(held->fd.get(), &st);  // Ignore error: the mode below then falls back to 0600
-    const mode_t mode = (st.st_mode & 0777) != 0 ? (st.st_mode & 0777) : 0600;
-    Descriptor file(sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    ok = file.IsOpen();
-    if (ok) {
-      ok = internal::WriteAll(file.get(), content.data(), content.size());
-      if (!file.Close()) ok = false;
-      // The rename replaces the name in one step: a reader sees the old file or the new one.
-      ok = ok && sys::Rename(staging.c_str(), held->host_path.c_str(), 0) == 0;
-      if (!ok) sys::Unlink(staging.c_str());  // Ignore error
-    }
-  }
-  if (!ok) {
+namespace {
+
+// Writes `content` to a new file at `staging` with the held file's permission bits and renames it
+// over the held file's name. A failure leaves the held file as it was, and no staging file.
+Result ReplaceWith(const HeldFile& held, const std::string& staging, std::string_view content) {
+  if (!held.fd.IsOpen()) return Failed(Step::kReplace, EBADF, held.host_path);
+  if (staging.empty()) return Failed(Step::kWrite, ENOENT, staging);
+  struct stat st;
+  // A file that cannot be looked at is replaced by one of mode 0600.
+  if (sys::Fstat(held.fd.get(), &st) != 0) st.st_mode = S_IFREG | 0600;
+  // A read-only file is not replaced, not even by root, as its attribute says on Windows.
+  if ((st.st_mode & S_IWUSR) == 0) return Failed(Step::kReplace, EACCES, held.host_path);
+  // Only the holder of the file uses its staging name: one left behind is from a holder that
+  // died before its rename, and the held file is still whole.
+  sys::Unlink(staging.c_str());  // Ignore error: usually there is none
+  Descriptor file(
+      sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+  if (!file.IsOpen()) return FailedNow(Step::kWrite, staging);
+  Result done = Succeeded();
+  if (!internal::WriteAll(file.get(), content.data(), content.size()))
+    done = FailedNow(Step::kWrite, staging);
+  if (!file.Close() && done.ok()) done = FailedNow(Step::kWrite, staging);
+  // The rename replaces the name in one step: a reader sees the old file or the new one.
+  if (done.ok() && sys::Rename(staging.c_str(), held.host_path.c_str(), 0) != 0)
+    done = FailedNow(Step::kReplace, held.host_path);
+  if (!done.ok()) sys::Unlink(staging.c_str());  // Ignore error
+  return done;
+}
+
+}  // namespace
+
+Result ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_view content) {
+  Result replaced = ReplaceWith(*held, staging, content);
+  if (!replaced.ok()) {
     LetGo(held);
-    return false;
+    return replaced;
   }
   // Writers that wait for the old file go on at once and find the new one at the name.
   sys::Flock(held->fd.get(), LOCK_UN);  // Ignore error: the close does it at the latest
   KeepReplaced(std::move(held->fd));
-  return true;
+  return replaced;
 }
 
 void LetGo(HeldFile* held) {
   held->fd.Close();  // Ignore error: nothing was written through it
 }
 
-bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create) {
+Result OpenAppending(const std::string& host_path, AppendingFile* file, bool create) {
   struct stat locked;
+  file->host_path = host_path;
   Descriptor opened =
       internal::OpenShared(host_path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), &locked);
-  if (!opened.IsOpen()) {
-    file->error = errno;
-    return false;
-  }
+  if (!opened.IsOpen()) return FailedNow(Step::kOpen, host_path);
   file->fd = std::move(opened);
   file->inode = static_cast<uint64_t>(locked.st_ino);
   file->length_at_open = static_cast<int64_t>(locked.st_size);
-  file->error = 0;
-  return true;
+  return Succeeded();
 }
 
-bool AppendBytes(AppendingFile* file, std::string_view bytes) {
-  if (!file->fd.IsOpen()) {
-    file->error = EBADF;
-    return false;
-  }
+Result AppendBytes(AppendingFile* file, std::string_view bytes) {
+  if (!file->fd.IsOpen()) return Failed(Step::kWrite, EBADF, file->host_path);
   struct stat before;
   const int fd = file->fd.get();
   const bool sized = sys::Fstat(fd, &before) == 0;
   size_t written = 0;
-  if (internal::WriteAll(fd, bytes.data(), bytes.size(), &written)) return true;
-  file->error = errno;
+  if (internal::WriteAll(fd, bytes.data(), bytes.size(), &written)) return Succeeded();
+  Result failed = FailedNow(Step::kWrite, file->host_path);
   // Only bytes that still end the file are ours alone to take back.
   struct stat after;
   if (sized && written > 0 && sys::Fstat(fd, &after) == 0 &&
       after.st_size == before.st_size + static_cast<off_t>(written)) {
     sys::Ftruncate(fd, before.st_size);  // Ignore error: nothing better can be done
   }
-  return false;
+  return failed;
 }
 
-bool NoRoomError(int error) {
+bool NoRoom(const Result& result) {
+  const int error = result.ok() ? 0 : result.error;
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 bool SyncAppending(AppendingFile* file) {
-  if (file->fd.IsOpen() && internal::SyncFile(file->fd.get())) return true;
-  file->error = file->fd.IsOpen() ? errno : EBADF;
+  if (file->fd.IsOpen()) return internal::SyncFile(file->fd.get());
+  errno = EBADF;
   return false;
 }
 
@@ -314,21 +331,23 @@ std::string ReadRecord(const std::string& host_path) {
   return end == std::string_view::npos ? "" : std::string(text.substr(0, end));
 }
 
-bool WritePrivateHostFile(const std::string& host_path, std::string_view content) {
+Result WritePrivateHostFile(const std::string& host_path, std::string_view content) {
   const std::string staging = host_path + ".new";
   sys::Unlink(staging.c_str());  // Ignore error: a staging file left by a killed writer, or none
   Descriptor file(
       sys::Open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!file.IsOpen()) return false;
-  // The mode whatever the umask.
-  bool written = sys::Fchmod(file.get(), 0600) == 0;
-  written = written && sys::Write(file.get(), content.data(), content.size()) ==
-                           static_cast<ssize_t>(content.size());
-  if (!file.Close() || !written || sys::Rename(staging.c_str(), host_path.c_str(), 0) != 0) {
-    sys::Unlink(staging.c_str());  // Ignore error
-    return false;
+  if (!file.IsOpen()) return FailedNow(Step::kWrite, host_path);
+  // The mode whatever the umask; the whole content in one write, or the step that failed.
+  Result done = Succeeded();
+  if (sys::Fchmod(file.get(), 0600) != 0 ||
+      !internal::WriteAll(file.get(), content.data(), content.size())) {
+    done = FailedNow(Step::kWrite, host_path);
   }
-  return true;
+  if (!file.Close() && done.ok()) done = FailedNow(Step::kWrite, host_path);
+  if (done.ok() && sys::Rename(staging.c_str(), host_path.c_str(), 0) != 0)
+    done = FailedNow(Step::kWrite, host_path);
+  if (!done.ok()) sys::Unlink(staging.c_str());  // Ignore error
+  return done;
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "framework/platform/descriptor.h"
+#include "framework/platform/result.h"
 
 namespace platform {
 
@@ -38,12 +39,18 @@ bool SyncHostFile(const std::string& host_path);
 // false when it could not be told so.
 bool SyncFolderOfHostFile(const std::string& host_path);
 
-enum class TakeResult {
+enum class Take {
   kTaken,   // the file now stands under the new name, and `content` is all it holds
   kNoFile,  // there was nothing to take
   kEmpty,   // the file is empty: it stays where it is
   kHeld,    // moved, but writers held it for the whole wait: read it later with ReadTakenFile
   kFailed,  // the new name exists, or the move failed: the file stays where it is
+};
+// What TakeFile came to, and with kHeld or kFailed why: kMove of `from`, or for the taken file
+// `to` kLock with EBUSY while writers hold it, kRead when it cannot be read; ok otherwise.
+struct [[nodiscard]] TakeResult {
+  Take code = Take::kFailed;
+  Result result;
 };
 // Moves the file at `from` to the new name `to` (never replacing), then reads it once the writers
 // that were appending to it are done, waiting up to `timeout_milliseconds` for them; `content`
@@ -60,15 +67,18 @@ struct HeldFile {
   std::string host_path;
 };
 // Takes the exclusive hold of the regular file at a host path, waiting up to
-// `timeout_milliseconds` for momentary holders. false when there is no file or it stays held.
-bool HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held);
+// `timeout_milliseconds` for momentary holders. A failure names the path: kOpen with ENOENT when
+// there is no file, kLock with EBUSY when it stays held, as a sharing violation would.
+Result HoldFile(const std::string& host_path, int timeout_milliseconds, HeldFile* held);
 // The whole content of a held file.
 bool ReadHeldFile(const HeldFile& held, std::string* content);
 // Puts `content` in the place of the held file in one step: written to `staging` (a file of that
 // name left by a crash is removed first), then renamed over the held file's name. Openers that
-// waited then find the new file. The hold ends either way; false leaves the held file as it was.
-// The replaced file's last close, which frees its space, waits for the next HoldFile.
-bool ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_view content);
+// waited then find the new file. The hold ends either way; a failure leaves the held file as it
+// was and says why: kWrite of the staging file, or kReplace of the held file (EACCES when it is
+// read-only: it is not replaced, as it would not be on Windows). The replaced file's last close,
+// which frees its space, waits for the next HoldFile.
+Result ReplaceHeldFile(HeldFile* held, const std::string& staging, std::string_view content);
 // Ends the hold without changing the file.
 void LetGo(HeldFile* held);
 
@@ -77,20 +87,20 @@ struct AppendingFile {
   Descriptor fd;
   uint64_t inode = 0;
   int64_t length_at_open = 0;
-  int error = 0;  // the errno of the last open or append that failed; 0 when none did
+  std::string host_path;
 };
-// Opens the file at a host path for appending, creating it when missing if `create` is set;
-// false on failure, its errno in `file->error`.
-bool OpenAppending(const std::string& host_path, AppendingFile* file, bool create = true);
-// Appends bytes at the end in one write; false when they did not all arrive, its errno in
-// `file->error`. An append cut short is taken back, so that the bytes land whole or not at all,
-// unless another writer has appended behind them meanwhile.
-bool AppendBytes(AppendingFile* file, std::string_view bytes);
-// True when an errno from a write or a create says that the file system, the user's quota or the
+// Opens the file at a host path for appending, creating it when missing if `create` is set; a
+// failure (kOpen of the path) says why.
+Result OpenAppending(const std::string& host_path, AppendingFile* file, bool create = true);
+// Appends bytes at the end in one write; a failure (kWrite of the file) when they did not all
+// arrive. An append cut short is taken back, so that the bytes land whole or not at all, unless
+// another writer has appended behind them meanwhile.
+Result AppendBytes(AppendingFile* file, std::string_view bytes);
+// True when a failed write or create found that the file system, the user's quota or the
 // file-size limit has no room: a write that may succeed once room is made.
-bool NoRoomError(int error);
-// Waits until the bytes appended are on the disk (fsync); false when it could not be told so, its
-// errno in `file->error`.
+bool NoRoom(const Result& result);
+// Waits until the bytes appended are on the disk (fsync); false, errno set, when it could not be
+// told so.
 bool SyncAppending(AppendingFile* file);
 // Closes the file; false when the close reported a failure.
 bool CloseAppending(AppendingFile* file);
@@ -115,7 +125,8 @@ std::string ReadRecord(const std::string& host_path);
 
 // Writes `content` as the whole file at a host path, readable and writable by the user alone: a
 // new file under a name beside it, renamed over the old one, so that a reader finds the old
-// content or the new, never a part. false when any step failed (the old file then stays).
-bool WritePrivateHostFile(const std::string& host_path, std::string_view content);
+// content or the new, never a part. A failure (kWrite of the path) says why; the old file then
+// stays.
+Result WritePrivateHostFile(const std::string& host_path, std::string_view content);
 
 }  // namespace platform

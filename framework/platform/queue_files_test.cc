@@ -2,6 +2,8 @@
 // the stamp it had, and a record rewritten in place.
 #include "framework/platform/queue_files.h"
 
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/descriptor.h"
+#include "framework/platform/fault_injection.h"
 #include "framework/platform/files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -49,20 +52,22 @@ TEST_F(QueueFilesTest, ReadFromAnOffsetGivesTheRestOfTheFile) {
 
 TEST_F(QueueFilesTest, TakeMovesTheWholeFileAndNeverReplaces) {
   std::string content;
-  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kNoFile);
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content).code, Take::kNoFile);
   // An empty queue stays at its name: there is nothing to take.
   testenv::WriteHostFile(queue_, "");
-  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kEmpty);
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content).code, Take::kEmpty);
   EXPECT_EQ(HostFileLength(queue_), 0);
   EXPECT_EQ(HostFileLength(taken_), -1);
   testenv::WriteHostFile(queue_, "one");
-  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kTaken);
+  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content).code, Take::kTaken);
   EXPECT_EQ(content, "one");
   EXPECT_EQ(testenv::ReadHostFile(taken_), "one");
   EXPECT_EQ(HostFileLength(queue_), -1);
   // A taken file that is still there is never overwritten by the next take.
   testenv::WriteHostFile(queue_, "two");
-  EXPECT_EQ(TakeFile(queue_, taken_, 100, &content), TakeResult::kFailed);
+  const TakeResult refused = TakeFile(queue_, taken_, 100, &content);
+  EXPECT_EQ(refused.code, Take::kFailed);
+  EXPECT_EQ(Describe(refused.result), "cannot move " + queue_ + ": File exists");
   EXPECT_EQ(testenv::ReadHostFile(taken_), "one");
   EXPECT_EQ(testenv::ReadHostFile(queue_), "two");
 }
@@ -73,7 +78,9 @@ TEST_F(QueueFilesTest, TakeWaitsForAWriterAndGivesUpWhenItStays) {
   ASSERT_NE(writer, 0);
   std::string content;
   // The file leaves its name at once and is read once its writer lets go.
-  EXPECT_EQ(TakeFile(queue_, taken_, 50, &content), TakeResult::kHeld);
+  const TakeResult held = TakeFile(queue_, taken_, 50, &content);
+  EXPECT_EQ(held.code, Take::kHeld);
+  EXPECT_EQ(Describe(held.result), "cannot lock " + taken_ + ": Device or resource busy");
   EXPECT_EQ(HostFileLength(queue_), -1);
   // A writer that comes now appends to a new file at the name.
   const int later = OpenFile("C:\\Temp\\q.POF", OpenMode::kAppend);
@@ -112,12 +119,12 @@ TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {
   });
   ASSERT_GT(writer, 0);
   HeldFile held;
-  ASSERT_TRUE(HoldFile(queue_, 100, &held));
+  ASSERT_TRUE(HoldFile(queue_, 100, &held).ok());
   std::string content;
   ASSERT_TRUE(ReadHeldFile(held, &content));
   EXPECT_EQ(content, "top\r\nrest\r\n");
   ASSERT_EQ(write(go[1], "g", 1), 1);
-  EXPECT_TRUE(ReplaceHeldFile(&held, staging_, "rest\r\n"));
+  EXPECT_EQ(Describe(ReplaceHeldFile(&held, staging_, "rest\r\n")), "");
   EXPECT_EQ(child::Wait(writer), 0);
   EXPECT_EQ(testenv::ReadHostFile(queue_), "rest\r\nnew\r\n");
   EXPECT_EQ(HostFileLength(staging_), -1);
@@ -125,27 +132,76 @@ TEST_F(QueueFilesTest, ReplaceOfAHeldFileLetsWaitingWritersAppendToTheNewFile) {
 
 TEST_F(QueueFilesTest, HoldFailsOnAMissingFileAndLetGoLeavesTheFile) {
   HeldFile held;
-  EXPECT_FALSE(HoldFile(queue_, 10, &held));
+  EXPECT_EQ(Describe(HoldFile(queue_, 10, &held)),
+            "cannot open " + queue_ + ": No such file or directory");
   testenv::WriteHostFile(queue_, "x");
-  ASSERT_TRUE(HoldFile(queue_, 10, &held));
+  ASSERT_TRUE(HoldFile(queue_, 10, &held).ok());
   LetGo(&held);
   EXPECT_EQ(testenv::ReadHostFile(queue_), "x");
   EXPECT_FALSE(held.fd.IsOpen());
 }
 
+// A hold or a replace that fails says why and where, and leaves the file as it was and no staging
+// file behind.
+TEST_F(QueueFilesTest, AFailedHoldOrReplaceSaysWhyAndChangesNothing) {
+  enum class Fault { kHeldOpen, kReadOnly, kNoRoom, kRename };
+  struct Case {
+    Fault fault;
+    std::string error;  // the one wording of the failure
+  };
+  const Case cases[] = {
+      {Fault::kHeldOpen, "cannot lock " + queue_ + ": Device or resource busy"},
+      // Not replaced, even by root, as a read-only file on Windows.
+      {Fault::kReadOnly, "cannot replace " + queue_ + ": Permission denied"},
+      {Fault::kNoRoom, "cannot write " + staging_ + ": No space left on device"},
+      {Fault::kRename, "cannot replace " + queue_ + ": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    testenv::WriteHostFile(queue_, "top\r\nrest\r\n");
+    if (c.fault == Fault::kReadOnly) chmod(queue_.c_str(), 0444);
+    const int other =
+        c.fault == Fault::kHeldOpen ? OpenFile("C:\\Temp\\q.POF", OpenMode::kInput) : 0;
+    HeldFile held;
+    Result result = HoldFile(queue_, 10, &held);
+    if (result.ok()) {
+      if (c.fault == Fault::kNoRoom) FailNthCall(sys::Call::kWrite, 1, ENOSPC);
+      if (c.fault == Fault::kRename) FailNthCall(sys::Call::kRename, 1, EIO);
+      result = ReplaceHeldFile(&held, staging_, "rest\r\n");
+      StopFailingCalls();
+    }
+    if (other != 0) CloseFile(other);
+    EXPECT_EQ(Describe(result), c.error);
+    EXPECT_FALSE(held.fd.IsOpen()) << c.error;
+    EXPECT_EQ(testenv::ReadHostFile(queue_), "top\r\nrest\r\n") << c.error;
+    EXPECT_EQ(HostFileLength(staging_), -1) << c.error;
+    chmod(queue_.c_str(), 0600);
+  }
+}
+
 TEST_F(QueueFilesTest, AppendingKnowsTheFileAsItWasOpened) {
   testenv::WriteHostFile(queue_, "abc");
   AppendingFile file;
-  ASSERT_TRUE(OpenAppending(queue_, &file));
+  ASSERT_TRUE(OpenAppending(queue_, &file).ok());
   uint64_t inode = 0;
   int64_t length = 0;
   ASSERT_TRUE(HostFileIdentity(queue_, &inode, &length));
   EXPECT_EQ(file.inode, inode);
   EXPECT_EQ(file.length_at_open, 3);
-  EXPECT_TRUE(AppendBytes(&file, "de"));
+  EXPECT_TRUE(AppendBytes(&file, "de").ok());
   EXPECT_TRUE(CloseAppending(&file));
   EXPECT_EQ(testenv::ReadHostFile(queue_), "abcde");
-  EXPECT_FALSE(OpenAppending(testenv::Host("C:\\Missing\\q.POF"), &file));
+  const std::string missing = testenv::Host("C:\\Missing\\q.POF");
+  EXPECT_EQ(Describe(OpenAppending(missing, &file)),
+            "cannot open " + missing + ": No such file or directory");
+  // An append that finds no room is taken back whole, and says so.
+  ASSERT_TRUE(OpenAppending(queue_, &file).ok());
+  FailNthCall(sys::Call::kWrite, 1, EFBIG);
+  const Result appended = AppendBytes(&file, "fg");
+  StopFailingCalls();
+  EXPECT_TRUE(NoRoom(appended));
+  EXPECT_EQ(Describe(appended), "cannot write " + queue_ + ": File too large");
+  EXPECT_TRUE(CloseAppending(&file));
+  EXPECT_EQ(testenv::ReadHostFile(queue_), "abcde");
 }
 
 TEST_F(QueueFilesTest, RecordIsTheLastOneWrittenWhateverItsLength) {

@@ -27,6 +27,8 @@ const char* Verb(Step step) {
       return "cannot delete ";
     case Step::kLock:
       return "cannot lock ";
+    case Step::kStart:
+      return "cannot start ";
   }
   return "cannot use ";
 }

@@ -1,5 +1,6 @@
-// What a file operation that can fail tells its caller: which step failed, the errno that said
-// why, and the Windows name of the file (the host path where no Windows name is known). Every
+// What a file operation (or the start of a program) that can fail tells its caller: which step
+// failed, the errno that said why, and the Windows name of the file (the host path where no Windows
+// name is known). Every
 // layer from the platform up to the console passes this one result, so that the console can say
 // why and where a write failed.
 #pragma once
@@ -19,6 +20,7 @@ enum class Step {
   kReplace,
   kDelete,
   kLock,
+  kStart,  // starting a program: the path is its command line
 };
 
 struct [[nodiscard]] Result {

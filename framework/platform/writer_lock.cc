@@ -80,6 +80,7 @@ struct LockState {
   Descriptor fd;
   pid_t pid = 0;                  // the process that opened it
   std::string root;               // the ZUN root the lock file was opened in
+  std::string path;               // the lock file's host path
   std::map<uint64_t, int> holds;  // key -> holds of this program
 };
 
@@ -133,24 +134,31 @@ uint64_t KeyOf(const std::string& host) {
   return (hash >> 2) | 1;
 }
 
-// The lock file's descriptor, opened once per ZUN root; -1 when it cannot be opened.
-int LockFileLocked(LockState& s) {
+// Opens the lock file once per ZUN root into s.fd; a failure says why it cannot be opened, on the
+// lock file's path (the root's, when the root has none).
+Result OpenLockFileLocked(LockState& s) {
   // A child made by fork() shares its parent's open file description, and with it the parent's
   // locks: it needs a description of its own, and holds none of the parent's.
   if (s.fd.IsOpen() && s.pid != ThisProcess()) {
     s.fd.Close();  // Ignore error: this process's copy only
     s.holds.clear();
   }
-  std::string root = ZunRoot();
-  if (s.fd.IsOpen() && root == s.root) return s.fd.get();
-  // A root that changes while held: keep it.
-  if (root.empty() || !s.holds.empty()) return s.fd.get();
-  Descriptor file = OpenControlFile(ControlFile(root, ".writers.lock"));
-  if (!file.IsOpen()) return s.fd.get();
+  const std::string root = ZunRoot();
+  if (s.fd.IsOpen() && root == s.root) return Succeeded();
+  // A root that changes while held, or that is not known: keep the lock file there is.
+  if (root.empty() || !s.holds.empty()) {
+    return s.fd.IsOpen() ? Succeeded() : Failed(Step::kLock, ENOENT, root);
+  }
+  const std::string path = ControlFile(root, ".writers.lock");
+  Descriptor file = OpenControlFile(path);
+  if (!file.IsOpen()) {
+    return s.fd.IsOpen() ? Succeeded() : FailedNow(Step::kLock, path.empty() ? root : path);
+  }
   s.fd = std::move(file);
   s.pid = ThisProcess();
   s.root = root;
-  return s.fd.get();
+  s.path = path;
+  return Succeeded();
 }
 
 int LockByte(int fd, uint64_t key, short type, bool wait) {
@@ -250,26 +258,27 @@ uint64_t WriterKey(std::string_view name) {
   return host.empty() ? 1 : KeyOf(host);
 }
 
-uint64_t TakeWriterLockByKey(uint64_t key) {
+Result TakeWriterLock(uint64_t key) {
   LockState& s = State();
   std::unique_lock<std::mutex> guard(s.mutex);
-  int fd = LockFileLocked(s);
-  if (fd < 0) return 0;
+  Result opened = OpenLockFileLocked(s);
+  if (!opened.ok()) return opened;
   auto held = s.holds.find(key);
   if (held != s.holds.end()) {
     ++held->second;
-    return key;
+    return Succeeded();
   }
+  const int fd = s.fd.get();
+  const std::string path = s.path;
   // The wait happens outside the mutex, so that the program's other holds can be released.
   guard.unlock();
-  if (LockByte(fd, key, F_WRLCK, true) != 0) return 0;
+  if (LockByte(fd, key, F_WRLCK, true) != 0) return FailedNow(Step::kLock, path);
   guard.lock();
   ++s.holds[key];
-  return key;
+  return Succeeded();
 }
 
 void ReleaseWriterLock(uint64_t key) {
-  if (key == 0) return;
   LockState& s = State();
   std::lock_guard<std::mutex> guard(s.mutex);
   // A child made by fork() while its parent held locks must not release the parent's.

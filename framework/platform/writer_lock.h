@@ -6,16 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "framework/platform/result.h"
+
 namespace platform {
 
 // The key of the named file's writer lock (never 0): the same for every spelling of one file.
 uint64_t WriterKey(std::string_view name);
 // Waits until this program holds the writer lock of a key from WriterKey (its file need not exist
-// yet) and returns the key for ReleaseWriterLock; 0, errno set, when the lock cannot be taken (the
-// lock file cannot be opened, or what stands at its name is no regular file).
-// A program that holds the lock already takes it again at once: holds nest.
-uint64_t TakeWriterLockByKey(uint64_t key);
-// Gives back one hold of a key from TakeWriterLockByKey; the last one lets other writers in.
+// yet), to be given back with ReleaseWriterLock. A failure (kLock of the lock file) says why the
+// lock cannot be taken: the lock file cannot be opened (ELOOP for a link, EISDIR for a folder,
+// EINVAL for anything else that is no regular file), or the lock call failed. A program that
+// holds the lock already takes it again at once: holds nest.
+Result TakeWriterLock(uint64_t key);
+// Gives back one hold of a key that TakeWriterLock took; the last one lets other writers in.
 void ReleaseWriterLock(uint64_t key);
 
 // The write generation of a key: a counter shared by all programs that every writer advances

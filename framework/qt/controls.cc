@@ -1,5 +1,7 @@
 #include "framework/qt/controls.h"
 
+#include <QImageReader>
+
 #include "framework/platform/text.h"
 
 namespace qt_hooks {
@@ -34,6 +36,14 @@ QString Display(const std::string& text) {
 void ShowText(QLabel* label, const std::string& text) {
   label->setText(Display(text));
   label->adjustSize();
+}
+
+QImage ReadPng(const QString& path) {
+  // With the format given and its detection off, the reader does not load the image-format
+  // plugins (GIF, ICO, JPEG) to ask each whether it reads PNG: that took longer than the read.
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
 }
 
 }  // namespace qt_hooks

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include <QImage>
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
@@ -36,5 +37,9 @@ QTimer* AddTimer(QObject* parent, const char* name, int interval);
 QString Display(const std::string& text);
 // Shows a Windows-1252 text in a label that sizes itself to its text.
 void ShowText(QLabel* label, const std::string& text);
+
+// The PNG image at `path` (a picture compiled into the program), read by Qt's own PNG reader; a
+// null image when it cannot be read as a PNG.
+QImage ReadPng(const QString& path);
 
 }  // namespace qt_hooks

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -33,6 +34,38 @@ TEST_F(GameIconTest, HoldsEverySize) {
     EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << size;
     EXPECT_EQ(qAlpha(drawn.pixel(size / 2, size / 2)), 255) << size;
   }
+}
+
+// The icon decodes its images at its first use: it must answer every question as an icon made of
+// the same files at once does, at the sizes it holds, between them and beyond them, in each mode.
+TEST_F(GameIconTest, AnswersAsTheIconOfItsFiles) {
+  QIcon files;
+  for (int size : kSizes) {
+    files.addFile(QString(":/vorrik/vorrik-%1.png").arg(size), QSize(size, size));
+  }
+  QIcon icon = GameIcon();
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes(), files.availableSizes());
+  for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+    EXPECT_EQ(icon.availableSizes(mode), files.availableSizes(mode)) << mode;
+    for (QSize size : {QSize(16, 16), QSize(20, 20), QSize(100, 100), QSize(256, 256),
+                       QSize(300, 300), QSize(40, 24)}) {
+      EXPECT_EQ(icon.actualSize(size, mode), files.actualSize(size, mode)) << mode;
+      EXPECT_EQ(icon.pixmap(size, mode).toImage(), files.pixmap(size, mode).toImage())
+          << mode << " " << size.width() << "x" << size.height();
+    }
+  }
+  QImage painted(64, 40, QImage::Format_ARGB32_Premultiplied);
+  QImage expected = painted;
+  painted.fill(Qt::transparent);
+  expected.fill(Qt::transparent);
+  QPainter on_painted(&painted);
+  icon.paint(&on_painted, QRect(3, 2, 50, 30));
+  on_painted.end();
+  QPainter on_expected(&expected);
+  files.paint(&on_expected, QRect(3, 2, 50, 30));
+  on_expected.end();
+  EXPECT_EQ(painted, expected);
 }
 
 class IconWindow : public ProgramWindow {

@@ -54,7 +54,8 @@ LaunchResult StartApplication(const std::string& appName, int32_t windowState,
     result.code = Launch::kNotInstalled;
   } else {
     program = platform::StartWatchedProgram(result.path, windowState);
-    result.code = program.started ? Launch::kStarted : Launch::kNotStarted;
+    result.code = program.result.ok() ? Launch::kStarted : Launch::kNotStarted;
+    result.start = program.result;
   }
   internal::Log("Running application [" + appName + "] (path is [" + result.path + "]) in state [" +
                 std::to_string(windowState) + "]");

@@ -68,6 +68,9 @@ TEST(RunApplication, TheCheckedFormTellsWhatTheStartCameTo) {
   STATUS::LaunchResult gone = STATUS::RunApplicationChecked("Gone", 4);
   EXPECT_EQ(gone.code, STATUS::Launch::kNotStarted);
   EXPECT_EQ(gone.path, "C:\\Nowhere\\Gone.EXE");
+  EXPECT_EQ(platform::Describe(gone.start),
+            "cannot start C:\\Nowhere\\Gone.EXE: No such file or directory");
+  EXPECT_TRUE(nobody.start.ok());
   EXPECT_EQ(LogTexts(),
             "Running application [Nobody] (path is []) in state [1]\n"
             "Running application [Gone] (path is [C:\\Nowhere\\Gone.EXE]) in state [4]\n");
@@ -212,16 +215,19 @@ TEST(EnsureRunning, AStartThatFailedOrAProgramThatEndedEndsTheWaitAtOnce) {
     const char* path;
     STATUS::Launch code;
     const char* record;  // the log's last record
+    const char* start;   // why the start failed, in the one wording; "" when it did not
   } cases[] = {
       // Its path names no program.
       {"Ghost", "C:\\Nowhere\\Ghost.EXE", STATUS::Launch::kNotStarted,
-       " App could not be started, going on\n"},
-      // Its program cannot be executed.
+       " App could not be started, going on\n",
+       "cannot start C:\\Nowhere\\Ghost.EXE: No such file or directory"},
+      // Its program cannot be executed: the exec's own errno comes back.
       {"Broken", "C:\\Tools\\broken", STATUS::Launch::kNotStarted,
-       " App could not be started, going on\n"},
+       " App could not be started, going on\n",
+       "cannot start C:\\Tools\\broken: No such file or directory"},
       // It was started and ended without registering.
       {"Quitter", "C:\\Tools\\quitter.EXE", STATUS::Launch::kNotRunning,
-       " App ended without running, going on\n"},
+       " App ended without running, going on\n", ""},
   };
   for (const Case& c : cases) {
     int64_t start = platform::MonotonicNanoseconds();
@@ -229,6 +235,7 @@ TEST(EnsureRunning, AStartThatFailedOrAProgramThatEndedEndsTheWaitAtOnce) {
     double waited = (platform::MonotonicNanoseconds() - start) / 1e9;
     EXPECT_EQ(result.code, c.code) << c.app;
     EXPECT_EQ(result.path, c.path) << c.app;
+    EXPECT_EQ(platform::Describe(result.start), c.start) << c.app;
     EXPECT_LT(waited, 30.0) << c.app << ": the wait ends with the start, not at the limit";
     std::string texts = LogTexts();
     EXPECT_NE(texts.find("Running application [" + std::string(c.app) + "] (path is [" + c.path +

@@ -79,12 +79,16 @@ enum class Launch {
 struct LaunchResult {
   Launch code = Launch::kNotInstalled;
   std::string path;  // the app's registered path ("" when it has none)
+  // With kNotStarted, why the path could not be started ("cannot start C:\Vorrik\City.exe:
+  // Permission denied"); ok otherwise.
+  platform::Result start;
 };
 
 // Starts the app's registered path, without a shell, in the show state; a path that starts
 // nothing is skipped.
 void RunApplication(const std::string& appName, int32_t windowState);
-// RunApplication that tells what the start came to: kStarted, kNotInstalled or kNotStarted.
+// RunApplication that tells what the start came to: kStarted, kNotInstalled or kNotStarted (with
+// the reason in `start`).
 [[nodiscard]] LaunchResult RunApplicationChecked(const std::string& appName, int32_t windowState);
 // Starts an installed app that does not run and waits, processing window events, until it
 // registers, at most the wait limit; an app that is not installed is left alone.

@@ -43,7 +43,9 @@ const char* PictureName(Tile tile) {
 const QPixmap& Picture(Tile tile) {
   static std::map<Tile, QPixmap> pictures;
   auto [at, made] = pictures.try_emplace(tile);
-  if (made) at->second.load(QString(":/city/%1.png").arg(PictureName(tile)));
+  if (made)
+    at->second =
+        QPixmap::fromImage(qt_hooks::ReadPng(QString(":/city/%1.png").arg(PictureName(tile))));
   return at->second;
 }
 

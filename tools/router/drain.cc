@@ -216,9 +216,11 @@ bool FinishFlight(Drain& drain, std::string_view content, const Progress& p) {
                               "unfinished delivery are delivered again and may arrive twice");
     }
     platform::AppendingFile file;
-    if (!platform::OpenAppending(p.host, &file) || !platform::AppendBytes(&file, missing)) {
+    platform::Result appended = platform::OpenAppending(p.host, &file);
+    if (appended.ok()) appended = platform::AppendBytes(&file, missing);
+    if (!appended.ok()) {
       platform::CloseAppending(&file);  // Ignore error
-      if (platform::NoRoomError(file.error)) {
+      if (platform::NoRoom(appended)) {
         // The flight stays noted: the next try looks again at what arrived.
         WaitForRoom(drain, p.host);
         return false;
@@ -243,12 +245,13 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
   // The addressee's queue is opened where its name stands as written; only a queue that is not
   // there is mapped in full, and made.
   std::string host = batch.front().host;
-  bool ok = platform::OpenAppending(host, &file, /*create=*/false);
-  if (!ok) {
+  platform::Result opened = platform::OpenAppending(host, &file, /*create=*/false);
+  if (!opened.ok()) {
     host = platform::HostPath(File::ResolveInterfacePath(batch.front().queue));
-    ok = platform::OpenAppending(host, &file);
+    opened = platform::OpenAppending(host, &file);
   }
-  bool no_room = !ok && platform::NoRoomError(file.error);
+  bool ok = opened.ok();
+  bool no_room = platform::NoRoom(opened);
   if (ok) {
     Progress p;
     p.done = static_cast<int64_t>(begin);
@@ -265,11 +268,12 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
     Durable(drain, FlightRecord(p));  // Ignore error
     // The delivery is on the disk before the progress passes it: after a power cut the progress
     // never says that entries arrived that the queue lost.
-    ok = platform::AppendBytes(&file, bytes);
+    const platform::Result appended = platform::AppendBytes(&file, bytes);
+    ok = appended.ok();
     // Ignore error: the bytes are written, and only their durability is in doubt.
     if (ok) platform::SyncAppending(&file);
     // A write that found no room was taken back: the entries are routed again from `begin`.
-    no_room = !ok && platform::NoRoomError(file.error);
+    no_room = platform::NoRoom(appended);
     // The file stays open until the progress is noted: its reader cannot rewrite it meanwhile.
     // Ignore error: a flight left noted is checked at the next start.
     Durable(drain, DoneRecord(no_room ? p.done : p.end));
@@ -441,9 +445,9 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
       }
       opened.fresh = true;
     }
-    const platform::TakeResult taken =
-        platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content);
-    if (taken == platform::TakeResult::kTaken) {
+    const platform::Take taken =
+        platform::TakeFile(drain.queue_host, drain.taken_host, kTakeMilliseconds, &content).code;
+    if (taken == platform::Take::kTaken) {
       // The move is on the disk before any of its entries is delivered: a power cut never puts
       // back at the queue's name entries that were delivered. Ignore error: the move is made, and
       // only its durability is in doubt.
@@ -453,8 +457,8 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
       just_taken = true;
       continue;
     }
-    *no_file = taken == platform::TakeResult::kNoFile;
-    if (taken != platform::TakeResult::kNoFile && taken != platform::TakeResult::kEmpty) {
+    *no_file = taken == platform::Take::kNoFile;
+    if (taken != platform::Take::kNoFile && taken != platform::Take::kEmpty) {
       // A queue moved but still held by a writer is routed from its taken file at a later
       // wake-up, from the start, as its progress says.
       opened.fresh = false;

@@ -598,10 +598,10 @@ bool WriteIncoming(Link& link) {
   }
   // The host path found at start, looked up again when it no longer opens.
   platform::AppendingFile file;
-  bool written = platform::OpenAppending(link.queue_host, &file);
+  bool written = platform::OpenAppending(link.queue_host, &file).ok();
   if (!written) {
     link.queue_host = platform::HostPath(File::ResolveInterfacePath(link.input_queue));
-    written = platform::OpenAppending(link.queue_host, &file);
+    written = platform::OpenAppending(link.queue_host, &file).ok();
   }
   const std::string& host = link.queue_host;
   // Each step is on the disk before the next: the flight record before the append (after a power
@@ -611,7 +611,7 @@ bool WriteIncoming(Link& link) {
   if (written) {
     written = platform::WriteRecord(&link.received_file, FlightRecord(link, file)) &&
               platform::SyncRecord(&link.received_file) &&
-              platform::AppendBytes(&file, link.incoming);
+              platform::AppendBytes(&file, link.incoming).ok();
     // Ignore error: the bytes are written, and only their durability is in doubt.
     if (written) platform::SyncAppending(&file);
     written = platform::CloseAppending(&file) && written;

@@ -84,7 +84,7 @@ void WriteRouterLogRecords(const std::vector<std::string>& texts) {
     platform::CloseAppending(&log);  // Ignore error
   }
   bool open = log.fd.IsOpen();
-  if (!open && platform::OpenAppending(state.host, &log)) {
+  if (!open && platform::OpenAppending(state.host, &log).ok()) {
     open = true;
     length = log.length_at_open;
   }
@@ -93,9 +93,10 @@ void WriteRouterLogRecords(const std::vector<std::string>& texts) {
     // errors: a log that cannot be turned over keeps growing rather than losing records.
     platform::CloseAppending(&log);
     platform::StartLogFile(state.path, true);
-    open = platform::OpenAppending(state.host, &log);
+    open = platform::OpenAppending(state.host, &log).ok();
   }
-  if (open) platform::AppendBytes(&log, records);  // Ignore error: records are lost
+  // Ignore error: records are lost
+  if (open) static_cast<void>(platform::AppendBytes(&log, records));
   if (State().to_standard_error) WriteToStandardError(records);
 }
 

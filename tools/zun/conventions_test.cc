@@ -121,9 +121,13 @@ TEST(Conventions, ExitStatusSaysWhetherTheCommandDidItsWork) {
   testenv::WriteHostFile(testenv::Host("C:\\Program\\People"), "a=1\r\n");
   testenv::WriteHostFile(testenv::Host("C:\\Temp\\Locked"), "a=1\r\n");
   chmod(testenv::Host("C:\\Temp\\Locked").c_str(), 0444);
+  // An installed program whose file may not be executed.
+  testenv::WriteHostFile(testenv::Host("C:\\Temp\\STATUS"), "Sealed path=C:\\Temp\\Sealed\r\n");
+  testenv::WriteHostFile(testenv::Host("C:\\Temp\\Sealed"), "#!/bin/sh\n");
   struct Case {
     Words args;
     int status;
+    std::string error = "";  // the whole standard error, where it is pinned
   };
   const Case cases[] = {
       {{"db", "query", "People", "a"}, 0},
@@ -135,10 +139,19 @@ TEST(Conventions, ExitStatusSaysWhetherTheCommandDidItsWork) {
       {{"db", "dump", "Nowhere"}, 1},
       {{"status", "run", "Nope", "1"}, 1},
       {{"status", "ensure", "Nope", "1"}, 1},
+      {{"status", "run", "Sealed", "1"},
+       1,
+       "zun: cannot start C:\\Temp\\Sealed: Permission denied\n"},
+      {{"status", "ensure", "Sealed", "4"},
+       1,
+       "zun: cannot start C:\\Temp\\Sealed: Permission denied\n"},
       {{"status", "info", "Nope", "Author"}, 1},
       {{"send", "hello"}, 1},  // no router
       {{"receive", "Nobody"}, 1},
       {{"queue", "read", "empty.POF"}, 1},
+      {{"queue", "delete-top", "empty.POF"},
+       1,
+       "zun: cannot read C:\\Program\\empty.POF: No such file or directory\n"},
       {{"queue", "write", "C:\\Temp\\Locked", "x"}, 1},
       {{"nope"}, 2},
       {{"db", "line", "People", "one"}, 2},
@@ -154,6 +167,9 @@ TEST(Conventions, ExitStatusSaysWhetherTheCommandDidItsWork) {
       EXPECT_TRUE(std::regex_match(result.err, std::regex("zun: [^\n]+\n")))
           << Command(c.args) << "\n"
           << result.err;
+    }
+    if (!c.error.empty()) {
+      EXPECT_EQ(result.err, c.error) << Command(c.args);
     }
   }
   EXPECT_EQ(testenv::ReadHostFile(testenv::Host("C:\\Temp\\Locked")), "a=1\r\n");
@@ -305,9 +321,20 @@ TEST(Conventions, AWriteThatFailsIsNotDoneAndChangesNothing) {
        "C:\\Temp\\q.POF",
        queue,
        {"queue", "delete-top", "C:\\Temp\\q.POF"},
-       "zun: queue delete-top: no entry was removed from C:\\Temp\\q.POF (it is empty, or could "
-       "not be rewritten)\n",
+       "zun: cannot write C:\\Temp\\q.POF: File too large\n",
        100},
+      // A read-only queue file is not replaced by its rest; one that another program holds open
+      // is given up after the wait for a momentary holder.
+      {Fault::kReadOnly,
+       "C:\\Temp\\q.POF",
+       queue,
+       {"queue", "delete-top", "C:\\Temp\\q.POF"},
+       "zun: cannot write C:\\Temp\\q.POF: Permission denied\n"},
+      {Fault::kHeldOpen,
+       "C:\\Temp\\q.POF",
+       queue,
+       {"queue", "delete-top", "C:\\Temp\\q.POF"},
+       "zun: cannot write C:\\Temp\\q.POF: Device or resource busy\n"},
       {Fault::kReadOnly,
        "C:\\Temp\\STATUS",
        "Pulse=250\r\n",

@@ -41,10 +41,8 @@ void AddQueueCommands(CLI::App* zun, int* status) {
              "removes the top entry (status 1 when the queue is empty or cannot be rewritten)",
              status, [](const Words& a) {
                const std::string path = Queue(a[0]);
-               if (File::RemoveTopEntry(path)) return kDone;
-               return NotDone("queue delete-top: no entry was removed from " +
-                              (path.empty() ? a[0] : File::ResolveInterfacePath(path)) +
-                              " (it is empty, or could not be rewritten)");
+               if (path.empty()) return NotDone("queue delete-top: '" + a[0] + "' has no name");
+               return Reported(File::RemoveTopEntryChecked(path));
              });
 
   CLI::App* source = zun->add_subcommand("source", "The source header: add and parse");

@@ -50,8 +50,9 @@ int Launched(const std::string& command, const std::string& app,
     case STATUS::Launch::kNotInstalled:
       return NotDone(where + app + " is not installed (no path in STATUS)");
     case STATUS::Launch::kNotStarted:
-      return NotDone(where + "the path of " + app + ", " + result.path +
-                     ", names no program to start");
+      // Why, in the one wording: "zun: cannot start C:\Vorrik\City.exe: Permission denied".
+      if (!result.start.ok()) return Reported(result.start);
+      break;
     case STATUS::Launch::kNotRunning:
       return NotDone(where + app + " was started (" + result.path +
                      ") but did not register as running in time");
