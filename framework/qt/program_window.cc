@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QTimer>
 
 #include "framework/data/data.h"
 #include "framework/data/master_databank.h"
 #include "framework/platform/hooks.h"
+#include "framework/qt/controls.h"
 #include "framework/qt/game_icon.h"
 #include "framework/status/status.h"
 
@@ -31,6 +33,13 @@ void ProgramWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   Unload();
   platform::EndProgram(0);
+}
+
+QTimer* ProgramWindow::StartReceiver(const std::function<void()>& tick) {
+  QTimer* timer = AddTimer(this, "Reciever", 1000);
+  connect(timer, &QTimer::timeout, this, tick);
+  timer->start();
+  return timer;
 }
 
 std::string StartBesideMainMenu(const char* app, const char* author, const char* version_id) {

@@ -4,9 +4,11 @@
 #pragma once
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QCloseEvent;
+class QTimer;
 
 namespace qt_hooks {
 
@@ -24,6 +26,9 @@ class ProgramWindow : public QWidget {
   // Closing the window runs the unload and ends the program at once: no further event handler
   // runs, even when the close came inside a wait that processes events.
   void closeEvent(QCloseEvent* event) override;
+  // Starts the program's message timer "Reciever", which calls `tick` every second (until `tick`
+  // sets another interval), and returns it.
+  QTimer* StartReceiver(const std::function<void()>& tick);
 };
 
 // The start-up of a game program that runs beside the main menu: registers `app` as running with

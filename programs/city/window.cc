@@ -85,9 +85,7 @@ Window::Window(QWidget* parent)
   city_files_->SetPattern("*.cty");
   city_files_->hide();
 
-  reciever_ = qt_hooks::AddTimer(this, "Reciever", 1000);
-  connect(reciever_, &QTimer::timeout, this, &Window::ReceiverTick);
-  reciever_->start();
+  reciever_ = StartReceiver([this] { ReceiverTick(); });
 }
 
 // Frame1: the city's name, ruler and population. Frame3: the people who stand in it and what its

@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
-#include <QTimer>
 
 #include "framework/data/data.h"
 #include "framework/io/io.h"
@@ -90,9 +89,7 @@ Window::Window(QWidget* parent)
   outcome->setFont(font);
   outcome->adjustSize();
 
-  reciever_ = qt_hooks::AddTimer(this, "Reciever", 1000);
-  connect(reciever_, &QTimer::timeout, this, &Window::ReceiverTick);
-  reciever_->start();
+  StartReceiver([this] { ReceiverTick(); });
 }
 
 void Window::BuildYourHalf() {

@@ -8,7 +8,6 @@
 class QComboBox;
 class QLabel;
 class QListWidget;
-class QTimer;
 
 namespace qt_hooks {
 class FileList;
@@ -41,7 +40,6 @@ class Window : public qt_hooks::ProgramWindow {
   void BuildAttacksReceived();
 
   std::string folder_;  // the databank folder, read once at load
-  QTimer* reciever_ = nullptr;
   QLabel* attack_ = nullptr;
   QLabel* defense_ = nullptr;
   QLabel* speed_ = nullptr;

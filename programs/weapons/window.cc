@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "framework/qt/controls.h"
@@ -54,9 +53,7 @@ Window::Window(QWidget* parent)
   setTabOrder(weapons_, buy_);
   weapons_->setFocus();
 
-  reciever_ = qt_hooks::AddTimer(this, "Reciever", 1000);
-  connect(reciever_, &QTimer::timeout, this, &Window::ReceiverTick);
-  reciever_->start();
+  StartReceiver([this] { ReceiverTick(); });
 }
 
 void Window::Load() {

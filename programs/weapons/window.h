@@ -9,7 +9,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 
 namespace weapons {
@@ -39,7 +38,6 @@ class Window : public qt_hooks::ProgramWindow {
   QLabel* city_ = nullptr;
   QLabel* message_ = nullptr;
   QPushButton* buy_ = nullptr;
-  QTimer* reciever_ = nullptr;
 };
 
 }  // namespace weapons

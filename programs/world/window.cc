@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 
 #include "framework/data/data.h"
 #include "framework/qt/controls.h"
@@ -57,9 +56,7 @@ Window::Window(QWidget* parent)
   setTabOrder(maps_, travel_map_);
   map_->setFocus();
 
-  reciever_ = qt_hooks::AddTimer(this, "Reciever", 1000);
-  connect(reciever_, &QTimer::timeout, this, &Window::ReceiverTick);
-  reciever_->start();
+  StartReceiver([this] { ReceiverTick(); });
 }
 
 void Window::Load() {

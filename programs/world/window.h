@@ -10,7 +10,6 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTimer;
 
 namespace world {
 
@@ -47,7 +46,6 @@ class Window : public qt_hooks::ProgramWindow {
   QLabel* message_ = nullptr;
   QListWidget* maps_ = nullptr;
   QPushButton* travel_map_ = nullptr;
-  QTimer* reciever_ = nullptr;
 };
 
 }  // namespace world

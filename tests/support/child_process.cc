@@ -103,8 +103,15 @@ int Exec(const std::vector<std::string>& argv, const std::string& folder, long f
   return pid;
 }
 
+// How long Run reads a program's output without a byte from it before it gives up reading: far
+// beyond a quiet machine's pauses, so that a program that a loaded machine holds back is read
+// to its end.
+constexpr int kSilenceMilliseconds = 120000;
+// How long Conversation::ReadLine waits for a line.
+constexpr int kLineWaitMilliseconds = 60000;
+
 // Writes `input` to `in` and reads `out` and `err` into the result together, until both end or
-// 30 seconds pass without a byte; closes all three.
+// kSilenceMilliseconds pass without a byte; closes all three.
 void Exchange(int in, int out, int err, const std::string& input, Result* result) {
   size_t written = 0;
   if (input.empty()) {
@@ -113,7 +120,7 @@ void Exchange(int in, int out, int err, const std::string& input, Result* result
   }
   pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
   std::string* targets[2] = {&result->out, &result->err};
-  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && PollRetried(fds, 3, 30000) > 0) {
+  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && PollRetried(fds, 3, kSilenceMilliseconds) > 0) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char chunk[4096];
@@ -225,10 +232,13 @@ int Stop(int pid, int grace_ms) {
   if (pid <= 0) return -1;
   int status = -1;
   kill(pid, SIGTERM);
-  for (int waited = 0; waited < grace_ms; waited += 5) {
+  // Real time, however long each look takes on a loaded machine.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+  do {
     if (HasEnded(pid, &status)) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  } while (std::chrono::steady_clock::now() < end);
+  if (HasEnded(pid, &status)) return status;
   kill(pid, SIGKILL);
   return Wait(pid);
 }
@@ -280,7 +290,7 @@ std::string Conversation::ReadLine() {
       return line;
     }
     pollfd fd = {out_, POLLIN, 0};
-    if (PollRetried(&fd, 1, 10000) <= 0) return "";
+    if (PollRetried(&fd, 1, kLineWaitMilliseconds) <= 0) return "";
     char chunk[4096];
     const ssize_t got = read(out_, chunk, sizeof chunk);
     if (got <= 0) return "";

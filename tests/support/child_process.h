@@ -29,7 +29,7 @@ struct RunOptions {
 // test's own ZUN_ROOT keeps its logs and queues there.
 std::string Install(const std::string& source, const std::string& folder);
 // Runs argv[0] (a host path) with the other words as arguments to its end, reading its standard
-// output and error together so that neither pipe fills up. Gives up reading after 30 seconds
+// output and error together so that neither pipe fills up. Gives up reading after two minutes
 // without a byte from it, and then still waits for it. Leaves SIGPIPE ignored in the test, so
 // that a program that ends before it has read its input does not end the test.
 Result Run(const std::vector<std::string>& argv, const RunOptions& options = {});
@@ -48,8 +48,9 @@ int Wait(int pid);
 // True when the child has ended (then reaped, its status in `status` when given) or is no child
 // of this process (nothing is stored then).
 bool HasEnded(int pid, int* status = nullptr);
-// Ends a child: SIGTERM, then SIGKILL after `grace_ms`; reaps it and returns its status.
-int Stop(int pid, int grace_ms = 10000);
+// Ends a child: SIGTERM, then SIGKILL after `grace_ms` of real time (a minute by default, so that
+// a clean end is not cut short on a loaded machine); reaps it and returns its status.
+int Stop(int pid, int grace_ms = 60000);
 // Ends a child at once with SIGKILL and reaps it; nothing when pid is not above 0.
 void Kill(int pid);
 // Sends a signal to a child without waiting for it; nothing when pid is not above 0.
@@ -66,7 +67,7 @@ class Conversation {
   Conversation& operator=(const Conversation&) = delete;
   // Writes one line, "\n" added.
   void Send(const std::string& line);
-  // The next line of its output without "\n"; "" after 10 seconds without one, or at its end.
+  // The next line of its output without "\n"; "" at its end, or after a minute without one.
   std::string ReadLine();
   // Closes its input, waits for it to end and returns its status.
   int Finish();

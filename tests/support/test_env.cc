@@ -1,5 +1,6 @@
 #include "tests/support/test_env.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +46,15 @@ std::map<std::string, std::string> RootFiles() {
   return files;
 }
 
-void SleepBriefly() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+long long NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void PauseBeforeCheck(int round) {
+  const int milliseconds = round < 6 ? 1 << round : 50;
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 50)));
 }
 
 }  // namespace testenv

@@ -257,7 +257,7 @@ TEST_F(LinkTest, EachComputerSeesWhetherTheOthersAreOnline) {
   ASSERT_NO_FATAL_FAILURE(pc1_.StartRouter());
   ASSERT_NO_FATAL_FAILURE(pc2_.StartRouter());
   auto sees = [&](const Computer& c, const std::string& id, const std::string& state) {
-    return WaitFor([&] { return c.Presence(id) == state; }, 30000);
+    return WaitFor([&] { return c.Presence(id) == state; });
   };
   ASSERT_TRUE(sees(pc1_, "PC1", "online"));
   ASSERT_TRUE(sees(pc1_, "PC2", "online"));
@@ -388,7 +388,9 @@ TEST_F(LinkTest, JoinAndLeaveTakeEffectWhileTheRouterRuns) {
   EXPECT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: joined"}), 0);
   pc1_.SignalRouter(SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() == 1; }));
-  EXPECT_TRUE(pc1_.Connected());
+  // Its status says "connected" once the broker has granted its subscription as well, which may
+  // come after the message went out.
+  EXPECT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
 
   pc1_.SignalRouter(SIGSTOP);
   EXPECT_EQ(pc1_.Zun({"router", "leave"}), 0);

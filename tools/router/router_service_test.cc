@@ -133,7 +133,8 @@ TEST_F(RouterServiceTest, StartThenStatusThenStop) {
   const platform::LockHolderProcess holder = platform::ProbeProgramLockHolder(kLock);
   ASSERT_EQ(holder.holder, platform::LockHolder::kLive);
   EXPECT_TRUE(Has(start.out, "(process " + std::to_string(holder.pid) + ")"));
-  EXPECT_TRUE(STATUS::IsRunning("ZUN Router"));
+  // It registers in STATUS right after it has taken its lock.
+  EXPECT_TRUE(WaitFor([] { return STATUS::IsRunning("ZUN Router"); }));
 
   // A second start finds it running and starts nothing.
   const Result again = Zun({"router", "start"});

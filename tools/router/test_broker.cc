@@ -135,12 +135,17 @@ bool Broker::Start() {
   pid_ = child::Start({"/usr/sbin/mosquitto", "-c", dir_ + "/mosquitto.conf"}, "",
                       dir_ + "/mosquitto.out", dir_ + "/mosquitto.err");
   if (pid_ < 0) return false;
-  for (int waited = 0; waited < 10000; ++waited) {
+  // A broker that a loaded machine holds back may take seconds to listen: its end is what ends
+  // the wait early, and the minute of real time is only a bound.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  do {
     if (PortTakesConnections(port_)) return true;
-    int status = 0;
-    if (child::HasEnded(pid_, &status)) break;
+    if (child::HasEnded(pid_)) {
+      pid_ = -1;  // reaped: its id may be another process's by now
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  } while (std::chrono::steady_clock::now() < end);
   Stop();
   return false;
 }

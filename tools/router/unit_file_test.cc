@@ -73,7 +73,8 @@ class UnitFileTest : public testing::Test {
   std::string UnitRunning(const std::string& router) {
     const std::string prefix = testenv::Root() + "/prefix";
     std::string unit = testenv::ReadHostFile(InstallUnit(prefix));
-    const std::string installed = "ExecStart=" + prefix + "/" + PROGRAMS_DIR + "/ZunRouter" + "\n";
+    const std::string installed =
+        "ExecStart=" + Link::UnitQuoted(prefix + "/" + PROGRAMS_DIR + "/ZunRouter") + "\n";
     const size_t at = unit.find(installed);
     EXPECT_NE(at, std::string::npos) << unit;
     if (at != std::string::npos) unit.replace(at, installed.size(), "ExecStart=" + router + "\n");
@@ -105,7 +106,8 @@ TEST_F(UnitFileTest, RunsTheInstalledRouterAndStartsItAgainWhenItFails) {
     ASSERT_FALSE(unit.empty()) << c.prefix;
     EXPECT_EQ(unit.find('@'), std::string::npos) << "every placeholder is filled in";
     const std::map<std::string, std::string> settings = UnitSettings(unit);
-    EXPECT_EQ(settings.at("[Service] ExecStart"), c.prefix + "/" + PROGRAMS_DIR + "/ZunRouter");
+    EXPECT_EQ(settings.at("[Service] ExecStart"),
+              Link::UnitQuoted(c.prefix + "/" + PROGRAMS_DIR + "/ZunRouter"));
     EXPECT_EQ(settings.at("[Service] Type"), "simple");
     EXPECT_EQ(settings.at("[Service] Restart"), "on-failure");
     EXPECT_EQ(settings.at("[Service] ExecReload"), "/bin/kill -HUP $MAINPID");
@@ -114,16 +116,38 @@ TEST_F(UnitFileTest, RunsTheInstalledRouterAndStartsItAgainWhenItFails) {
 }
 
 TEST_F(UnitFileTest, SystemdAcceptsTheUnitWhereTheRouterIsInstalled) {
-  // The router installed below a prefix, and the unit installed for it, as they are.
-  const std::string prefix = testenv::Root() + "/installed";
-  const std::string router = prefix + "/" + PROGRAMS_DIR + "/ZunRouter";
-  std::filesystem::create_directories(std::filesystem::path(router).parent_path());
-  std::filesystem::copy_file(ROUTER_EXE, router);
-  const std::string unit = InstallUnit(prefix);
-  std::string output;
-  EXPECT_EQ(Verify(unit, &output), 0) << output << testenv::ReadHostFile(unit);
-  std::filesystem::remove(router);
-  EXPECT_NE(Verify(unit, &output), 0);
+  // The router installed below a prefix, and the unit installed for it, as they are; a prefix
+  // with a blank and a "%" (a specifier to systemd) runs that very router as well.
+  for (const std::string& prefix :
+       {testenv::Root() + "/installed", testenv::Root() + "/installed here/100%d"}) {
+    const std::string router = prefix + "/" + PROGRAMS_DIR + "/ZunRouter";
+    std::filesystem::create_directories(std::filesystem::path(router).parent_path());
+    std::filesystem::copy_file(ROUTER_EXE, router);
+    const std::string unit = InstallUnit(prefix);
+    std::string output;
+    EXPECT_EQ(Verify(unit, &output), 0) << output << testenv::ReadHostFile(unit);
+    std::filesystem::remove(router);
+    EXPECT_NE(Verify(unit, &output), 0) << prefix;
+    EXPECT_NE(output.find(router), std::string::npos) << output;
+  }
+}
+
+// A prefix that systemd cannot run a program below stops the installation, with the reason.
+TEST_F(UnitFileTest, APrefixSystemdCannotRunFromInstallsNoUnit) {
+  for (const std::string& prefix : {testenv::Root() + "/a \"quoted\" prefix",
+                                    testenv::Root() + "/a\\prefix", testenv::Root() + "/a\nb"}) {
+    std::vector<std::string> argv = {std::string(CMAKE_COMMAND),
+                                     "-DCMAKE_INSTALL_PREFIX=" + prefix,
+                                     std::string("-DVORRIK_UNIT_TEMPLATE=") + UNIT_TEMPLATE,
+                                     std::string("-DVORRIK_PROGRAMS_DIR=") + PROGRAMS_DIR,
+                                     "-DVORRIK_UNIT_WORK=" + testenv::Root() + "/unit-work",
+                                     std::string("-P"),
+                                     std::string(UNIT_SCRIPT)};
+    std::string output;
+    EXPECT_NE(platform::RunProgram(argv, &output), 0) << prefix;
+    EXPECT_NE(output.find("systemd cannot run ZunRouter at"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/lib/systemd/user/" + Link::kServiceUnit));
+  }
 }
 
 TEST_F(UnitFileTest, SystemdAcceptsTheUnit) {

@@ -94,6 +94,22 @@ bool AnsiCQuoted(std::string_view line, size_t* i, std::string* word) {
   return false;
 }
 
+// Reads the body of "..." from position i (after the opening quote) up to its closing quote: a
+// backslash keeps the next character only before " \ $ `, and stays as written elsewhere.
+bool DoubleQuoted(std::string_view line, size_t* i, std::string* word) {
+  while (*i < line.size()) {
+    const char c = line[(*i)++];
+    if (c == '"') return true;
+    if (c == '\\' && *i < line.size() &&
+        (line[*i] == '"' || line[*i] == '\\' || line[*i] == '$' || line[*i] == '`')) {
+      *word += line[(*i)++];
+    } else {
+      *word += c;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool SplitShellWords(std::string_view line, std::vector<std::string>* words, std::string* error) {
@@ -122,21 +138,7 @@ bool SplitShellWords(std::string_view line, std::vector<std::string>* words, std
         i = end + 1;
       } else if (c == '"') {
         ++i;
-        bool closed = false;
-        while (i < line.size()) {
-          char d = line[i++];
-          if (d == '"') {
-            closed = true;
-            break;
-          }
-          if (d == '\\' && i < line.size() &&
-              (line[i] == '"' || line[i] == '\\' || line[i] == '$' || line[i] == '`')) {
-            word += line[i++];
-          } else {
-            word += d;
-          }
-        }
-        if (!closed) {
+        if (!DoubleQuoted(line, &i, &word)) {
           *error = "unterminated double quote";
           return false;
         }
