@@ -10,7 +10,9 @@
 // - idle: the processor time of the N routers together, doing nothing, over five seconds, as a
 //   share of one core.
 //
-//   ring_bench [--messages M]     M: messages each computer sends (default 500)
+//   ring_bench [--messages M] [--computers N]
+//     M: messages each computer sends (default 500); N: only this many computers (default 2, 8
+//     and 32 in turn)
 #include <mosquitto.h>
 #include <sys/resource.h>
 
@@ -172,7 +174,14 @@ Figures BareRing(const testbroker::Broker& broker, int n, int count) {
 
 int main(int argc, char** argv) {
   int count = 500;
-  if (argc > 2 && std::string(argv[1]) == "--messages") count = std::max(1, std::atoi(argv[2]));
+  std::vector<int> sizes = {2, 8, 32};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--messages") count = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--computers") {
+      sizes = {std::clamp(std::atoi(argv[i + 1]), 2, kMostComputers)};
+    }
+  }
   g_root = testenv::MakeTempRoot("zun-bench", "Program", "ring_bench");
   if (g_root.empty()) return 1;
   mosquitto_lib_init();
@@ -189,7 +198,7 @@ int main(int argc, char** argv) {
   std::printf("N computers in a ring on one broker, %d messages from each to the next\n", count);
   std::printf("  %3s  %-8s %10s %11s %14s %12s %10s\n", "N", "who", "seconds", "msg/s",
               "us/msg (CPU)", "broker us/msg", "idle CPU");
-  for (const int n : {2, 8, 32}) {
+  for (const int n : sizes) {
     double idle = 0;
     const Figures ours = RouterRing(broker, n, count, &idle);
     const Figures theirs = BareRing(broker, n, count);
