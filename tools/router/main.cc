@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   app.add_flag("--once", options.once, "Deliver what is waiting, then end");
   app.add_flag("--poll-only", options.poll_only,
                "Look at the queue every poll interval instead of waking on file changes");
-  app.add_option("--poll-ms", options.poll_milliseconds, "The poll interval in milliseconds")
+  app.add_option("--poll-ms", options.poll_milliseconds,
+                 "The poll interval in milliseconds (default 5000 as a backstop of the wake-up on "
+                 "file changes, 1000 with --poll-only)")
       ->check(CLI::PositiveNumber);
   bool log_file_only = false;
   app.add_flag("--log-file-only", log_file_only,

@@ -27,6 +27,12 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
+// The default polls. While the folder is watched the poll only backs up its wake-ups (for a
+// queue registered elsewhere meanwhile, or a take held by a writer): an idle router wakes for it
+// rarely. The link's keep-alive is served at the same wake-ups when they come close together.
+constexpr int kWatchedPollMilliseconds = 5000;
+constexpr int kPollOnlyMilliseconds = 1000;
+constexpr int64_t kLookEarlyNanoseconds = 50'000'000;
 // A queue that had no room for a delivery is tried again after this long, or at the next change.
 constexpr int64_t kRoomRetryNanoseconds = 1'000'000'000;
 
@@ -139,7 +145,10 @@ void Run(const Options& options) {
         }
       }
       const int64_t now = platform::MonotonicNanoseconds();
-      look_by = now + int64_t{options.poll_milliseconds} * 1'000'000;
+      const int poll_milliseconds = options.poll_milliseconds > 0 ? options.poll_milliseconds
+                                    : options.poll_only            ? kPollOnlyMilliseconds
+                                                                   : kWatchedPollMilliseconds;
+      look_by = now + int64_t{poll_milliseconds} * 1'000'000;
       if (WaitingForRoom()) look_by = std::min(look_by, now + kRoomRetryNanoseconds);
     }
     // The one wait: for the folder, the broker's socket, a signal, and the earliest deadline of
@@ -182,8 +191,9 @@ void Run(const Options& options) {
     if (linked && link_due) UpdateStateRecord();
     // A wake-up by the socket alone that brought no messages looks at nothing else: the folder's
     // changes stay pending for the next wait, and the next look comes by `look_by` all the same.
+    // A look due in a moment comes with this wake-up rather than with one of its own.
     look = again || woken.folder_changed || woken.requested || link_news ||
-           platform::MonotonicNanoseconds() >= look_by;
+           platform::MonotonicNanoseconds() >= look_by - kLookEarlyNanoseconds;
   }
   EndDraining();
   StopLink();

@@ -142,7 +142,9 @@ void StopLink();
 struct Options {
   bool once = false;       // drain the queue once and return
   bool poll_only = false;  // never wake on file changes, only poll
-  int poll_milliseconds = 1000;
+  // The poll interval; 0: the default, a slow backstop of the wake-up on file changes, or a
+  // second with poll_only.
+  int poll_milliseconds = 0;
 };
 // Routes messages until a termination request arrives (or, with `once`, until the queue is empty).
 void Run(const Options& options);
