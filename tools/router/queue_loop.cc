@@ -146,8 +146,8 @@ void Run(const Options& options) {
       }
       const int64_t now = platform::MonotonicNanoseconds();
       const int poll_milliseconds = options.poll_milliseconds > 0 ? options.poll_milliseconds
-                                    : options.poll_only            ? kPollOnlyMilliseconds
-                                                                   : kWatchedPollMilliseconds;
+                                    : options.poll_only           ? kPollOnlyMilliseconds
+                                                                  : kWatchedPollMilliseconds;
       look_by = now + int64_t{poll_milliseconds} * 1'000'000;
       if (WaitingForRoom()) look_by = std::min(look_by, now + kRoomRetryNanoseconds);
     }
