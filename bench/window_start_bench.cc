@@ -28,18 +28,41 @@
 //   decodes them at its first use, which offscreen never comes. Reading a PNG without naming its
 //   format loaded the GIF, ICO and JPEG plugins (and libjpeg) to ask each whether it reads PNG;
 //   qt_hooks::ReadPng names the format and turns the detection off.
-// - What remains beyond minimal_label is the windows' many controls: building them and laying out
-//   their labels (each AddLabel measures its text), a second and third font (the windows' small
-//   condensed face, Combat's bold "MS Sans Serif", which fontconfig must substitute), and
-//   painting them. The loads' databank work is 1-4% of a start.
-// - System calls to the first exposure fell by 55-140 a window: the plugins' loading, and a Query
-//   of a missing databank, which mapped its name three times (the stamp, the open, the presence
-//   test after it) and now once: "ZUN Router.broker" is looked at 16 times in VorrikMain's start
-//   (was 30), "Attacks" 10 times in VorrikCombat's (was 17). Each look-up still costs a stat of
-//   the path as written and the letter-case search of its folder, some 10 calls; at a few
-//   microseconds each that is well under 1% of a start. The other repeated stats (STATUS about
-//   20 times, People and the cities' databanks up to 24) are the stamps that validate each
-//   Query's cached answer against other programs' writes.
+// - Beyond minimal_label a window spends 7-12 ms of its own (marks between the steps of
+//   RunProgram, with the first text laid out beforehand so that fontconfig's setup is counted
+//   apart): taking the one-copy lock 0.7 ms, building the controls 2-6 ms (Combat the most),
+//   the load 1-4.5 ms (City the most) and showing 0.7-2 ms. The application object (about 6 ms)
+//   and the first text (about 8 ms) cost every program with text the same.
+// - Most of that is Qt's first use of each kind of control. Where minimal_label takes some 1,110
+//   page faults to its exposure, a window takes some 1,280, and the kernel's time is the largest
+//   difference (about 6 ms in Combat): the code of list views, combo boxes, line edits with their
+//   completer, push and radio buttons, touched for the first time, and the heap the controls
+//   fill. Showing a window also makes an accessibility interface for every control shown (Qt
+//   does so whether or not a reader listens) and posts Qt events (one eventfd write each, some
+//   140 in Combat's start).
+// - Each font face a window shows is loaded once, 0.5-0.8 ms each: Combat loads three (the small
+//   condensed face, its bold for the outcome, and the desktop's plain face, in which a new line
+//   edit lays out its text before it takes the control's font), City two (its 16-pixel bold
+//   name), VorrikMain two (its line edit). Combat's "MS Sans Serif" costs about 0.3 ms more, a
+//   fontconfig sort of its substitutes; naming the face that it becomes on this machine would
+//   change the look wherever that name leads to another face, so the window keeps it.
+// - City decodes five 50-pixel PNGs of its grid (about 1.3 ms) and reads the cities' and
+//   people's databanks (under 1 ms). The loads' databank work is otherwise 1-4% of a start.
+// - Cut from every start: the one-copy lock emptied its file before writing the program's id,
+//   which freed and reallocated its block (0.45-0.6 ms, the slowest system call of a start); it
+//   now writes the id over the old one and cuts the file to it. Every databank read ended with a
+//   second read into a fresh, zeroed 64 KB chunk (some 13 page faults a start); a regular file's
+//   short read now ends it. The windows' hidden file lists were listed in the working folder when
+//   made and again in the game's folder at the load; now only at the load.
+// - System calls to the first exposure fell by 55-140 a window with the plugins' loading and
+//   fewer look-ups of missing databanks, and by 9-29 more with the cuts above (VorrikMain 1,954,
+//   the others 1,709-1,889, minimal_label 1,402). A Query of a missing databank still looks its
+//   name up three or four times (the presence test, the stamp, the open): "Attacks" is looked at
+//   10 times in VorrikCombat's start, each look-up a stat of the path as written and the
+//   letter-case search of its folder, some 10 calls; at a few microseconds each that is well
+//   under 1% of a start. The other repeated stats (STATUS about 20 times, People and the
+//   cities' databanks up to 24) are the stamps that validate each Query's cached answer against
+//   other programs' writes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
