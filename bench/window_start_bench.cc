@@ -7,7 +7,8 @@
 // Each start is ended with SIGTERM after its exposure, and the next starts once it has ended.
 // The Qt platform is the environment's QT_QPA_PLATFORM, offscreen when unset; both sides use it.
 //
-//   window_start_bench [rounds [runs per round]]   (5 and 10 by default): the ratios
+//   window_start_bench [rounds [runs per round]]   (5 and 10 by default): the ratios to the
+//                                                    minimal program, and over minimal_label's
 //   window_start_bench --syscalls                   each start once under strace, its system
 //                                                    calls up to the first exposure counted
 //   --before BUILD_FOLDER (first, with either)      also times the five windows of another
@@ -482,16 +483,29 @@ int main(int argc, char** argv) {
   if (!Rounds(programs, rounds, runs, &ratios)) return 1;
   std::printf(
       "\nFirst exposure, window / minimal Qt program (%s), %d rounds of %d runs:"
-      " median ratio [min, max]\n%-22s %-22s %s\n",
-      getenv("QT_QPA_PLATFORM"), rounds, runs, "", "time", "processor time");
+      " median ratio [min, max]\n%-22s %-22s %-22s %s\n",
+      getenv("QT_QPA_PLATFORM"), rounds, runs, "", "time", "processor time",
+      "time / minimal_label's");
   for (const char* name : kWindows) {
     for (const std::string& variant : Variants(programs, name)) {
-      std::vector<double>& wall = ratios.wall[variant];
-      std::vector<double>& cpu = ratios.cpu[variant];
+      // Against the floor with one word of text: each round's ratio over minimal_label's ratio
+      // of the same round.
+      std::vector<double> over_label;
+      const std::vector<double>& label = ratios.wall[kLabel];
+      for (size_t round = 0; round < ratios.wall[variant].size() && round < label.size(); ++round)
+        over_label.push_back(ratios.wall[variant][round] / label[round]);
+      std::vector<double> wall = ratios.wall[variant];
+      std::vector<double> cpu = ratios.cpu[variant];
       std::sort(wall.begin(), wall.end());
       std::sort(cpu.begin(), cpu.end());
-      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]   %5.2fx [%5.2f, %5.2f]\n", variant.c_str(),
+      std::sort(over_label.begin(), over_label.end());
+      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]   %5.2fx [%5.2f, %5.2f]", variant.c_str(),
                   Median(wall), wall.front(), wall.back(), Median(cpu), cpu.front(), cpu.back());
+      if (variant != kLabel && !over_label.empty()) {
+        std::printf("   %5.2fx [%5.2f, %5.2f]", Median(over_label), over_label.front(),
+                    over_label.back());
+      }
+      std::printf("\n");
     }
   }
   testenv::RemoveTempRoot(root);
