@@ -41,12 +41,14 @@
 //   fill. Showing a window also makes an accessibility interface for every control shown (Qt
 //   does so whether or not a reader listens) and posts Qt events (one eventfd write each, some
 //   140 in Combat's start).
-// - Each font face a window shows is loaded once, 0.5-0.8 ms each: Combat loads three (the small
-//   condensed face, its bold for the outcome, and the desktop's plain face, in which a new line
-//   edit lays out its text before it takes the control's font), City two (its 16-pixel bold
-//   name), VorrikMain two (its line edit). Combat's "MS Sans Serif" costs about 0.3 ms more, a
-//   fontconfig sort of its substitutes; naming the face that it becomes on this machine would
-//   change the look wherever that name leads to another face, so the window keeps it.
+// - Each font face a window shows is loaded once, 0.5-0.8 ms each; minimal_label loads one, the
+//   desktop's plain face. The windows load their small condensed face and: Combat its bold (the
+//   outcome) and the plain face, in which a new line edit lays out its text before it takes the
+//   control's font; VorrikMain the plain face (its line edit); City the bold (its 16-pixel
+//   name); Weapons the bold, in which its tree's header measures its titles; World none more.
+//   Combat's "MS Sans Serif" costs about 0.3 ms more, a fontconfig sort of its substitutes;
+//   naming the face that it becomes on this machine would change the look wherever that name
+//   leads to another face, so the window keeps it.
 // - City decodes five 50-pixel PNGs of its grid (about 1.3 ms) and reads the cities' and
 //   people's databanks (under 1 ms). The loads' databank work is otherwise 1-4% of a start.
 // - Cut from every start: the one-copy lock emptied its file before writing the program's id,
@@ -64,6 +66,10 @@
 //   under 1% of a start. The other repeated stats (STATUS about 20 times, People and the
 //   cities' databanks up to 24) are the stamps that validate each Query's cached answer against
 //   other programs' writes.
+// - On a busy two-core machine two copies of one build timed side by side (--before the same
+//   build folder) differ by up to 0.16 in a median ratio of the time and 0.12 of the processor
+//   time: a change of a millisecond or two shows, if at all, in the processor time over several
+//   runs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
