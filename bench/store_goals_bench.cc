@@ -9,6 +9,8 @@
 //   in place  cold Set written in place / open, read, memmem to the key, pwrite, close
 //   first     first Query of the key on line 1, 1,000,000 lines / the same on 100 lines
 //   rewrite   Set that rewrites the databank / read into a reused buffer + temp file + rename
+//   synced    the same Set / the same floor with the syncs the store makes for a power cut: the
+//             temp file's fsync before the rename, its folder's after
 //   memory    the program's memory for a databank's built index / the file's size
 //
 //   store_goals_bench [rounds [goal]]   5 rounds by default; a goal's name measures that one alone
@@ -173,12 +175,15 @@ Row First(int turns) {
   return row;
 }
 
-Row Rewrite(int turns) {
+// `synced`: the floor syncs as the store's replace does, so that the two sides promise the same
+// across a power cut; without, it is the bare floor.
+Row Rewrite(int turns, bool synced) {
   MakeBank(kBank, 100000);
   // The floor works on a copy of its own: its rename would otherwise replace the databank under
   // the store's index.
   const std::string copy = MakeBank(kSmallBank, 100000);
-  Row row{"rewrite"};
+  Row row{synced ? "synced" : "rewrite"};
+  const std::string folder = std::filesystem::path(copy).parent_path().string();
   int64_t turn = 0;
   std::string buffer;
   const std::string temp = copy + ".new";
@@ -196,8 +201,14 @@ Row Rewrite(int turns) {
         close(fd);
         int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (write(out, buffer.data(), buffer.size()) < 0) perror("write");
+        if (synced && fsync(out) != 0) perror("fsync");
         close(out);
         rename(temp.c_str(), copy.c_str());
+        if (synced) {
+          int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          if (fsync(folder_fd) != 0) perror("fsync");
+          close(folder_fd);
+        }
       });
   return row;
 }
@@ -236,9 +247,13 @@ int main(int argc, char** argv) {
     printf("round %d        ours (per op)      floor     ratio\n", round);
     const std::string only = argc > 2 ? argv[2] : "";
     std::vector<std::pair<std::string, std::function<Row()>>> goals = {
-        {"letters", [] { return Letters(200); }},  {"append", [] { return Append(200); }},
-        {"in place", [] { return InPlace(200); }}, {"first", [] { return First(200); }},
-        {"rewrite", [] { return Rewrite(100); }},  {"memory", [] { return Memory(); }}};
+        {"letters", [] { return Letters(200); }},
+        {"append", [] { return Append(200); }},
+        {"in place", [] { return InPlace(200); }},
+        {"first", [] { return First(200); }},
+        {"rewrite", [] { return Rewrite(100, false); }},
+        {"synced", [] { return Rewrite(100, true); }},
+        {"memory", [] { return Memory(); }}};
     for (const auto& [goal, measure] : goals) {
       if (!only.empty() && goal != only) continue;
       const Row row = measure();

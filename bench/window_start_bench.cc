@@ -7,7 +7,8 @@
 // Each start is ended with SIGTERM after its exposure, and the next starts once it has ended.
 // The Qt platform is the environment's QT_QPA_PLATFORM, offscreen when unset; both sides use it.
 //
-//   window_start_bench [rounds [runs per round]]   (5 and 10 by default): the ratios
+//   window_start_bench [rounds [runs per round]]   (5 and 10 by default): the ratios to the
+//                                                    minimal program, and over minimal_label's
 //   window_start_bench --syscalls                   each start once under strace, its system
 //                                                    calls up to the first exposure counted
 //   --before BUILD_FOLDER (first, with either)      also times the five windows of another
@@ -28,18 +29,47 @@
 //   decodes them at its first use, which offscreen never comes. Reading a PNG without naming its
 //   format loaded the GIF, ICO and JPEG plugins (and libjpeg) to ask each whether it reads PNG;
 //   qt_hooks::ReadPng names the format and turns the detection off.
-// - What remains beyond minimal_label is the windows' many controls: building them and laying out
-//   their labels (each AddLabel measures its text), a second and third font (the windows' small
-//   condensed face, Combat's bold "MS Sans Serif", which fontconfig must substitute), and
-//   painting them. The loads' databank work is 1-4% of a start.
-// - System calls to the first exposure fell by 55-140 a window: the plugins' loading, and a Query
-//   of a missing databank, which mapped its name three times (the stamp, the open, the presence
-//   test after it) and now once: "ZUN Router.broker" is looked at 16 times in VorrikMain's start
-//   (was 30), "Attacks" 10 times in VorrikCombat's (was 17). Each look-up still costs a stat of
-//   the path as written and the letter-case search of its folder, some 10 calls; at a few
-//   microseconds each that is well under 1% of a start. The other repeated stats (STATUS about
-//   20 times, People and the cities' databanks up to 24) are the stamps that validate each
-//   Query's cached answer against other programs' writes.
+// - Beyond minimal_label a window spends 7-12 ms of its own (marks between the steps of
+//   RunProgram, with the first text laid out beforehand so that fontconfig's setup is counted
+//   apart): taking the one-copy lock 0.7 ms, building the controls 2-6 ms (Combat the most),
+//   the load 1-4.5 ms (City the most) and showing 0.7-2 ms. The application object (about 6 ms)
+//   and the first text (about 8 ms) cost every program with text the same.
+// - Most of that is Qt's first use of each kind of control. Where minimal_label takes some 1,110
+//   page faults to its exposure, a window takes some 1,280, and the kernel's time is the largest
+//   difference (about 6 ms in Combat): the code of list views, combo boxes, line edits with their
+//   completer, push and radio buttons, touched for the first time, and the heap the controls
+//   fill. Showing a window also makes an accessibility interface for every control shown (Qt
+//   does so whether or not a reader listens) and posts Qt events (one eventfd write each, some
+//   140 in Combat's start).
+// - Each font face a window shows is loaded once, 0.5-0.8 ms each; minimal_label loads one, the
+//   desktop's plain face. The windows load their small condensed face and: Combat its bold (the
+//   outcome) and the plain face, in which a new line edit lays out its text before it takes the
+//   control's font; VorrikMain the plain face (its line edit); City the bold (its 16-pixel
+//   name); Weapons the bold, in which its tree's header measures its titles; World none more.
+//   Combat's "MS Sans Serif" costs about 0.3 ms more, a fontconfig sort of its substitutes;
+//   naming the face that it becomes on this machine would change the look wherever that name
+//   leads to another face, so the window keeps it.
+// - City decodes five 50-pixel PNGs of its grid (about 1.3 ms) and reads the cities' and
+//   people's databanks (under 1 ms). The loads' databank work is otherwise 1-4% of a start.
+// - Cut from every start: the one-copy lock emptied its file before writing the program's id,
+//   which freed and reallocated its block (0.45-0.6 ms, the slowest system call of a start); it
+//   now writes the id over the old one and cuts the file to it. Every databank read ended with a
+//   second read into a fresh, zeroed 64 KB chunk (some 13 page faults a start); a regular file's
+//   short read now ends it. The windows' hidden file lists were listed in the working folder when
+//   made and again in the game's folder at the load; now only at the load.
+// - System calls to the first exposure fell by 55-140 a window with the plugins' loading and
+//   fewer look-ups of missing databanks, and by 9-29 more with the cuts above (VorrikMain 1,954,
+//   the others 1,709-1,889, minimal_label 1,402). A Query of a missing databank still looks its
+//   name up three or four times (the presence test, the stamp, the open): "Attacks" is looked at
+//   10 times in VorrikCombat's start, each look-up a stat of the path as written and the
+//   letter-case search of its folder, some 10 calls; at a few microseconds each that is well
+//   under 1% of a start. The other repeated stats (STATUS about 20 times, People and the
+//   cities' databanks up to 24) are the stamps that validate each Query's cached answer against
+//   other programs' writes.
+// - On a busy two-core machine two copies of one build timed side by side (--before the same
+//   build folder) differ by up to 0.16 in a median ratio of the time and 0.12 of the processor
+//   time: a change of a millisecond or two shows, if at all, in the processor time over several
+//   runs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -459,16 +489,29 @@ int main(int argc, char** argv) {
   if (!Rounds(programs, rounds, runs, &ratios)) return 1;
   std::printf(
       "\nFirst exposure, window / minimal Qt program (%s), %d rounds of %d runs:"
-      " median ratio [min, max]\n%-22s %-22s %s\n",
-      getenv("QT_QPA_PLATFORM"), rounds, runs, "", "time", "processor time");
+      " median ratio [min, max]\n%-22s %-22s %-22s %s\n",
+      getenv("QT_QPA_PLATFORM"), rounds, runs, "", "time", "processor time",
+      "time / minimal_label's");
   for (const char* name : kWindows) {
     for (const std::string& variant : Variants(programs, name)) {
-      std::vector<double>& wall = ratios.wall[variant];
-      std::vector<double>& cpu = ratios.cpu[variant];
+      // Against the floor with one word of text: each round's ratio over minimal_label's ratio
+      // of the same round.
+      std::vector<double> over_label;
+      const std::vector<double>& label = ratios.wall[kLabel];
+      for (size_t round = 0; round < ratios.wall[variant].size() && round < label.size(); ++round)
+        over_label.push_back(ratios.wall[variant][round] / label[round]);
+      std::vector<double> wall = ratios.wall[variant];
+      std::vector<double> cpu = ratios.cpu[variant];
       std::sort(wall.begin(), wall.end());
       std::sort(cpu.begin(), cpu.end());
-      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]   %5.2fx [%5.2f, %5.2f]\n", variant.c_str(),
+      std::sort(over_label.begin(), over_label.end());
+      std::printf("  %-20s %5.2fx [%5.2f, %5.2f]   %5.2fx [%5.2f, %5.2f]", variant.c_str(),
                   Median(wall), wall.front(), wall.back(), Median(cpu), cpu.front(), cpu.back());
+      if (variant != kLabel && !over_label.empty()) {
+        std::printf("   %5.2fx [%5.2f, %5.2f]", Median(over_label), over_label.front(),
+                    over_label.back());
+      }
+      std::printf("\n");
     }
   }
   testenv::RemoveTempRoot(root);

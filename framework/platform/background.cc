@@ -25,12 +25,14 @@ int ExitStatus(int raw) {
 
 }  // namespace
 
-int StartInBackground(const std::string& executable, const std::vector<std::string>& arguments,
-                      const std::string& output) {
+BackgroundProgram StartInBackground(const std::string& executable,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& output) {
   const Descriptor null_in(sys::Open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!null_in.IsOpen()) return {FailedNow(Step::kOpen, "/dev/null")};
   const Descriptor out(
       sys::Open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!null_in.IsOpen() || !out.IsOpen()) return -1;
+  if (!out.IsOpen()) return {FailedNow(Step::kCreate, output)};
   ChildSpec spec;
   spec.argv = {executable};
   spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
@@ -39,7 +41,9 @@ int StartInBackground(const std::string& executable, const std::vector<std::stri
   spec.standard[2] = out.get();
   spec.own_session = true;
   const StartedChild child = StartChild(spec);
-  return child.started ? child.pid : -1;
+  if (!child.started)
+    return {Failed(Step::kStart, child.error != 0 ? child.error : EIO, executable)};
+  return {Succeeded(), child.pid};
 }
 
 bool BackgroundProgramEnded(int pid, int* status) {

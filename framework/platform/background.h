@@ -6,15 +6,22 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/platform/result.h"
+
 namespace platform {
 
 // Starts the executable at the host path `executable` with `arguments`, detached from the
 // caller: in a session of its own (no terminal, so a closed terminal sends it nothing), standard
 // input from /dev/null, standard output and error into the host file `output`, emptied first
-// (made 0600 when missing). Returns its process id; -1 when it could not be started. The caller
-// learns of its early end with BackgroundProgramEnded; once the caller ends, the system reaps it.
-int StartInBackground(const std::string& executable, const std::vector<std::string>& arguments,
-                      const std::string& output);
+// (made 0600 when missing). The caller learns of its early end with BackgroundProgramEnded; once
+// the caller ends, the system reaps it.
+struct BackgroundProgram {
+  Result result;  // why it could not be started: kCreate of `output`, or kStart of `executable`
+  int pid = -1;   // its process id once started
+};
+BackgroundProgram StartInBackground(const std::string& executable,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& output);
 // True when the program that StartInBackground started as `pid` has ended (reaping it); its exit
 // status, or 128 + the signal that killed it, goes to `status`.
 bool BackgroundProgramEnded(int pid, int* status);

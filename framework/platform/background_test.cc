@@ -41,12 +41,14 @@ TEST(Background, RunsInASessionOfItsOwnWithOutputInAnEmptiedFile) {
   const std::string output = testenv::Root() + "/started.out";
   testenv::WriteHostFile(output, "left from an earlier run\n");
   // The program reads standard input (nothing: /dev/null), then becomes `cat` of its own status.
-  const int pid =
+  const BackgroundProgram started =
       StartInBackground("/bin/sh",
                         {"-c",
                          "echo to-out; echo to-err >&2; read line && echo \"read $line\"; exec cat "
                          "/proc/self/stat"},
                         output);
+  ASSERT_TRUE(started.result.ok()) << Describe(started.result);
+  const int pid = started.pid;
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitForEnd(pid), 0);
   const std::string text = testenv::ReadHostFile(output);
@@ -59,7 +61,7 @@ TEST(Background, RunsInASessionOfItsOwnWithOutputInAnEmptiedFile) {
 
 TEST(Background, ANewOutputFileIsTheUsersAlone) {
   const std::string output = testenv::Root() + "/new.out";
-  const int pid = StartInBackground("/bin/sh", {"-c", "exit 0"}, output);
+  const int pid = StartInBackground("/bin/sh", {"-c", "exit 0"}, output).pid;
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitForEnd(pid), 0);
   EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
@@ -80,7 +82,7 @@ TEST(Background, EndsAreReportedWithTheirStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    const int pid = StartInBackground("/bin/sh", {"-c", c.script}, testenv::Root() + "/out");
+    const int pid = StartInBackground("/bin/sh", {"-c", c.script}, testenv::Root() + "/out").pid;
     ASSERT_GT(pid, 0);
     if (c.send) {
       EXPECT_FALSE(BackgroundProgramEnded(pid, nullptr));
@@ -90,15 +92,33 @@ TEST(Background, EndsAreReportedWithTheirStatus) {
   }
 }
 
-TEST(Background, AProgramThatCannotStartIsReported) {
-  EXPECT_EQ(StartInBackground(testenv::Root() + "/no-such-program", {}, testenv::Root() + "/out"),
-            -1);
-  EXPECT_EQ(StartInBackground("/bin/sh", {}, testenv::Root() + "/no-such-folder/out"), -1);
+TEST(Background, AProgramThatCannotStartSaysWhy) {
+  const std::string plain_file = testenv::Root() + "/not-executable";
+  testenv::WriteHostFile(plain_file, "echo never\n");
+  struct Case {
+    std::string executable;
+    std::string output;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {testenv::Root() + "/no-such-program", testenv::Root() + "/out",
+       "cannot start " + testenv::Root() + "/no-such-program: No such file or directory"},
+      {plain_file, testenv::Root() + "/out", "cannot start " + plain_file + ": Permission denied"},
+      {"/bin/sh", testenv::Root() + "/no-such-folder/out",
+       "cannot create " + testenv::Root() + "/no-such-folder/out: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const BackgroundProgram started = StartInBackground(c.executable, {}, c.output);
+    EXPECT_FALSE(started.result.ok()) << c.executable;
+    EXPECT_EQ(started.pid, -1) << c.executable;
+    EXPECT_EQ(Describe(started.result), c.said);
+  }
 }
 
 TEST(Background, ASignalThatCannotBeSentIsReported) {
   EXPECT_FALSE(SignalProcess(0, StopSignal::kTerminate));
-  const int pid = StartInBackground("/bin/sh", {"-c", "exec sleep 600"}, testenv::Root() + "/out");
+  const int pid =
+      StartInBackground("/bin/sh", {"-c", "exec sleep 600"}, testenv::Root() + "/out").pid;
   ASSERT_GT(pid, 0);
   FailNthCall(sys::Call::kKill, 1, EPERM);
   EXPECT_FALSE(SignalProcess(pid, StopSignal::kKill));

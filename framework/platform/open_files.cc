@@ -249,11 +249,16 @@ bool ReadAll(int number, std::string* content) {
   entry->position = 0;
   if (entry->at_end) return true;
   // One read of the whole file when its length is known, then on to the end in case it grew.
-  // One byte more than the file holds, so that the first read sees its end at once.
+  // One byte more than the file holds, so that the first read sees its end at once: a regular
+  // file reads short only at its end, so a short read ends it without another read (and without
+  // the next chunk's room, which was zeroed for every databank read).
   struct stat st;
   size_t chunk = kReadChunk;
-  if (sys::Fstat(entry->fd.get(), &st) == 0 && st.st_size >= 0)
+  bool regular = false;
+  if (sys::Fstat(entry->fd.get(), &st) == 0 && st.st_size >= 0) {
     chunk = static_cast<size_t>(st.st_size) + 1;
+    regular = S_ISREG(st.st_mode);
+  }
   for (;;) {
     size_t old_size = content->size();
     content->resize(old_size + chunk);
@@ -262,9 +267,9 @@ bool ReadAll(int number, std::string* content) {
       got = sys::Read(entry->fd.get(), content->data() + old_size, chunk);
     } while (got < 0 && errno == EINTR);
     content->resize(old_size + (got > 0 ? static_cast<size_t>(got) : 0));
-    if (got <= 0) {
+    if (got <= 0 || (regular && static_cast<size_t>(got) < chunk)) {
       entry->at_end = true;
-      return got == 0;
+      return got >= 0;
     }
     chunk = std::max(chunk, kReadChunk);  // it grew since: on in larger steps
   }

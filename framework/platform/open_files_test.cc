@@ -113,6 +113,30 @@ TEST(ReadLineTest, ManyShortLinesAcrossReadChunks) {
   EXPECT_EQ(ReadAllLines("C:\\Temp\\Many"), expected);
 }
 
+// ReadAll gives the rest of the file whatever its length against the read chunk (64 KB), after
+// a first line or not, and what was added to the file after it was opened.
+TEST(ReadAllTest, GivesTheRestWhateverItsLength) {
+  for (size_t length :
+       {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{200000}}) {
+    std::string bytes(length, 'v');
+    for (size_t i = 0; i < length; i += 7) bytes[i] = static_cast<char>('a' + i % 26);
+    for (bool first_line : {false, true}) {
+      Put("C:\\Temp\\Rest", "first\r\n" + bytes);
+      const int number = OpenFile("C:\\Temp\\Rest", OpenMode::kInput);
+      ASSERT_NE(number, 0);
+      std::string line, rest;
+      if (first_line) {
+        ASSERT_TRUE(ReadLine(number, &line));
+      }
+      Put("C:\\Temp\\Rest", "first\r\n" + bytes + "added");  // the same file, grown
+      ASSERT_TRUE(ReadAll(number, &rest));
+      EXPECT_EQ(rest, (first_line ? "" : "first\r\n") + bytes + "added") << length;
+      EXPECT_FALSE(ReadLine(number, &line)) << "at the end";
+      EXPECT_TRUE(CloseFile(number));
+    }
+  }
+}
+
 TEST(ReadLineTest, OnlyInputFilesAreRead) {
   int number = OpenFile("C:\\Temp\\Out", OpenMode::kAppend);
   std::string line;

@@ -86,12 +86,16 @@ LockHolder HolderSeenBy(int fd) {
   return range.l_type == F_UNLCK ? LockHolder::kNone : LockHolder::kLive;
 }
 
-// Writes this program's id as the lock file's content, for ProbeProgramLockHolder.
+// Writes this program's id as the lock file's content, for ProbeProgramLockHolder. The id is
+// written over the earlier one and the file then cut to it: cutting to the same length frees no
+// block, where cutting to nothing first took a good half millisecond of every program's start.
+// Readers stop at the newline, so an earlier, longer id's tail is never read as part of it.
 void RecordHolder(int fd) {
   const std::string pid = std::to_string(getpid()) + "\n";
-  if (sys::Ftruncate(fd, 0) == 0) {
-    sys::Pwrite(fd, pid.data(), pid.size(), 0);  // Ignore error: the holder's id stays unknown
-  }
+  const bool written =
+      sys::Pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+  // Not written: emptied, so that the holder's id is unknown rather than an earlier holder's.
+  sys::Ftruncate(fd, written ? static_cast<off_t>(pid.size()) : 0);  // Ignore error: as above
 }
 
 // The process id written in a lock file; 0 when it holds none.

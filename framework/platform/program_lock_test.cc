@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/fault_injection.h"
 #include "framework/platform/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -119,6 +120,28 @@ TEST(ProgramLock, HolderIsNamedByItsProcessIdOnlyWhileItLives) {
   EXPECT_NE(first_pid, getpid());
   ReleaseProgramLock(kLock);
   EXPECT_EQ(ProbeProgramLockHolder("C:\\Temp\\Folder.lock").holder, LockHolder::kNone);
+}
+
+// The holder's id is written over an earlier holder's longer one: when a step of that fails, a
+// look names this program or no one, never the earlier holder.
+TEST(ProgramLock, HolderRecordedOverALongerIdNamesThisProgramOrNoOne) {
+  struct Case {
+    sys::Call failing;
+    int pid_seen;  // 0: no one
+  };
+  const Case cases[] = {
+      {sys::Call::kCount, getpid()}, {sys::Call::kFtruncate, getpid()}, {sys::Call::kPwrite, 0}};
+  for (const Case& one : cases) {
+    const std::string lock = "C:\\Temp\\Recorded.lock";
+    testenv::WriteHostFile(testenv::Host(lock), "1999999999\n");
+    if (one.failing != sys::Call::kCount) FailNthCall(one.failing, 1, EIO);
+    ASSERT_EQ(TakeProgramLock(lock).outcome, LockOutcome::kTaken);
+    StopFailingCalls();
+    const LockHolderProcess seen = ProbeProgramLockHolder(lock);
+    EXPECT_EQ(seen.holder, LockHolder::kLive) << static_cast<int>(one.failing);
+    EXPECT_EQ(seen.pid, one.pid_seen) << static_cast<int>(one.failing);
+    ReleaseProgramLock(lock);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "framework/qt/file_list.h"
 
+#include <utility>
+
 #include "framework/platform/files.h"
 #include "framework/platform/paths.h"
 #include "framework/qt/controls.h"
@@ -7,6 +9,10 @@
 namespace qt_hooks {
 
 FileList::FileList(QWidget* parent) : QListWidget(parent), path_(platform::CurrentFolder()) {}
+
+FileList::FileList(QWidget* parent, std::string pattern) : FileList(parent) {
+  pattern_ = std::move(pattern);
+}
 
 bool FileList::SetPath(const std::string& folder) {
   const bool taken = !folder.empty() && platform::FolderExists(folder);

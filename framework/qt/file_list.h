@@ -11,6 +11,9 @@ class FileList : public QListWidget {
  public:
   // Starts on the current working folder, as a new file list does, with pattern "*.*".
   explicit FileList(QWidget* parent = nullptr);
+  // Starts on the current working folder with `pattern`, listed only once SetPath or Refresh asks:
+  // for a window that points the list at its folder before it reads the list.
+  FileList(QWidget* parent, std::string pattern);
 
   // Points the list at a folder (Windows name) and lists it afresh; a folder that does not exist
   // leaves the list on its previous folder, listed afresh. Returns whether the folder was taken.

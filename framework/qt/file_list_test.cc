@@ -47,6 +47,18 @@ TEST(FileListTest, StartsOnTheWorkingFolderWithEveryFile) {
   EXPECT_EQ(Listed(list), (std::vector<std::string>{"one.map", "two.wpn"}));
 }
 
+TEST(FileListTest, MadeWithItsPatternListsOnlyWhenPointedAtAFolder) {
+  qttest::Application();
+  Touch("C:\\Program\\here.cty");
+  Touch("C:\\Game\\a.cty");
+  Touch("C:\\Game\\b.map");
+  FileList list(nullptr, "*.cty");
+  EXPECT_EQ(list.Pattern(), "*.cty");
+  EXPECT_EQ(list.FileCount(), 0);
+  ASSERT_TRUE(list.SetPath("C:\\Game"));
+  EXPECT_EQ(Listed(list), (std::vector<std::string>{"a.cty"}));
+}
+
 TEST(FileListTest, AFolderThatCannotBeTakenLeavesTheListOnItsFolderListedAfresh) {
   qttest::Application();
   Touch("C:\\Game\\a.cty");

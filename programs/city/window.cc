@@ -81,8 +81,10 @@ Window::Window(QWidget* parent)
   revisit->setText("Visit local city");
   connect(revisit, &QPushButton::clicked, this, &Window::VisitLocalCity);
 
-  city_files_ = Place<qt_hooks::FileList>(this, "CityFiles", Twips(0, 4320, 1815, 480));
-  city_files_->SetPattern("*.cty");
+  // Listed once the load points it at the game's folder.
+  city_files_ = new qt_hooks::FileList(this, "*.cty");
+  city_files_->setObjectName("CityFiles");
+  city_files_->setGeometry(Twips(0, 4320, 1815, 480));
   city_files_->hide();
 
   reciever_ = StartReceiver([this] { ReceiverTick(); });

@@ -112,8 +112,10 @@ void Window::BuildYourHalf() {
   weapon_weight_ = AddLabel(weapons, "lwWeight", "0", Twips(1080, 1200));
   AddLabel(weapons, "Label9", "Magic:", Twips(240, 1440))->hide();
   Place<QListWidget>(weapons, "lwMagic", Twips(840, 1440, 2175, 900))->hide();
-  weapon_files_ = Place<qt_hooks::FileList>(weapons, "WeaponFiles", Twips(1560, 720, 1455, 675));
-  weapon_files_->SetPattern("*.wpn");
+  // Listed once the load points it at the game's folder.
+  weapon_files_ = new qt_hooks::FileList(weapons, "*.wpn");
+  weapon_files_->setObjectName("WeaponFiles");
+  weapon_files_->setGeometry(Twips(1560, 720, 1455, 675));
   weapon_files_->hide();
 }
 

@@ -84,14 +84,13 @@ void MainWindow::BuildLists() {
   weapon_->setObjectName("Weapon");
   weapon_->setGeometry(208, 128, 241, 69);
 
-  world_files_ = new qt_hooks::FileList(this);
+  // Both are listed once the load points them at the game's folder.
+  world_files_ = new qt_hooks::FileList(this, "*.map");
   world_files_->setObjectName("WorldFiles");
-  world_files_->SetPattern("*.map");
   world_files_->setGeometry(336, 40, 105, 45);
   world_files_->hide();
-  weapon_files_ = new qt_hooks::FileList(this);
+  weapon_files_ = new qt_hooks::FileList(this, "*.wdn");
   weapon_files_->setObjectName("WeaponFiles");
-  weapon_files_->SetPattern("*.wdn");
   weapon_files_->setGeometry(336, 136, 105, 45);
   weapon_files_->hide();
 }

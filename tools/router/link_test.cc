@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -161,6 +162,21 @@ class Computer {
     return state.empty() ? "" : state.substr(0, state.find('\n'));
   }
   void SignalRouter(int signal_number) const { kill(pid_, signal_number); }
+  // Runs `steps` while this computer's router is held still (SIGSTOP), then lets it go on. A
+  // router stopped while it held the writer lock of a databank that a step writes (its presence
+  // records, say) would keep that step waiting for ever: then it is let go on after 3 seconds,
+  // and the steps end while it runs.
+  void WhileHeldStill(const std::function<void()>& steps) const {
+    SignalRouter(SIGSTOP);
+    std::atomic<bool> done = false;
+    std::thread run([&] {
+      steps();
+      done = true;
+    });
+    WaitFor([&] { return done.load(); }, 3000);  // Ignore timeout: the router is let go anyway
+    SignalRouter(SIGCONT);
+    run.join();
+  }
   void StopRouter(int signal_number = SIGTERM) {
     if (pid_ <= 0) return;
     if (signal_number == SIGKILL) kill(pid_, SIGKILL);
@@ -383,19 +399,19 @@ TEST_F(LinkTest, JoinAndLeaveTakeEffectWhileTheRouterRuns) {
 
   // Each message is sent right after the settings change, while the router is held still: it
   // wakes to both at once, and routes the message by the new settings.
-  pc1_.SignalRouter(SIGSTOP);
-  EXPECT_NO_FATAL_FAILURE(pc1_.Join(broker_));
-  EXPECT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: joined"}), 0);
-  pc1_.SignalRouter(SIGCONT);
+  pc1_.WhileHeldStill([&] {
+    EXPECT_NO_FATAL_FAILURE(pc1_.Join(broker_));
+    EXPECT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: joined"}), 0);
+  });
   EXPECT_TRUE(WaitFor([&] { return pc2_.Entries("Vorrik City.interface.POF").size() == 1; }));
   // Its status says "connected" once the broker has granted its subscription as well, which may
   // come after the message went out.
   EXPECT_TRUE(WaitFor([&] { return pc1_.Connected(); }));
 
-  pc1_.SignalRouter(SIGSTOP);
-  EXPECT_EQ(pc1_.Zun({"router", "leave"}), 0);
-  EXPECT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: left"}), 0);
-  pc1_.SignalRouter(SIGCONT);
+  pc1_.WhileHeldStill([&] {
+    EXPECT_EQ(pc1_.Zun({"router", "leave"}), 0);
+    EXPECT_EQ(pc1_.Zun({"send", "--to", "PC2", "Vorrik City: left"}), 0);
+  });
   EXPECT_TRUE(WaitFor([&] {
     return pc1_.RouterLog().find(
                "From [PC1] to [PC2] for [Vorrik City]: dropped, delivery to "

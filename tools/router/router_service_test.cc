@@ -172,6 +172,19 @@ TEST_F(RouterServiceTest, StartSaysWhyARouterCannotStart) {
   EXPECT_TRUE(Has(start.err, "cannot take the router's lock")) << start.err;
 }
 
+TEST_F(RouterServiceTest, StartSaysWhyItCouldNotStartTheRouter) {
+  // A folder stands where the router's output file belongs, so it is not started at all.
+  const std::string output = testenv::Root() + "/c/Tools/ZunRouter.out";
+  std::filesystem::remove(output);
+  std::filesystem::create_directories(output);
+  const Result start = Zun({"router", "start"});
+  EXPECT_EQ(start.status, 1);
+  EXPECT_TRUE(Has(start.err, "router start: cannot create ")) << start.err;
+  EXPECT_TRUE(Has(start.err, "ZunRouter.out: Is a directory")) << start.err;
+  EXPECT_EQ(platform::ProbeProgramLock(kLock), platform::LockHolder::kNone);
+  std::filesystem::remove(output);
+}
+
 TEST_F(RouterServiceTest, StopEndsARouterThatIgnoresSigtermWithSigkill) {
   // A stand-in for a router that hangs: it holds the router's lock and ignores SIGTERM.
   child::Holder hung([] {

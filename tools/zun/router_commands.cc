@@ -213,8 +213,10 @@ int Start() {
   // Its output holds only what it says before its log begins (why it could not start, say): the
   // records go to Router.log alone, and the file is emptied at each start.
   const std::string output = HostFolderOf(router) + "/ZunRouter.out";
-  const int pid = platform::StartInBackground(router, {"--log-file-only"}, output);
-  if (pid < 0) return NotDone("router start: cannot start " + router);
+  const platform::BackgroundProgram started =
+      platform::StartInBackground(router, {"--log-file-only"}, output);
+  if (!started.result.ok()) return NotDone("router start: " + platform::Describe(started.result));
+  const int pid = started.pid;
   const int64_t end =
       platform::MonotonicNanoseconds() + int64_t{kStartWaitMilliseconds} * 1'000'000;
   for (;;) {
