@@ -130,10 +130,8 @@ bool SyncFolderOfHostFile(const std::string& host_path) {
   return internal::SyncFolderOf(host_path);
 }
 
-namespace {
-
-TakeResult MoveAndRead(const std::string& from, const std::string& to, int timeout_milliseconds,
-                       std::string* content, unsigned rename_flags) {
+TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
+                    std::string* content) {
   content->clear();
   // An empty file stays where it is, told by one look without opening it.
   struct stat st;
@@ -147,25 +145,13 @@ TakeResult MoveAndRead(const std::string& from, const std::string& to, int timeo
   // the name afterwards, or that was still waiting for its lock, finds the file gone from the
   // name and appends to the name's new file. Once the exclusive lock is had, no writer is left in
   // the moved file and none comes, so what is read is all it will ever hold.
-  if (sys::Rename(from.c_str(), to.c_str(), rename_flags) != 0) {
+  if (sys::Rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == ENOENT) return {Take::kNoFile, Succeeded()};
     return {Take::kFailed, FailedNow(Step::kMove, from)};
   }
   if (ReadTakenFile(to, timeout_milliseconds, content)) return {Take::kTaken, Succeeded()};
   if (errno == EWOULDBLOCK) return {Take::kHeld, Failed(Step::kLock, EBUSY, to)};
   return {Take::kHeld, FailedNow(Step::kRead, to)};
-}
-
-}  // namespace
-
-TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
-                    std::string* content) {
-  return MoveAndRead(from, to, timeout_milliseconds, content, RENAME_NOREPLACE);
-}
-
-TakeResult TakeFileOver(const std::string& from, const std::string& to, int timeout_milliseconds,
-                        std::string* content) {
-  return MoveAndRead(from, to, timeout_milliseconds, content, 0);
 }
 
 bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::string* content) {

@@ -57,10 +57,6 @@ struct [[nodiscard]] TakeResult {
 // receives what it holds. An empty file is left in its place.
 TakeResult TakeFile(const std::string& from, const std::string& to, int timeout_milliseconds,
                     std::string* content);
-// As TakeFile, but the move replaces the file at `to`: one wholly read and done with, which goes
-// in the same move (the file moved has another inode, as both stood at once).
-TakeResult TakeFileOver(const std::string& from, const std::string& to, int timeout_milliseconds,
-                        std::string* content);
 // The whole content of a file that TakeFile moved, once no writer holds it, waiting up to
 // `timeout_milliseconds`; false when it cannot be read or stays held.
 bool ReadTakenFile(const std::string& host_path, int timeout_milliseconds, std::string* content);

@@ -107,12 +107,6 @@ struct Drain {
   // its reader cannot take the delivery out of it before then, so that after a power cut the
   // flight record still finds it there.
   platform::AppendingFile held;
-  // The routed taken file was replaced by the next take of the queue (HandOver): `content` holds
-  // that take, to be routed from its start.
-  bool handed_over = false;
-  // The progress on the disk is fresh or names the taken file being routed: then no later file
-  // can have the inode it names, as the next take's file stands beside this one.
-  bool own_record_on_disk = false;
 };
 
 // The progress file of the queue being drained stays open, and in place, for the router's run:
@@ -180,7 +174,6 @@ bool Durable(Drain& drain, const std::string& record) {
   const bool durable =
       platform::WriteRecord(drain.progress, record) && platform::SyncRecord(drain.progress);
   if (drain.held.fd.IsOpen()) platform::CloseAppending(&drain.held);  // Ignore error: synced
-  drain.own_record_on_disk = durable;
   return durable;
 }
 
@@ -345,43 +338,6 @@ bool Deliver(Drain& drain, size_t begin, size_t end, const std::vector<Delivery>
   return true;
 }
 
-// When entries came into the queue while the taken file was routed, takes them in one move over
-// the routed taken file, which goes with it: the one sync of the folder after the move puts both
-// on the disk, where a removal, its sync and a fresh progress record would otherwise come first.
-// The progress still names the routed file's inode, so it says nothing of the new taken file (the
-// two stood at once, so their inodes differ): after a kill or a power cut either the routed file
-// stands there with its own record, or the new one, which is then routed from its start. The
-// queue of the last delivery is let go once the move is on the disk: the routed file's records
-// are never looked at again. true when the queue was taken (or moved and left to a later wake-up,
-// held by a writer); false when nothing was moved, and the routed file is still to be removed.
-bool HandOver(Drain& drain, std::string& content) {
-  // A progress on the disk that names a taken file before this one could name the new file too:
-  // the new file was made after that one was gone, and may have its inode.
-  if (!drain.own_record_on_disk || platform::HostFileLength(drain.queue_host) <= 0) return false;
-  std::string next;
-  const platform::Take taken =
-      platform::TakeFileOver(drain.queue_host, drain.taken_host, kTakeMilliseconds, &next).code;
-  if (taken != platform::Take::kTaken && taken != platform::Take::kHeld) return false;
-  // Ignore error of the record: the routed file's record of its end is checked at the next start.
-  if (!platform::SyncFolderOfHostFile(drain.taken_host)) {
-    Durable(drain, DoneRecord(static_cast<int64_t>(content.size()), drain.taken_inode));
-  }
-  if (drain.held.fd.IsOpen()) platform::CloseAppending(&drain.held);  // Ignore error: synced
-  drain.own_record_on_disk = false;
-  DrainState& state = State();
-  state.opened.fresh = false;
-  state.known_no_taken.clear();
-  state.routing_take = ++state.takes;
-  if (taken == platform::Take::kHeld) {
-    // Routed from its start at a later wake-up, once its writer is done.
-    WriteRouterLog("Could not take [" + drain.queue + "]; trying again later");
-    return true;
-  }
-  content = std::move(next);
-  drain.handed_over = true;
-  return true;
-}
-
 // Routes the taken file from where the progress says (from the start for a file just taken,
 // whose content the take read), then deletes it and the progress file. false when a termination
 // request stopped it first, or a queue with no room for its next delivery: the files stay for
@@ -478,8 +434,6 @@ bool RouteTaken(Drain& drain, bool just_taken, std::string& content) {
   // Received messages in the taken file can no longer be found there once it is gone: the record
   // of their ids is on the disk before.
   SettleReceived();
-  // A take held by a writer waits for a later wake-up, as after TakeFile.
-  if (HandOver(drain, content)) return drain.handed_over;
   // With the taken file gone, the progress starts afresh for the next take, here rather than just
   // before it, where it would hold the next message back. The removal is on the disk before the
   // fresh progress: a taken file that a power cut brings back never meets "done 0", and is not
@@ -534,12 +488,9 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
       if (!RouteTaken(drain, just_taken, content)) break;
       // An empty queue stays at the name, as after the removal of its last entry, so that
       // writers find the file instead of searching its folder for another spelling of it.
-      if (just_taken || drain.handed_over) {
-        platform::CreateEmptyHostFile(drain.queue_host);  // Ignore error
-      }
+      if (just_taken) platform::CreateEmptyHostFile(drain.queue_host);  // Ignore error
       routed = true;
-      just_taken = drain.handed_over;
-      drain.handed_over = false;
+      just_taken = false;
       continue;
     }
     State().known_no_taken = drain.taken_host;
@@ -565,7 +516,6 @@ bool DrainAt(const std::string& queue, const std::string& queue_host, bool* no_f
       // back at the queue's name entries that were delivered. Ignore error: the move is made, and
       // only its durability is in doubt.
       platform::SyncFolderOfHostFile(drain.taken_host);
-      drain.own_record_on_disk = true;  // the fresh record, synced before the take
       opened.fresh = false;
       State().known_no_taken.clear();
       just_taken = true;

@@ -227,35 +227,6 @@ TEST_F(DrainTest, ATakenQueueThatCannotBeRemovedIsNotRoutedAgain) {
   ExpectNoFilesLeft();
 }
 
-// Entries that came into the queue while a taken queue was routed are taken in one move over the
-// routed file; the new taken file is routed from its start, whether the move's sync held or not.
-TEST_F(DrainTest, EntriesThatCameMeanwhileAreTakenOverTheRoutedQueue) {
-  const std::string fourth =
-      "--- Entry by CFP Default on 12-13-2026 01:00:03\r\nSET SOURCE = a\r\nDO Vorrik City: "
-      "four\r\n";
-  struct Case {
-    const char* name;
-    bool sync_fails;  // the folder's sync after the move fails (the third sync: the flight record
-                      // and the delivery of the routed file come before it)
-  };
-  const Case cases[] = {{"synced", false}, {"the sync fails", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testenv::WriteHostFile(testenv::Host(kCity), "");
-    TakenQueue();
-    testenv::WriteHostFile(testenv::Host(kInput), fourth);
-    if (c.sync_fails) platform::FailNthCall(platform::sys::Call::kFsync, 3, EIO);
-    EXPECT_TRUE(Router::DrainQueue(kInput));
-    EXPECT_EQ(platform::CallFailed(), c.sync_fails);
-    platform::StopFailingCalls();
-    std::vector<std::string> expected = all_;
-    expected.push_back("SET SOURCE = a\r\nfour");
-    EXPECT_EQ(Texts(), expected);
-    EXPECT_EQ(testenv::ReadHostFile(testenv::Host(kInput)), "");
-    ExpectNoFilesLeft();
-  }
-}
-
 // A taken queue never follows the progress of another taken file: each record names the inode of
 // its taken file, and a record of another one says nothing of this one.
 TEST_F(DrainTest, ATakenQueueNeverFollowsTheProgressOfAnotherTakenFile) {
