@@ -89,10 +89,6 @@ constexpr int64_t kResendNanoseconds = 2'000'000'000;
 // grown by one with each confirmation.
 constexpr size_t kMostOut = 100000;
 constexpr size_t kLeastOut = 10;
-// While more of a burst waits on the socket, the record of received ids waits for the sync of the
-// next flight record rather than taking one of its own, at most this long: the queue of a direct
-// delivery stays held meanwhile.
-constexpr int64_t kSettleNanoseconds = 20'000'000;
 // The outbox is emptied once everything in it is confirmed and it has grown to this size: the
 // emptying costs three syncs, the confirmations themselves none.
 constexpr int64_t kEmptyOutboxBytes = int64_t{256} * 1024;
@@ -168,8 +164,6 @@ struct Link {
   // The received record was written since it was last synced: it reaches the disk before the
   // taken queue that holds those messages is removed (SettleReceived).
   bool received_unsynced = false;
-  // When the received record or a held queue first waited for the sync above, since its last one.
-  int64_t unsettled_since = -1;
   // The queue of the last direct delivery, held open until the received record past it is on
   // the disk: its reader cannot take the delivery out of it before then, so that after a power
   // cut the flight record still finds it there.
@@ -186,7 +180,6 @@ struct Link {
 
   int64_t sent = 0;
   int64_t received_count = 0;
-  int64_t queued_count = 0;  // of those, the ones written into the input queue for the drain
   int64_t dropped = 0;
 };
 
@@ -646,7 +639,6 @@ void SyncReceived(Link& link) {
   // Ignore error: only the durability is in doubt.
   if (link.received_unsynced) platform::SyncRecord(&link.received_file);
   link.received_unsynced = false;
-  link.unsettled_since = -1;
   if (link.held.fd.IsOpen()) platform::CloseAppending(&link.held);  // Ignore error: synced
 }
 
@@ -659,7 +651,6 @@ bool NoteFlight(Link& link, const platform::AppendingFile& file, std::string_vie
       platform::SyncRecord(&link.received_file);
   link.received_unsynced = !noted;
   if (link.held.fd.IsOpen()) platform::CloseAppending(&link.held);  // Ignore error: synced
-  link.unsettled_since = noted ? -1 : link.unsettled_since;
   return noted;
 }
 
@@ -763,10 +754,7 @@ bool WriteIncoming(Link& link) {
     if (written) platform::SyncAppending(&file);
     written = platform::CloseAppending(&file) && written;
     // Until a take of the input queue is routed, later messages go there too, behind these.
-    if (written) {
-      link.queued_mark = TakesSoFar();
-      link.queued_count += link.incoming_count;
-    }
+    if (written) link.queued_mark = TakesSoFar();
   }
   if (written) {
     link.received = link.accepting;
@@ -776,9 +764,6 @@ bool WriteIncoming(Link& link) {
   // record left behind is checked at the next start. Synced at the end of the router's turn
   // (SettleReceived), and the queue of a direct delivery held open until then.
   link.received_unsynced = WriteReceived(link) || link.received_unsynced;
-  if (link.unsettled_since < 0 && (link.received_unsynced || link.held.fd.IsOpen())) {
-    link.unsettled_since = platform::MonotonicNanoseconds();
-  }
   link.incoming.clear();
   link.incoming_texts.clear();
   link.incoming_count = 0;
@@ -900,12 +885,6 @@ std::string OutboxFileName(const std::string& queue) {
 void SettleReceived() {
   Link& link = State();
   if (link.received_unsynced || link.held.fd.IsOpen()) SyncReceived(link);
-}
-
-bool SettleCanWait() {
-  const Link& link = State();
-  return link.unsettled_since >= 0 &&
-         platform::MonotonicNanoseconds() - link.unsettled_since < kSettleNanoseconds;
 }
 
 void NoteOutboxAppend(int64_t offset, const std::string& bytes) {
@@ -1030,9 +1009,7 @@ bool ServiceLink(bool readable, bool writable) {
     FollowLinkSettings(input_queue);
     return true;
   }
-  // Messages delivered straight into their queues leave the input queue as it was: only those
-  // written into it ask for a drain.
-  const int64_t queued_before = link.queued_count;
+  const int64_t received_before = link.received_count;
   if (link.client == nullptr) {
     if (platform::MonotonicNanoseconds() >= link.next_connect) Connect(link);
   } else {
@@ -1082,7 +1059,7 @@ bool ServiceLink(bool readable, bool writable) {
     }
   }
   PublishOutbox();
-  return link.queued_count != queued_before;
+  return link.received_count != received_before;
 }
 
 void PublishOutbox() {

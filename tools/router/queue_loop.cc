@@ -165,30 +165,15 @@ void Run(const Options& options) {
       events.deadline = std::min(events.deadline, LinkDeadline());
     }
     // What the link received is on the disk, and the queue of a direct delivery let go, before
-    // the wait rather than before its acknowledgements leave. While the socket has more of a burst
-    // to read at once, the flight record of those messages puts it on the disk with its own sync:
-    // one sync less for each read of a burst, the queue held a few milliseconds at most.
-    platform::Woken woken;
-    bool woken_already = false;
-    if (linked && events.socket >= 0 && SettleCanWait()) {
-      platform::Events now = events;
-      now.deadline = platform::MonotonicNanoseconds();
-      woken = platform::WaitForEvents(now);
-      woken_already = woken.socket_readable;
-    }
-    if (!woken_already) {
-      SettleReceived();
-      woken = platform::WaitForEvents(events);
-    }
+    // the wait rather than before its acknowledgements leave.
+    SettleReceived();
+    const platform::Woken woken = platform::WaitForEvents(events);
     // A change of the folder alone leaves the link to its next event or timer: what the drain
     // hands to the outbox it publishes itself.
     const bool link_due = woken.socket_readable || woken.socket_writable || !woken.folder_changed ||
                           platform::MonotonicNanoseconds() >= LinkDeadline();
     const bool link_news =
         linked && link_due && ServiceLink(woken.socket_readable, woken.socket_writable);
-    // Messages that the link delivered straight into their queues count without a look at the
-    // input queue.
-    if (linked && link_due) UpdateStateRecord();
     // A wake-up by the socket alone that brought no messages looks at nothing else: the folder's
     // changes stay pending for the next wait, and the next look comes by `look_by` all the same.
     // A look due in a moment comes with this wake-up rather than with one of its own.

@@ -133,9 +133,6 @@ void NoteOutboxAppend(int64_t offset, const std::string& bytes);
 // Puts the record of the received messages' ids on the disk when it was written since its last
 // sync: the drain calls it before it removes a taken queue, which may hold those messages.
 void SettleReceived();
-// True when the record of received ids waits for its sync, and may wait a little longer: a flight
-// record that the next read of a burst brings puts it on the disk with its own sync.
-bool SettleCanWait();
 // Disconnects; the broker keeps this computer's session and its waiting messages.
 void StopLink();
 
