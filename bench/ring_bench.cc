@@ -4,9 +4,11 @@
 // against N bare libmosquitto clients (QoS 1, the router's client settings) on the same broker.
 // For N = 2, 8 and 32:
 //
-// - ring traffic: each computer sends M messages to the next one (PCN to PC1), all at once; the
-//   time until every message stands in its addressee's queue (throughput), and the processor time
-//   per message of the routers together (and of the broker) against that of the bare clients;
+// - ring traffic: each computer sends M messages to the next one (PCN to PC1), all at once, once
+//   the routers' start is over (every router has noted every computer online, and they have gone
+//   quiet); the time until every message stands in its addressee's queue (throughput), and the
+//   processor time per message of the routers together (and of the broker) against that of the
+//   bare clients;
 // - idle: the processor time of the N routers together, doing nothing, over five seconds, as a
 //   share of one core.
 //
@@ -28,6 +30,7 @@
 #include "bench/bench_computer.h"
 #include "bench/bench_figures.h"
 #include "bench/mqtt_client.h"
+#include "framework/data/data.h"
 #include "framework/file/file.h"
 #include "framework/file/source_header.h"
 #include "tests/support/child_process.h"
@@ -92,15 +95,34 @@ Figures RouterRing(const testbroker::Broker& broker, int n, int count, double* i
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  // Let the presence news of the start settle before the measurement.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  std::vector<std::unique_ptr<EntryCounter>> arrived;
-  for (const Computer& c : computers) arrived.push_back(std::make_unique<EntryCounter>(c.Queue()));
   auto routers_processor = [&] {
     double sum = 0;
     for (const Computer& c : computers) sum += ProcessorSeconds(c.pid);
     return sum;
   };
+  // The start is over once every router has noted every computer online in its presence databank
+  // (N x N notes, each a rewrite of that databank) and the routers have gone quiet: the ring
+  // measures the routing of messages, not the routers' start.
+  auto all_online = [&] {
+    for (const Computer& c : computers) {
+      const std::string presence = c.windows + "\\c\\Temp\\ZUN Router.computers";
+      for (const Computer& other : computers)
+        if (Data::Query(presence, other.id) != "online") return false;
+    }
+    return true;
+  };
+  while (!all_online()) {
+    if (Seconds(setup) > 120) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (double before = routers_processor();;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double now = routers_processor();
+    if (now - before < 0.011 || Seconds(setup) > 120) break;  // at most one clock tick
+    before = now;
+  }
+  std::vector<std::unique_ptr<EntryCounter>> arrived;
+  for (const Computer& c : computers) arrived.push_back(std::make_unique<EntryCounter>(c.Queue()));
   Figures f;
   const double processor_before = routers_processor();
   const double broker_before = ProcessorSeconds(broker.pid());
