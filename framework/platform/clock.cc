@@ -37,12 +37,19 @@ std::string Format(const char* format, int a, int b, int c) {
 }
 
 float Seconds(const struct timespec& now, const struct tm& local) {
-  double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                   static_cast<double>(now.tv_nsec) / 1e9;
-  return static_cast<float>(seconds);
+  return SecondsSinceMidnightAt(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec,
+                                now.tv_nsec);
 }
 
 }  // namespace
+
+// Single precision rounds the last moments of a second up to the next one (and the day's last up
+// to 86400): the reading is kept inside the moment's own second.
+float SecondsSinceMidnightAt(int whole_seconds, long nanoseconds) {
+  const float seconds = static_cast<float>(whole_seconds + static_cast<double>(nanoseconds) / 1e9);
+  const float next = static_cast<float>(whole_seconds + 1);
+  return seconds >= next ? std::nextafter(next, 0.0f) : seconds;
+}
 
 float SecondsSinceMidnight() {
   struct timespec now;
@@ -57,11 +64,6 @@ ClockReading ReadClock() {
   struct tm local;
   if (!Now(&now, &local)) return reading;
   reading.seconds = Seconds(now, local);
-  // Single precision can round the last moments of a second up to the next one; keep the
-  // reading inside the second that the time text names.
-  int whole = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  if (reading.seconds >= static_cast<float>(whole + 1))
-    reading.seconds = std::nextafter(static_cast<float>(whole + 1), 0.0f);
   reading.date = Format("%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   reading.time = Format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   return reading;

@@ -7,6 +7,9 @@ namespace platform {
 
 // Seconds since local midnight, single precision, as the system's clock.
 float SecondsSinceMidnight();
+// The single-precision reading of a moment `whole_seconds` and `nanoseconds` after midnight: never
+// in a later second than the moment's own, though single precision would round up to it.
+float SecondsSinceMidnightAt(int whole_seconds, long nanoseconds);
 // One reading of the clock in the three forms a log record needs, so that its date, time and
 // fraction describe the same moment even when the second turns between them.
 struct ClockReading {

@@ -82,6 +82,28 @@ TEST(ClockTest, SecondsSinceMidnightAgreeWithTheTimeText) {
   }
 }
 
+// A reading never names a second that has not begun, late in the day where single precision
+// steps by almost 8 ms, and at its very end, which would round up to 86400.
+TEST(ClockTest, AReadingStaysInsideItsSecond) {
+  struct Case {
+    int whole;
+    long nanoseconds;
+  };
+  const Case cases[] = {{0, 0},
+                        {0, 999'999'999},
+                        {43'200, 500'000'000},
+                        {79'199, 998'000'000},
+                        {79'199, 999'999'999},
+                        {86'399, 999'999'999}};
+  for (const Case& c : cases) {
+    const float seconds = SecondsSinceMidnightAt(c.whole, c.nanoseconds);
+    EXPECT_GE(seconds, static_cast<float>(c.whole)) << c.whole << " " << c.nanoseconds;
+    EXPECT_LT(seconds, static_cast<float>(c.whole + 1)) << c.whole << " " << c.nanoseconds;
+    EXPECT_NEAR(seconds, c.whole + c.nanoseconds / 1e9, 0.008) << c.whole << " " << c.nanoseconds;
+  }
+  EXPECT_LT(SecondsSinceMidnightAt(86'399, 999'999'999), 86'400.0f);
+}
+
 TEST(ClockTest, OneReadingGivesDateTimeAndSecondsOfTheSameMoment) {
   setenv("TZ", "UTC", 1);
   tzset();
