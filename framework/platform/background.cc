@@ -41,9 +41,7 @@ BackgroundProgram StartInBackground(const std::string& executable,
   spec.standard[2] = out.get();
   spec.own_session = true;
   const StartedChild child = StartChild(spec);
-  if (!child.started)
-    return {Failed(Step::kStart, child.error != 0 ? child.error : EIO, executable)};
-  return {Succeeded(), child.pid};
+  return {StartResult(child, executable), child.started ? child.pid : -1};
 }
 
 bool BackgroundProgramEnded(int pid, int* status) {

@@ -201,4 +201,9 @@ StartedChild StartChild(const ChildSpec& spec) {
   return result;
 }
 
+Result StartResult(const StartedChild& child, std::string_view path) {
+  if (child.started) return Succeeded();
+  return Failed(Step::kStart, child.error != 0 ? child.error : EIO, path);
+}
+
 }  // namespace platform

@@ -3,9 +3,11 @@
 // failed exec reported back to the caller.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/platform/descriptor.h"
+#include "framework/platform/result.h"
 
 namespace platform {
 
@@ -43,5 +45,8 @@ struct StartedChild {
 // this program but the standard ones lives on in it (held file locks above all). A child whose
 // exec failed is reaped here; a started one is the caller's to wait for unless detached.
 [[nodiscard]] StartedChild StartChild(const ChildSpec& spec);
+// What a start told as a result: ok when started, else kStart of `path` with the errno of the
+// fork or exec (EIO when it left none).
+Result StartResult(const StartedChild& child, std::string_view path);
 
 }  // namespace platform

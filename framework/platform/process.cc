@@ -94,9 +94,7 @@ StartedProgram StartWatchedProgram(std::string_view command_line, int show_state
   StartedChild child = StartChild(spec);
   // An exec that failed after the checks above (a file that is no program the system can run)
   // reports its errno through StartChild.
-  program.result =
-      child.started ? Succeeded()
-                    : Failed(Step::kStart, child.error != 0 ? child.error : EIO, executable.name);
+  program.result = StartResult(child, executable.name);
   program.watch = std::move(child.watch);
   return program;
 }
