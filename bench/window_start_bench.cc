@@ -26,7 +26,10 @@
 //   a window can come near; 1.1x the plain QWidget is below it.
 // - Decoding the game icon's six PNGs, twice (the application's and the window's icon), was the
 //   largest part of the windows' own work, 11-17% of each start's processor time: the icon now
-//   decodes them at its first use, which offscreen never comes. Reading a PNG without naming its
+//   decodes them at its first use, which offscreen never comes. Under X11 (xcb, Xvfb) that use came
+//   at the show, where Qt decodes every size and sends them all to the display server as one
+//   property: 10-18% of each window's start (0.15-0.28 of the ratio to the minimal program). The
+//   windows now take their icon just after their first exposure. Reading a PNG without naming its
 //   format loaded the GIF, ICO and JPEG plugins (and libjpeg) to ask each whether it reads PNG;
 //   qt_hooks::ReadPng names the format and turns the detection off.
 // - Beyond minimal_label a window spends 7-12 ms of its own (marks between the steps of

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWindow>
 
 #include "framework/qt/game_icon.h"
@@ -36,6 +37,9 @@ TEST(WindowIcon, EveryWindowCarriesTheGamesIcon) {
     std::unique_ptr<qt_hooks::ProgramWindow> window = c.make();
     window->show();
     ASSERT_NE(window->windowHandle(), nullptr) << c.name;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowHandle()->icon().isNull(); }, 5000))
+        << c.name;
     // The icon handed to the window system, the one title bars and task switchers show.
     QIcon shown = window->windowHandle()->icon();
     ASSERT_FALSE(shown.isNull()) << c.name;

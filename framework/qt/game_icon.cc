@@ -2,6 +2,7 @@
 
 #include "framework/qt/controls.h"
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -53,6 +54,13 @@ class GameIconEngine : public QIconEngine {
 
 QIcon GameIcon() {
   return QIcon(new GameIconEngine);
+}
+
+void GiveGameIcon(QWidget* window) {
+  window->setWindowIcon(GameIcon());
+  // After the window's own: an application icon set first would reach the window as well and be
+  // handed to the window system twice.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(GameIcon());
 }
 
 QString DesktopEntryName(const char* app_name) {

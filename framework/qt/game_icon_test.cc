@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "framework/qt/program_window.h"
 #include "framework/qt/test_application.h"
@@ -75,10 +76,26 @@ class IconWindow : public ProgramWindow {
   void Unload() override {}
 };
 
-TEST_F(GameIconTest, EveryProgramWindowCarriesIt) {
+// The icon comes once the window is on the screen, or at once for a window shown or put minimized,
+// which is not exposed; the program's message boxes without a parent window get it then too.
+TEST_F(GameIconTest, EveryProgramWindowCarriesItOnceShown) {
   IconWindow window;
-  ASSERT_FALSE(window.windowIcon().isNull());
+  EXPECT_FALSE(window.testAttribute(Qt::WA_SetWindowIcon)) << "handed over before it is shown";
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.testAttribute(Qt::WA_SetWindowIcon); }, 5000));
   EXPECT_EQ(window.windowIcon().availableSizes(), GameIcon().availableSizes());
+  EXPECT_EQ(QApplication::windowIcon().availableSizes(), GameIcon().availableSizes());
+
+  IconWindow minimized;
+  minimized.showMinimized();
+  EXPECT_TRUE(minimized.testAttribute(Qt::WA_SetWindowIcon));
+  EXPECT_EQ(minimized.windowIcon().availableSizes(), GameIcon().availableSizes());
+
+  IconWindow minimized_at_once;
+  minimized_at_once.show();
+  minimized_at_once.setWindowState(Qt::WindowMinimized);
+  EXPECT_TRUE(minimized_at_once.testAttribute(Qt::WA_SetWindowIcon));
 }
 
 TEST_F(GameIconTest, DesktopEntryNamesNameTheInstalledEntries) {

@@ -74,9 +74,8 @@ int RunProgram(const char* program_name, const char* app_name,
   char* argv[] = {const_cast<char*>(program_name), nullptr};
   platform::IgnoreWriteFailureSignals();
   QApplication application(argc, argv);
-  // The icon of any window the program opens, and the desktop entry its windows belong to (the
-  // Wayland app id, which the desktop matches with the entry to show its icon and name).
-  QApplication::setWindowIcon(GameIcon());
+  // The desktop entry its windows belong to (the Wayland app id, which the desktop matches with the
+  // entry to show its icon and name). The window gives the program its icon once it is shown.
   QGuiApplication::setDesktopFileName(DesktopEntryName(app_name));
   Install();
   const std::string mark = platform::GetEnvironment(kMarkFirstExposure);

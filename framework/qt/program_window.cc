@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "framework/data/data.h"
 #include "framework/data/master_databank.h"
@@ -20,7 +22,6 @@ ProgramWindow::ProgramWindow(const char* caption, QSize size, QWidget* parent) :
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(size);
-  setWindowIcon(GameIcon());
   // The places of the controls are laid out for a small, narrow 8-point face (11 pixels at
   // 96 dpi): with the desktop's larger default a label runs under the control beside it.
   QFont small = font();
@@ -33,6 +34,37 @@ void ProgramWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   Unload();
   platform::EndProgram(0);
+}
+
+void ProgramWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (icon_asked_) return;
+  icon_asked_ = true;
+  // A minimized window is not exposed: its icon is all the desktop shows of it.
+  if (isMinimized() || windowHandle() == nullptr) {
+    GiveIconOnce();
+  } else {
+    windowHandle()->installEventFilter(this);
+  }
+}
+
+void ProgramWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Minimized before its first exposure, it would wait for the icon until it is restored.
+  if (event->type() == QEvent::WindowStateChange && icon_asked_ && isMinimized()) GiveIconOnce();
+}
+
+bool ProgramWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    // Posted: the exposure paints the window first.
+    QTimer::singleShot(0, this, [this] { GiveIconOnce(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ProgramWindow::GiveIconOnce() {
+  if (!testAttribute(Qt::WA_SetWindowIcon)) GiveGameIcon(this);
 }
 
 QTimer* ProgramWindow::StartReceiver(const std::function<void()>& tick) {

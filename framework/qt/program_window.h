@@ -1,6 +1,6 @@
 // The one window of each of the game's programs: named "Window", with a fixed single border (no
-// resizing, no maximize button) and the game's icon, loaded before it is shown, and unloaded when
-// it closes.
+// resizing, no maximize button) and the game's icon from its first exposure on, loaded before it
+// is shown, and unloaded when it closes.
 #pragma once
 #include <QSize>
 #include <QWidget>
@@ -8,6 +8,8 @@
 #include <string>
 
 class QCloseEvent;
+class QEvent;
+class QShowEvent;
 class QTimer;
 
 namespace qt_hooks {
@@ -26,9 +28,21 @@ class ProgramWindow : public QWidget {
   // Closing the window runs the unload and ends the program at once: no further event handler
   // runs, even when the close came inside a wait that processes events.
   void closeEvent(QCloseEvent* event) override;
+  // The game's icon comes once the window is first on the screen, or at once when it is shown
+  // minimized: under X11 handing an icon over decodes every size of it and sends them all to the
+  // display server, about a tenth of a window's start, which need not delay its first picture.
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Starts the program's message timer "Reciever", which calls `tick` every second (until `tick`
   // sets another interval), and returns it.
   QTimer* StartReceiver(const std::function<void()>& tick);
+
+ private:
+  // Gives the window the game's icon unless it has it.
+  void GiveIconOnce();
+
+  bool icon_asked_ = false;  // the icon is given, or comes at the first exposure
 };
 
 // The start-up of a game program that runs beside the main menu: registers `app` as running with
