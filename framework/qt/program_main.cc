@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
@@ -83,12 +84,26 @@ int RunProgram(const char* program_name, const char* app_name,
   if (!mark.empty()) application.installEventFilter(&exposure_mark);
   std::unique_ptr<ProgramWindow> window = make_window();
   platform::CatchTerminationRequests();
-  QTimer close_request;
-  close_request.setInterval(100);
-  QObject::connect(&close_request, &QTimer::timeout, window.get(), [&window] {
+  // A termination request (SIGTERM, SIGINT, SIGHUP) closes the window as its close box does, once
+  // it arrives: the signal's handler writes into a pipe that the event loop watches. Without the
+  // pipe (no descriptor was left for it) the request is looked for ten times a second.
+  auto close_on_request = [&window] {
     if (platform::TerminationRequested()) window->close();
-  });
-  close_request.start();
+  };
+  QSocketNotifier request_pipe(QSocketNotifier::Read);
+  QTimer request_poll;
+  if (platform::SignalPipe() >= 0) {
+    request_pipe.setSocket(platform::SignalPipe());
+    request_pipe.setEnabled(true);
+    QObject::connect(&request_pipe, &QSocketNotifier::activated, window.get(), [=] {
+      platform::TakeSignalPipeBytes();
+      close_on_request();
+    });
+  } else {
+    request_poll.setInterval(100);
+    QObject::connect(&request_poll, &QTimer::timeout, window.get(), close_on_request);
+    request_poll.start();
+  }
   window->Load();
   // The window appears once the load has finished.
   ShowAsStarted(window.get());
