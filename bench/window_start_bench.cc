@@ -72,7 +72,9 @@
 // - On a busy two-core machine two copies of one build timed side by side (--before the same
 //   build folder) differ by up to 0.16 in a median ratio of the time and 0.12 of the processor
 //   time: a change of a millisecond or two shows, if at all, in the processor time over several
-//   runs.
+//   runs. Under Xvfb (QT_QPA_PLATFORM=xcb) the rounds agree far better (a window's ratio within
+//   about 0.1 over three rounds, against up to 0.8 offscreen on the same machine), and the
+//   windows meet a real display's costs: the X connection, the window manager's properties.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
