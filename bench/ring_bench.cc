@@ -12,9 +12,16 @@
 // - idle: the processor time of the N routers together, doing nothing, over five seconds, as a
 //   share of one core.
 //
-//   ring_bench [--messages M] [--computers N]
+//   ring_bench [--messages M] [--computers N] [--rounds R]
 //     M: messages each computer sends (default 500); N: only this many computers (default 2, 8
-//     and 32 in turn)
+//     and 32 in turn); R: rounds of each size, each with new routers (default 1), and then the
+//     ratios' median [min, max]
+//
+// The routers' figures vary from round to round far more than the bare clients': they follow how
+// many separate reads of the socket bring the messages, as each such read costs the receiving
+// router two syncs. On a two-core machine at N = 32, four rounds made 2,700 to 11,800 fdatasync
+// calls (perf stat), and their processor time per message went from 1.27x to 3.05x the bare
+// clients'. One round shows little.
 #include <mosquitto.h>
 #include <sys/resource.h>
 
@@ -78,14 +85,16 @@ struct Figures {
   double broker = 0;     // of the broker, seconds
 };
 
-// N routers in a ring, each sending `count` to the next.
-Figures RouterRing(const testbroker::Broker& broker, int n, int count, double* idle) {
+// N routers in a ring, each sending `count` to the next; each round's computers have roots of
+// their own.
+Figures RouterRing(const testbroker::Broker& broker, int n, int count, int round, double* idle) {
   std::vector<Computer> computers(static_cast<size_t>(n));
+  const std::string folder = "R" + std::to_string(n) + "-" + std::to_string(round);
   for (int i = 0; i < n; ++i) {
     Computer& c = computers[static_cast<size_t>(i)];
     c.id = "PC" + std::to_string(i + 1);
-    c.windows = "C:\\R" + std::to_string(n) + "\\" + c.id;
-    c.root = g_root + "/c/R" + std::to_string(n) + "/" + c.id;
+    c.windows = "C:\\" + folder + "\\" + c.id;
+    c.root = g_root + "/c/" + folder + "/" + c.id;
     if (!c.Make(broker) || !c.StartRouter({"--log-file-only"})) return {};
   }
   const Clock::time_point setup = Clock::now();
@@ -196,10 +205,12 @@ Figures BareRing(const testbroker::Broker& broker, int n, int count) {
 
 int main(int argc, char** argv) {
   int count = 500;
+  int rounds = 1;
   std::vector<int> sizes = {2, 8, 32};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--messages") count = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--computers") {
       sizes = {std::clamp(std::atoi(argv[i + 1]), 2, kMostComputers)};
     }
@@ -220,32 +231,58 @@ int main(int argc, char** argv) {
   std::printf("N computers in a ring on one broker, %d messages from each to the next\n", count);
   std::printf("  %3s  %-8s %10s %11s %14s %12s %10s\n", "N", "who", "seconds", "msg/s",
               "us/msg (CPU)", "broker us/msg", "idle CPU");
+  struct Ratios {
+    std::vector<double> cpu, throughput, idle;
+  };
+  std::vector<std::pair<int, Ratios>> spread;
   for (const int n : sizes) {
-    double idle = 0;
-    const Figures ours = RouterRing(broker, n, count, &idle);
-    const Figures theirs = BareRing(broker, n, count);
-    const double messages = static_cast<double>(n) * count;
-    for (const auto& [who, f] : {std::pair{"routers", ours}, std::pair{"bare", theirs}}) {
-      if (f.seconds < 0) {
-        std::printf("  %3d  %-8s failed\n", n, who);
-        continue;
+    spread.push_back({n, {}});
+    for (int round = 1; round <= rounds; ++round) {
+      double idle = 0;
+      const Figures ours = RouterRing(broker, n, count, round, &idle);
+      const Figures theirs = BareRing(broker, n, count);
+      const double messages = static_cast<double>(n) * count;
+      for (const auto& [who, f] : {std::pair{"routers", ours}, std::pair{"bare", theirs}}) {
+        if (f.seconds < 0) {
+          std::printf("  %3d  %-8s failed\n", n, who);
+          continue;
+        }
+        std::printf("  %3d  %-8s %10.3f %11.0f %14.1f %12.1f", n, who, f.seconds,
+                    messages / f.seconds, f.processor / messages * 1e6, f.broker / messages * 1e6);
+        if (std::string(who) == "routers") {
+          std::printf(" %9.2f%%\n", idle * 100);
+        } else {
+          std::printf("\n");
+        }
       }
-      std::printf("  %3d  %-8s %10.3f %11.0f %14.1f %12.1f", n, who, f.seconds,
-                  messages / f.seconds, f.processor / messages * 1e6, f.broker / messages * 1e6);
-      if (std::string(who) == "routers") {
-        std::printf(" %9.2f%%\n", idle * 100);
-      } else {
-        std::printf("\n");
+      if (ours.seconds > 0 && theirs.seconds > 0) {
+        const double cpu = ours.processor / theirs.processor;
+        const double throughput = theirs.seconds / ours.seconds;
+        std::printf(
+            "  %3d  CPU per message %.2f x the bare clients' (goal at N = 32: 1.5 x or less), "
+            "throughput %.2f of theirs (goal: 0.8 or more), idle routers %.2f%% of a core (goal at "
+            "N = 32: below 1%%)\n",
+            n, cpu, throughput, idle * 100);
+        spread.back().second.cpu.push_back(cpu);
+        spread.back().second.throughput.push_back(throughput);
+        spread.back().second.idle.push_back(idle * 100);
       }
     }
-    if (ours.seconds > 0 && theirs.seconds > 0) {
-      const double cpu = ours.processor / theirs.processor;
-      const double throughput = theirs.seconds / ours.seconds;
-      std::printf(
-          "  %3d  CPU per message %.2f x the bare clients' (goal at N = 32: 1.5 x or less), "
-          "throughput %.2f of theirs (goal: 0.8 or more), idle routers %.2f%% of a core (goal at "
-          "N = 32: below 1%%)\n",
-          n, cpu, throughput, idle * 100);
+  }
+  if (rounds > 1) {
+    std::printf("\nOver %d rounds: median [min, max]\n", rounds);
+    std::printf("  %3s  %-24s %-24s %s\n", "N", "CPU per message, x bare", "throughput, of bare",
+                "idle routers, % of a core");
+    for (const auto& [n, r] : spread) {
+      if (r.cpu.empty()) continue;
+      auto figure = [](const std::vector<double>& v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f [%.2f, %.2f]", bench::Percentile(v, 0.5),
+                      *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+        return std::string(text);
+      };
+      std::printf("  %3d  %-24s %-24s %s\n", n, figure(r.cpu).c_str(), figure(r.throughput).c_str(),
+                  figure(r.idle).c_str());
     }
   }
   broker.Stop();
