@@ -19,7 +19,7 @@
 //
 // The routers' figures vary from round to round far more than the bare clients': they follow how
 // many separate reads of the socket bring the messages, as each such read costs the receiving
-// router two syncs. On a two-core machine at N = 32, four rounds made 2,700 to 11,800 fdatasync
+// router two syncs. On a two-core machine at N = 32, six rounds made 2,700 to 11,800 fdatasync
 // calls (perf stat), and their processor time per message went from 1.27x to 3.05x the bare
 // clients'. One round shows little.
 #include <mosquitto.h>

@@ -38,7 +38,8 @@ TEST(WindowIcon, EveryWindowCarriesTheGamesIcon) {
     window->show();
     ASSERT_NE(window->windowHandle(), nullptr) << c.name;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowHandle()->icon().isNull(); }, 5000))
+    // The window's own icon, given once it is exposed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->testAttribute(Qt::WA_SetWindowIcon); }, 5000))
         << c.name;
     // The icon handed to the window system, the one title bars and task switchers show.
     QIcon shown = window->windowHandle()->icon();

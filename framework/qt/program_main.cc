@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -85,25 +84,17 @@ int RunProgram(const char* program_name, const char* app_name,
   std::unique_ptr<ProgramWindow> window = make_window();
   platform::CatchTerminationRequests();
   // A termination request (SIGTERM, SIGINT, SIGHUP) closes the window as its close box does, once
-  // it arrives: the signal's handler writes into a pipe that the event loop watches. Without the
-  // pipe (no descriptor was left for it) the request is looked for ten times a second.
-  auto close_on_request = [&window] {
-    if (platform::TerminationRequested()) window->close();
-  };
+  // it arrives: the signal's handler writes into a pipe that the event loop watches. (Without the
+  // pipe the signals are not caught, and end the program as they would any other.)
   QSocketNotifier request_pipe(QSocketNotifier::Read);
-  QTimer request_poll;
   if (platform::SignalPipe() >= 0) {
     request_pipe.setSocket(platform::SignalPipe());
     request_pipe.setEnabled(true);
-    QObject::connect(&request_pipe, &QSocketNotifier::activated, window.get(), [=] {
-      platform::TakeSignalPipeBytes();
-      close_on_request();
-    });
-  } else {
-    request_poll.setInterval(100);
-    QObject::connect(&request_poll, &QTimer::timeout, window.get(), close_on_request);
-    request_poll.start();
   }
+  QObject::connect(&request_pipe, &QSocketNotifier::activated, window.get(), [&window] {
+    platform::TakeSignalPipeBytes();
+    if (platform::TerminationRequested()) window->close();
+  });
   window->Load();
   // The window appears once the load has finished.
   ShowAsStarted(window.get());
